@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Port_Com_RS485.h"
+
+#include "Clock.h"
+#include "Defaut_Setup.h"
+#include "Eq_01_RVA.h"
+#include "Eq_02_RVB.h"
+#include "Mapa_RS485.h"
+
+#include <cstdio>
+#include <exception>
+#include <typeinfo>
+
+namespace {
+// The run this worker thread belongs to (set at the start of each run).
+thread_local unsigned t_runGeneration = 0;
+}
+
+// ---------------------------------------------------------------- Worker
+Worker::Worker(Fn fn) : fn_(std::move(fn)), signals_(new WorkerSignals) { setAutoDelete(true); }
+
+void Worker::run()
+{
+    const ProgressCallback progress = [s = signals_](int percent) { emit s->progress(percent); };
+    try {
+        const QVariant r = fn_(progress);
+        emit signals_->result(r);
+    } catch (const std::exception &e) {
+        const QString kind = QString::fromLatin1(typeid(e).name());
+        const QString trace = QStringLiteral("Worker failed: %1: %2").arg(kind, QString::fromLocal8Bit(e.what()));
+        std::fprintf(stderr, "%s\n", qPrintable(trace));
+        emit signals_->error(kind, QString::fromLocal8Bit(e.what()), trace);
+    } catch (...) {
+        const QString trace = QStringLiteral("Worker failed: unknown failure");
+        std::fprintf(stderr, "%s\n", qPrintable(trace));
+        emit signals_->error(QStringLiteral("unknown"), QString(), trace);
+    }
+    emit signals_->finished();
+}
+
+// ---------------------------------------------------------------- ScanControl
+ScanControl::ScanControl(QObject *parent) : QObject(parent)
+{
+    threadpool.setMaxThreadCount(2);
+    threadpool.setExpiryTimeout(-1);
+}
+
+ScanControl::~ScanControl() { shutdown(); }
+
+QString ScanControl::Set_Scan_Equipamento_Serial() const
+{
+    std::lock_guard<std::mutex> g(serialMutex_);
+    return serial_;
+}
+
+void ScanControl::set_Scan_Equipamento_Serial(const QString &s)
+{
+    std::lock_guard<std::mutex> g(serialMutex_);
+    serial_ = s;
+}
+
+bool ScanControl::Scan_Ativo() const
+{
+    return Set_Scan_Equipamento.load() && runGeneration_.load() == t_runGeneration;
+}
+
+void ScanControl::Set_Scan_Play()
+{
+    const int mask = supervisorio_Modbus.Get_AlteracaoParametros();
+    emit fechaWarning();
+    if (mask != 0) {
+        emit pedeSalvarParametros(mask);
+        return;
+    }
+    emit actionsState(false, true, true);
+    Set_Scan_Equipamento = true;
+    Set_Scan();
+}
+
+void ScanControl::Salvar_Mapa_Warning(int mask, const QString &option)
+{
+    supervisorio_Modbus.Set_AlteracaoParametros();
+    if (option == QStringLiteral("Salvar") && gravaMapaRegistrador) {
+        if (mask & 1) gravaMapaRegistrador(EQ_RVA);
+        if (mask & 2) gravaMapaRegistrador(EQ_RVB);
+        if (mask & 4) gravaMapaRegistrador(EQ_RVC);
+    }
+    calvetra::sleepFor(0.5);
+    emit fechaWarning();
+    emit actionsState(false, true, true);
+    Set_Scan_Equipamento = true;
+    Set_Scan();
+    calvetra::sleepFor(1.0);
+}
+
+void ScanControl::Set_Scan_Pause()
+{
+    emit actionsState(true, false, true);
+    Set_Scan_Equipamento = false;
+}
+
+void ScanControl::Set_Scan_Stop()
+{
+    emit actionsState(true, false, false);
+    Set_Scan_Equipamento_RVA = false;
+    Set_Scan_Equipamento_RVB = false;
+    Set_Scan_Equipamento_RVC = false;
+    Set_Scan_Equipamento = false;
+    emit indicadoresParados();
+}
+
+void ScanControl::Set_Scan()
+{
+    if (workerActive_) {
+        // The previous worker is still ending. Never two at once: retire its
+        // run (it stops at its next check even if the run flag is set again)
+        // and start the new worker when it has finished.
+        ++runGeneration_;
+        pendingStart_ = true;
+        return;
+    }
+    startWorker();
+}
+
+void ScanControl::startWorker()
+{
+    const unsigned gen = ++runGeneration_;
+    auto *w = new Worker([this, gen](const Worker::ProgressCallback &progress) {
+        t_runGeneration = gen;
+        execute_this_fn(progress);
+        return QVariant();
+    });
+    WorkerSignals *sig = w->workerSignals();
+    connect(sig, &WorkerSignals::finished, this, [this, gen, sig] {
+        sig->deleteLater();
+        onWorkerFinished(gen);
+    }, Qt::QueuedConnection);
+    workerActive_ = true;
+    ++workersStarted_;
+    threadpool.start(w);
+}
+
+void ScanControl::onWorkerFinished(unsigned generation)
+{
+    Q_UNUSED(generation);
+    workerActive_ = false;
+    if (pendingStart_) {
+        pendingStart_ = false;
+        if (Set_Scan_Equipamento.load()) {
+            // A start was requested while this worker was ending: its end
+            // must not stop the new run.
+            startWorker();
+            return;
+        }
+    }
+    Supervisorio_Pause();
+}
+
+void ScanControl::Supervisorio_Pause()
+{
+    Set_Scan_Stop();
+    std::printf("Pause!\n");
+    std::fflush(stdout);
+}
+
+void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callback)
+{
+    Q_UNUSED(progress_callback);
+    Diag::Error = 0;
+    Diag::Scan = 0;
+
+    if (Set_Scan_Equipamento_RVA) {
+        emit modeloEmScan(EQ_RVA);
+        Desabilita_leitura_RVA(true);
+    }
+    if (Set_Scan_Equipamento_RVB) {
+        emit modeloEmScan(EQ_RVB);
+        Desabilita_leitura_RVB(true);
+    }
+    if (Set_Scan_Equipamento_RVC)
+        emit modeloEmScan(EQ_RVC);   // the RVC window enables its own slots
+
+    const QString selector = supervisorio_Modbus.Get_SerialEnable();
+    if (selector == COM_RS485) {
+        set_Scan_Equipamento_Serial(COM_RS485);
+        Eddress_Show = 1;
+        try {
+            supervisorio_Modbus.Open_Port_Serial();
+        } catch (const std::exception &e) {
+            supervisorio_Modbus.Print_Error(QString::fromLocal8Bit(e.what()));
+            emit erroComunicacaoSerial();
+            emit pedeScanStop();
+            return;
+        }
+        std::printf("%s\n", qPrintable(supervisorio_Modbus.describe()));
+        if (loops_.serial)
+            loops_.serial(*this);
+    } else if (selector == COM_TCP) {
+        set_Scan_Equipamento_Serial(COM_TCP);
+        Eddress_Show = 1;
+        bool opened = false;
+        try {
+            opened = supervisorio_Modbus.Open_Port_TCP(Set_Scan_Equipamento.load());
+        } catch (const std::exception &e) {
+            supervisorio_Modbus.Print_Error(QString::fromLocal8Bit(e.what()));
+            return;
+        }
+        if (!opened) {
+            emit erroComunicacaoTCP(QStringLiteral(" Erro de Comunicação \n Address: %1 \n Porta: %2 ")
+                                        .arg(supervisorio_Modbus.Get_TCP_IP())
+                                        .arg(supervisorio_Modbus.Get_PORT_TCP_IP()));
+            Set_Scan_Equipamento = false;
+            supervisorio_Modbus.viewError = 1;
+        }
+        std::printf("%s\n", qPrintable(supervisorio_Modbus.describe()));
+        if (opened && loops_.tcp)
+            loops_.tcp(*this);
+        supervisorio_Modbus.Open_Port_TCP(Set_Scan_Equipamento.load());
+    } else if (selector == COM_Firebase) {
+        set_Scan_Equipamento_Serial(COM_Firebase);
+        if (loops_.firebase)
+            loops_.firebase(*this);
+    }
+    std::fflush(stdout);
+}
+
+void ScanControl::shutdown()
+{
+    Set_Scan_Equipamento = false;
+    ++runGeneration_;
+    threadpool.waitForDone();
+}

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Port_Com_RS485: scan control (Play, Pause, Stop) and the poll worker.
+//
+// ScanControl lives in the GUI thread and owns the run flag, the per-model
+// scan flags and the thread pool. One worker at a time runs execute_this_fn on
+// the pool; it never touches a widget. Everything it wants shown is emitted as
+// a signal that reaches the GUI thread queued.
+#pragma once
+
+#include <QObject>
+#include <QRunnable>
+#include <QString>
+#include <QThreadPool>
+#include <QVariant>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+class WorkerSignals : public QObject {
+    Q_OBJECT
+signals:
+    void finished();
+    void error(const QString &kind, const QString &value, const QString &trace);
+    void result(const QVariant &value);
+    void progress(int percent);
+};
+
+// A runnable around a callable. The callable gets the progress callback as its
+// argument. A worker is never reused.
+class Worker : public QRunnable {
+public:
+    using ProgressCallback = std::function<void(int)>;
+    using Fn = std::function<QVariant(const ProgressCallback &progress_callback)>;
+
+    explicit Worker(Fn fn);
+    // Created in the constructing thread; the receiver of finished deletes it.
+    WorkerSignals *workerSignals() const { return signals_; }
+    void run() override;
+
+private:
+    Fn fn_;
+    WorkerSignals *signals_;
+};
+
+class ScanControl : public QObject {
+    Q_OBJECT
+public:
+    explicit ScanControl(QObject *parent = nullptr);
+    ~ScanControl() override;
+
+    // Run flag and per-model flags. The run flag is read by the worker on every pass.
+    std::atomic<bool> Set_Scan_Equipamento{false};
+    std::atomic<bool> Set_Scan_Equipamento_RVA{false};
+    std::atomic<bool> Set_Scan_Equipamento_RVB{false};
+    std::atomic<bool> Set_Scan_Equipamento_RVC{false};
+
+    QString Set_Scan_Equipamento_Serial() const;
+    void set_Scan_Equipamento_Serial(const QString &s);
+
+    QThreadPool threadpool;
+
+    // True while the calling worker's run may go on: the run flag is set and no
+    // newer run has been requested. Scan loops check it on every pass.
+    bool Scan_Ativo() const;
+
+    // GUI thread.
+    void Set_Scan_Play();
+    void Salvar_Mapa_Warning(int mask, const QString &option);
+    void Set_Scan_Pause();
+    void Set_Scan_Stop();
+    void Set_Scan();
+    void Supervisorio_Pause();
+
+    // Worker thread: the run function.
+    void execute_this_fn(const Worker::ProgressCallback &progress_callback);
+
+    // A worker is running or still ending.
+    bool workerActive() const { return workerActive_; }
+    // Number of workers started so far.
+    int workersStarted() const { return workersStarted_; }
+
+    // Clears the run flag and waits for the worker to end (program exit).
+    void shutdown();
+
+    // The transport scan loops. Each returns when Scan_Ativo() turns false.
+    // Until the loops are installed they return at once.
+    struct Loops {
+        std::function<void(ScanControl &)> serial;
+        std::function<void(ScanControl &)> tcp;
+        std::function<void(ScanControl &)> firebase;
+    };
+    void setLoops(Loops loops) { loops_ = std::move(loops); }
+
+    // Saves the parameter map of a model before a scan starts ("Salvar").
+    std::function<void(int device)> gravaMapaRegistrador;
+
+signals:
+    // Enabled state of the main window's Play, Pause and Stop actions.
+    void actionsState(bool play, bool pause, bool stop);
+    // The scan stopped: RVA/RVB Play unchecked, RVC "Start", network fields off.
+    void indicadoresParados();
+    // Ask whether to save the parameters changed while off line.
+    void pedeSalvarParametros(int mask);
+    void fechaWarning();
+    // From the worker: the model's window shows it as polled.
+    void modeloEmScan(int device);
+    // From the worker: the TCP connection could not be opened.
+    void erroComunicacaoTCP(const QString &text);
+    // From the worker: the serial preparation failed.
+    void erroComunicacaoSerial();
+    // From the worker (TCP and Firebase loops): stop the scan.
+    void pedeScanStop();
+
+private:
+    void onWorkerFinished(unsigned generation);
+    void startWorker();
+
+    Loops loops_;
+    mutable std::mutex serialMutex_;
+    QString serial_ = QStringLiteral("COM_RS485");
+    std::atomic<unsigned> runGeneration_{0};
+    bool workerActive_ = false;
+    bool pendingStart_ = false;
+    int workersStarted_ = 0;
+};
