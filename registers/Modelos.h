@@ -8,3 +8,8 @@
 
 // Sets Enable on every read slot of the model.
 void Habilita_Leitura_Modelo(int device, bool enable);
+
+// Gives every model's read and write slots the model's built-in slave address.
+void Configura_Endereco_Equipamento();
+// Gives every model's slots their initial values (start-up).
+void Configura_Valores_Iniciais();
