@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modbusException.h"
+
+namespace calvetra {
+
+namespace {
+
+// Exception codes 2 and 3 read differently for the single writes.
+const char *addressMessage(std::uint8_t functionCode)
+{
+    switch (functionCode) {
+    case 5: return "Address invalid";
+    case 6: return "Register address invalid";
+    default: return "Starting address invalid or starting address + quantity invalid";
+    }
+}
+
+const char *quantityMessage(std::uint8_t functionCode)
+{
+    switch (functionCode) {
+    case 5: return "Value invalid";
+    case 6: return "Invalid Register Value";
+    default: return "quantity invalid";
+    }
+}
+
+} // namespace
+
+ModbusException::ModbusException(const std::string &message) : std::runtime_error(message) {}
+
+ModbusException ModbusException::errorReading() { return ModbusException("error reading"); }
+
+SerialPortNotOpenedException::SerialPortNotOpenedException()
+    : ModbusException("serial port not opened") {}
+
+InvalidArgumentException::InvalidArgumentException(int maxQuantity)
+    : ModbusException("Starting address must be 0 - 65535; quantity must be 0 - "
+                      + std::to_string(maxQuantity)) {}
+
+TimeoutError::TimeoutError() : ModbusException("Read timeout Exception") {}
+
+FunctionCodeNotSupportedException::FunctionCodeNotSupportedException()
+    : ModbusException("Function code not supported by master") {}
+
+StartingAddressInvalidException::StartingAddressInvalidException(std::uint8_t functionCode)
+    : ModbusException(addressMessage(functionCode)) {}
+
+QuantityInvalidException::QuantityInvalidException(std::uint8_t functionCode)
+    : ModbusException(quantityMessage(functionCode)) {}
+
+CRCCheckFailedException::CRCCheckFailedException() : ModbusException("CRC check failed") {}
+
+TCPTimeoutException::TCPTimeoutException() : ModbusException("Read Timeout") {}
+
+ReplyTooShortException::ReplyTooShortException() : ModbusException("Reply too short") {}
+
+ConnectionException::ConnectionException(const std::string &message) : ModbusException(message) {}
+
+TransportException::TransportException(const std::string &facilityMessage)
+    : ModbusException(facilityMessage) {}
+
+void throwExceptionReply(std::uint8_t functionCode, std::uint8_t exceptionCode)
+{
+    switch (exceptionCode) {
+    case 1: throw FunctionCodeNotSupportedException();
+    case 2: throw StartingAddressInvalidException(functionCode);
+    case 3: throw QuantityInvalidException(functionCode);
+    case 4: throw ModbusException::errorReading();
+    default: throw std::logic_error("exception code outside 1..4");
+    }
+}
+
+void throwFault(Fault fault, std::uint8_t functionCode, std::uint8_t exceptionCode)
+{
+    switch (fault) {
+    case Fault::Timeout: throw TimeoutError();
+    case Fault::ExceptionReply: throwExceptionReply(functionCode, exceptionCode);
+    case Fault::CrcMismatch: throw CRCCheckFailedException();
+    case Fault::ReplyTooShort: throw ReplyTooShortException();
+    case Fault::TcpTimeout: throw TCPTimeoutException();
+    case Fault::None: break;
+    }
+    throw std::logic_error("throwFault without a fault");
+}
+
+} // namespace calvetra

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Modbus framing as pure functions over bytes: build a request, check a reply,
+// extract its registers or bits. No I/O here; ModbusClient moves the bytes.
+//
+// The two transports share the request (function code and data) and differ
+// only in the wrapping: RTU puts the unit id in front and a CRC-16/MODBUS
+// behind, TCP puts a 7-byte header (transaction id, protocol 0, length, unit)
+// in front.
+#pragma once
+
+#include "modbusException.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace calvetra::frame {
+
+using Bytes = std::vector<std::uint8_t>;
+
+enum FunctionCode : std::uint8_t {
+    ReadCoils = 1,
+    ReadDiscreteInputs = 2,
+    ReadHoldingRegisters = 3,
+    ReadInputRegisters = 4,
+    WriteSingleCoil = 5,
+    WriteSingleRegister = 6,
+    WriteMultipleCoils = 15,
+    WriteMultipleRegisters = 16,
+};
+
+// The function code of an exception reply to a request of functionCode.
+constexpr std::uint8_t exceptionFunction(std::uint8_t functionCode) { return functionCode | 0x80; }
+
+// Reply length of a complete RTU exception reply: unit, function, code, CRC.
+constexpr std::size_t kRtuExceptionLength = 5;
+// Bytes of a TCP reply that the exception check reads (header, function, code).
+constexpr std::size_t kTcpExceptionLength = 9;
+// Most bytes one TCP receive takes.
+constexpr std::size_t kTcpReceiveSize = 256;
+
+struct Request {
+    std::uint8_t function = 0;
+    Bytes data;                  // request bytes after the function code
+    std::uint16_t quantity = 0;  // registers or bits a read returns; 0 for writes
+
+    bool readsBits() const { return function == ReadCoils || function == ReadDiscreteInputs; }
+    bool readsRegisters() const
+    {
+        return function == ReadHoldingRegisters || function == ReadInputRegisters;
+    }
+    // Data bytes of a read reply after its byte count.
+    std::size_t replyDataLength() const;
+    // The serial reply length the exchange waits for.
+    std::size_t rtuReplyLength() const;
+    // The bytes of a TCP reply that its parsing reads.
+    std::size_t tcpReplyLength() const;
+};
+
+// Largest quantity a read of this function accepts: 2000 bits or 125 registers.
+int readQuantityLimit(std::uint8_t function);
+// Starting address 0..65535 and quantity 0..readQuantityLimit(function).
+bool readArgumentsValid(std::uint8_t function, long startingAddress, long quantity);
+
+// Requests. Reads are built from arguments that passed readArgumentsValid.
+Request readRequest(std::uint8_t function, std::uint16_t startingAddress, std::uint16_t quantity);
+Request writeSingleCoilRequest(std::uint16_t address, bool value);
+Request writeSingleRegisterRequest(std::uint16_t address, std::uint16_t value);
+// Quantity = number of values (low 16 bits), byte count = data bytes (low 8 bits).
+Request writeMultipleCoilsRequest(std::uint16_t startingAddress, const std::vector<bool> &values);
+Request writeMultipleRegistersRequest(std::uint16_t startingAddress,
+                                      const std::vector<std::uint16_t> &values);
+
+// CRC-16/MODBUS: initial 0xFFFF, reflected polynomial 0xA001, no final XOR.
+std::uint16_t crc16(const std::uint8_t *data, std::size_t length);
+
+// unit, function, data, CRC low byte, CRC high byte.
+Bytes rtuFrame(std::uint8_t unit, const Request &request);
+// The low 16 bits of the transaction id go into the header.
+Bytes tcpFrame(std::uint32_t transaction, std::uint8_t unit, const Request &request);
+
+struct Reply {
+    Fault fault = Fault::None;
+    std::uint8_t exceptionCode = 0;        // with Fault::ExceptionReply
+    std::vector<std::uint16_t> registers;  // reads of registers
+    std::vector<bool> bits;                // reads of bits
+};
+
+// True when the first bytes received on the serial line are already a
+// complete exception reply to this function: 5 bytes, function + 0x80, an
+// exception code 1..4 and a valid CRC. The exchange stops reading there
+// instead of waiting out the time limit for the longer normal reply.
+bool rtuExceptionComplete(std::uint8_t function, const std::uint8_t *bytes, std::size_t length);
+
+// The bytes read for a serial request (at most rtuReplyLength; any further
+// bytes are not part of the reply and are ignored).
+Reply decodeRtuReply(const Request &request, const std::uint8_t *bytes, std::size_t length);
+// The bytes of one TCP receive.
+Reply decodeTcpReply(const Request &request, const std::uint8_t *bytes, std::size_t length);
+
+} // namespace calvetra::frame
