@@ -43,6 +43,8 @@ ScanControl::ScanControl(QObject *parent) : QObject(parent)
 {
     threadpool.setMaxThreadCount(2);
     threadpool.setExpiryTimeout(-1);
+    // Stop requests from the worker are carried out in the GUI thread.
+    connect(this, &ScanControl::pedeScanStop, this, &ScanControl::Set_Scan_Stop, Qt::QueuedConnection);
 }
 
 ScanControl::~ScanControl() { shutdown(); }
@@ -161,6 +163,7 @@ void ScanControl::Supervisorio_Pause()
     Set_Scan_Stop();
     std::printf("Pause!\n");
     std::fflush(stdout);
+    emit pausado();
 }
 
 void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callback)

@@ -111,6 +111,8 @@ signals:
     void erroComunicacaoSerial();
     // From the worker (TCP and Firebase loops): stop the scan.
     void pedeScanStop();
+    // A worker's end has been handled and the scan is stopped.
+    void pausado();
 
 private:
     void onWorkerFinished(unsigned generation);

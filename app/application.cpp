@@ -1,0 +1,362 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "application.h"
+
+#include "Clock.h"
+#include "Defaut_Setup.h"
+#include "Eq_01_RVA.h"
+#include "Eq_02_RVB.h"
+#include "Eq_03_RVC.h"
+#include "Imagens.h"
+#include "Mapa_RS485.h"
+#include "Modelos.h"
+#include "Tela_Dispositivo.h"
+#include "Warning_Close.h"
+
+#include "ui_Msg_Warning.h"
+#include "ui_Tela_Inic_V1_0.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+QMainWindow *janela(const QString &objectName, const QString &titulo, int w, int h)
+{
+    auto *j = new QMainWindow;
+    j->setObjectName(objectName);
+    j->setWindowTitle(titulo);
+    j->resize(w, h);
+    j->setCentralWidget(new QWidget(j));
+    return j;
+}
+
+QDialog *dialogo(const QString &objectName, const QString &titulo, int w, int h)
+{
+    auto *d = new QDialog;
+    d->setObjectName(objectName);
+    d->setWindowTitle(titulo);
+    d->resize(w, h);
+    return d;
+}
+
+void mostra(QWidget *w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace
+
+VisualizerApp::VisualizerApp()
+{
+    // 1. Members take their initial values (see the header); 2. windows.
+    constroiJanelas();
+
+    // 4. Initial slot values and built-in slave addresses.
+    Configura_Valores_Iniciais();
+    Configura_Endereco_Equipamento();
+
+    // 5. Presentation timer: first tick 2.5 s after the event loop starts.
+    timer.setInterval(2500);
+    connect(&timer, &QTimer::timeout, this, &VisualizerApp::Manipula_Tela_Apresentacao);
+    timer.start();
+
+    // 6. Reading disabled for every model until it is started.
+    Desabilita_leitura_RVA(false);
+    Desabilita_leitura_RVB(false);
+    Desabilita_leitura_RVC(false);
+
+    // 7. Statistics rows unchecked.
+    for (int linha : {LINHA_RVA, LINHA_RVB, LINHA_RVC})
+        Tabela_RX_TX->topLevelItem(linha)->setCheckState(0, Qt::Unchecked);
+
+    // 8. Graph windows (their plots are attached by the graph module).
+    Tela_Draw_RVA = new Janela_Confirma_Fechar(QStringLiteral("Warning..."), QStringLiteral("Fechar gráfico?"));
+    Tela_Draw_RVB = new Janela_Confirma_Fechar(QStringLiteral("Warning..."), QStringLiteral("Fechar gráfico?"));
+    Tela_Draw_RVC = new Janela_Confirma_Fechar(QStringLiteral("Warning..."), QStringLiteral("Fechar gráfico?"));
+    const QString codes[] = {QStringLiteral("RVA"), QStringLiteral("RVB"), QStringLiteral("RVC")};
+    Janela_Confirma_Fechar *draws[] = {Tela_Draw_RVA, Tela_Draw_RVB, Tela_Draw_RVC};
+    for (int i = 0; i < 3; ++i) {
+        draws[i]->setObjectName(QStringLiteral("Grafico_") + codes[i]);
+        draws[i]->setWindowTitle(QStringLiteral("Gráfico de Temperatura - ") + codes[i]);
+        draws[i]->resize(1000, 600);
+        draws[i]->setCentralWidget(new QWidget(draws[i]));
+    }
+
+    // 9.
+    FlagAtualizaDadosFirebase = 0;
+
+    conectaScan();
+}
+
+VisualizerApp::~VisualizerApp()
+{
+    scan.shutdown();
+    timer.stop();
+    const QList<QWidget *> janelas = {Tela_App_RVA, Tela_App_RVB, Tela_App_RVC, Tela_Sobre, Tela_App_Config,
+                                      Tela_Device_Mapa, Tela_RVA_Mapa, Tela_RVB_Mapa, Tela_RVB_Simula,
+                                      Tela_RVA_Simula, Tela_RVC_Mapa, Tela_Status, Tela_Warning,
+                                      Tela_RVA_Status, Tela_RVB_Status, Tela_RVC_Status, Config_Time,
+                                      Tela_Error, Tela_Msg_Erro_ok, tela_escolha, Tela_Draw_RVA,
+                                      Tela_Draw_RVB, Tela_Draw_RVC};
+    for (QWidget *w : janelas)
+        delete w;
+}
+
+void VisualizerApp::constroiJanelas()
+{
+    Tela_App_RVA = new Tela_Dispositivo(modelInfo(EQ_RVA));
+    Tela_App_RVB = new Tela_Dispositivo(modelInfo(EQ_RVB));
+    Tela_App_RVC = new Tela_Dispositivo(modelInfo(EQ_RVC));
+    Tela_App_RVC->resize(1138, 624);
+    const QIcon logo = carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png"));
+    for (Tela_Dispositivo *t : {Tela_App_RVA, Tela_App_RVB, Tela_App_RVC})
+        t->setWindowIcon(logo);
+
+    Tela_Sobre = dialogo(QStringLiteral("Tela_Sobre"), QStringLiteral("Sobre"), 337, 197);
+    Tela_App_Config = janela(QStringLiteral("Configuration"), QStringLiteral("Port Comm"), 350, 490);
+    Tela_Device_Mapa = janela(QStringLiteral("Mapa_Device"), QStringLiteral("Mapa de Registros"), 800, 600);
+    Tela_RVA_Mapa = janela(QStringLiteral("Mapa_RVA"), QStringLiteral("Mapa de Registros - RVA"), 800, 600);
+    Tela_RVB_Mapa = janela(QStringLiteral("Mapa_RVB"), QStringLiteral("Mapa de Registros - RVB"), 800, 600);
+    Tela_RVB_Simula = dialogo(QStringLiteral("Simulador_RVB"), QStringLiteral("Simulador de Temperatura"), 340, 280);
+    Tela_RVA_Simula = dialogo(QStringLiteral("Simulador_RVA"), QStringLiteral("Simulador de Temperatura"), 340, 280);
+    Tela_RVC_Mapa = janela(QStringLiteral("Mapa_RVC"), QStringLiteral("Mapa de Registros - RVC"), 800, 600);
+
+    Tela_Status = janela(QStringLiteral("Estatistica"), QStringLiteral("Estatística"), 600, 200);
+    Tabela_RX_TX = new QTreeWidget(Tela_Status);
+    Tabela_RX_TX->setObjectName(QStringLiteral("Tabela_RX_TX"));
+    Tabela_RX_TX->setHeaderLabels({QStringLiteral("Enable"), QStringLiteral("Equipamento"), QStringLiteral("Tx"),
+                                   QStringLiteral("Rx"), QStringLiteral("Erro")});
+    for (const ModelInfo *m : allModels()) {
+        auto *item = new QTreeWidgetItem(Tabela_RX_TX);
+        item->setText(1, QString::fromLatin1(m->code));
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    Tela_Status->setCentralWidget(Tabela_RX_TX);
+
+    // Unsaved-parameters warning: each button has one handler for the life of
+    // the program; the mask is the one read when the dialog was last shown.
+    Tela_Warning = new QDialog;
+    App_Warning = std::make_unique<Ui::Dialog_Msg_Warning>();
+    App_Warning->setupUi(Tela_Warning);
+    Tela_Warning->setWindowIcon(carregaIcone(QStringLiteral("Imagem/Error.png")));
+    App_Warning->label_Imagem->setPixmap(carregaImagem(QStringLiteral("Imagem/Error.png")));
+    connect(App_Warning->pushButton_Salvar, &QPushButton::clicked, this,
+            [this] { scan.Salvar_Mapa_Warning(warningMask_, QStringLiteral("Salvar")); });
+    connect(App_Warning->pushButton_NSalvar, &QPushButton::clicked, this,
+            [this] { scan.Salvar_Mapa_Warning(warningMask_, QStringLiteral("Não Salvar")); });
+
+    Tela_RVA_Status = janela(QStringLiteral("Estatistica_RVA"), QStringLiteral("Estatística - RVA"), 600, 200);
+    Tela_RVB_Status = janela(QStringLiteral("Estatistica_RVB"), QStringLiteral("Estatística - RVB"), 600, 200);
+    Tela_RVC_Status = janela(QStringLiteral("Estatistica_RVC"), QStringLiteral("Estatística - RVC"), 600, 200);
+    Config_Time = janela(QStringLiteral("Config_Time"), QStringLiteral("Conf Time"), 590, 123);
+    Tela_Error = janela(QStringLiteral("Messagem_error"), QStringLiteral("Error!!"), 282, 138);
+
+    Tela_Msg_Erro_ok = janela(QStringLiteral("Mesg_erro_ok"), QStringLiteral("Error"), 290, 140);
+    Tela_Msg_Erro_ok->setWindowIcon(carregaIcone(QStringLiteral("../Imagem/warning.png")));
+    {
+        auto *c = Tela_Msg_Erro_ok->centralWidget();
+        auto *l = new QVBoxLayout(c);
+        label_Msg_Erro_ok = new QLabel(c);
+        label_Msg_Erro_ok->setObjectName(QStringLiteral("label_Msg"));
+        QFont f(QStringLiteral("Arial"), 10);
+        f.setBold(true);
+        label_Msg_Erro_ok->setFont(f);
+        auto *ok = new QPushButton(QStringLiteral("Ok"), c);
+        ok->setObjectName(QStringLiteral("pushButton_ok"));
+        connect(ok, &QPushButton::clicked, Tela_Msg_Erro_ok, &QWidget::close);
+        l->addWidget(label_Msg_Erro_ok);
+        l->addWidget(ok);
+    }
+
+    // 3. The main window.
+    tela_escolha = new Warning_Close;
+    App_show = std::make_unique<Ui::Maim_Mala_RV>();
+    App_show->setupUi(tela_escolha);
+    tela_escolha->setWindowIcon(logo);
+    const struct {
+        QPushButton *button;
+        QAction *action;
+        const char *icon;
+    } icons[] = {
+        {App_show->Button_Start_RVA, App_show->action_Rele_RVA, "Imagem/RVA.png"},
+        {App_show->Button_Start_RVB, App_show->action_Rele_RVB, "Imagem/RVB.png"},
+        {App_show->Button_Start_RVC, App_show->action_Rele_RVC, "Imagem/RVC.png"},
+        {App_show->Button_Start_Config, nullptr, "Imagem/advancedsettings.png"},
+    };
+    for (const auto &i : icons) {
+        const QIcon icon = carregaIcone(QString::fromLatin1(i.icon));
+        i.button->setIcon(icon);
+        if (i.action)
+            i.action->setIcon(icon);
+    }
+    const struct {
+        QAction *action;
+        const char *icon;
+    } actionIcons[] = {
+        {App_show->actionExit, "Imagem/cross-circle.png"},
+        {App_show->action_Config, "Imagem/monitor.png"},
+        {App_show->actionHome_Page, "Imagem/global-icon-13145.jpg"},
+        {App_show->actionSobre, "Imagem/options-icon.png"},
+        {App_show->action_Play, "Imagem/play-icon.png"},
+        {App_show->action_Pause, "Imagem/pause.png"},
+        {App_show->action_Stop, "Imagem/stop-icon.png"},
+        {App_show->actionStatus, "Imagem/statistic-icon.png"},
+        {App_show->actionTime, "Imagem/diagram-icon.png"},
+        {App_show->actionMapa, "Imagem/Mapa-icon.png"},
+    };
+    for (const auto &a : actionIcons)
+        a.action->setIcon(carregaIcone(QString::fromLatin1(a.icon)));
+}
+
+void VisualizerApp::conectaScan()
+{
+    connect(&scan, &ScanControl::actionsState, this, [this](bool play, bool pause, bool stop) {
+        App_show->action_Play->setEnabled(play);
+        App_show->action_Pause->setEnabled(pause);
+        App_show->action_Stop->setEnabled(stop);
+    });
+    connect(&scan, &ScanControl::indicadoresParados, this, [this] {
+        Tela_App_RVA->actionPlay()->setChecked(false);
+        Tela_App_RVB->actionPlay()->setChecked(false);
+        Tela_App_RVC->botaoStart()->setText(QStringLiteral("Start"));
+        St_NetWork_RVB(false);
+        Tela_App_RVC->Mostra_Rede(false);
+    });
+    connect(&scan, &ScanControl::pedeSalvarParametros, this, &VisualizerApp::mostraWarning);
+    connect(&scan, &ScanControl::fechaWarning, Tela_Warning, &QWidget::close);
+    connect(&scan, &ScanControl::modeloEmScan, this, [this](int device) {
+        if (device == EQ_RVC)
+            Tela_App_RVC->botaoStart()->setText(QStringLiteral("Stop"));
+        else
+            telaDe(device)->actionPlay()->setChecked(true);
+    });
+    connect(&scan, &ScanControl::erroComunicacaoTCP, label_Msg_Erro_ok, &QLabel::setText);
+    connect(&scan, &ScanControl::pausado, this, &VisualizerApp::Show_Msg_Erro_ok);
+    scan.gravaMapaRegistrador = [this](int device) { Grava_Mapa_Registrador(device); };
+}
+
+void VisualizerApp::mostraWarning(int mask)
+{
+    warningMask_ = mask;
+    Tela_Warning->show();
+    Tela_Warning->raise();
+}
+
+Tela_Dispositivo *VisualizerApp::telaDe(int device) const
+{
+    switch (device) {
+    case EQ_RVB: return Tela_App_RVB;
+    case EQ_RVC: return Tela_App_RVC;
+    default: return Tela_App_RVA;
+    }
+}
+
+void VisualizerApp::show_tela_escolha()
+{
+    scan.Set_Scan_Equipamento_RVA = false;
+    scan.Set_Scan_Equipamento_RVB = false;
+    scan.Set_Scan_Equipamento_RVC = false;
+    for (int linha : {LINHA_RVA, LINHA_RVB, LINHA_RVC})
+        Tabela_RX_TX->topLevelItem(linha)->setCheckState(0, Qt::Checked);
+
+    Ui::Maim_Mala_RV &ui = *App_show;
+    connect(ui.actionExit, &QAction::triggered, tela_escolha, &QWidget::close);
+    connect(ui.action_Config, &QAction::triggered, this, [this] { mostra(Tela_App_Config); });
+    connect(ui.Button_Start_Config, &QPushButton::clicked, this, [this] { mostra(Tela_App_Config); });
+    connect(ui.action_Rele_RVA, &QAction::triggered, this, [this] { mostra(Tela_App_RVA); });
+    connect(ui.Button_Start_RVA, &QPushButton::clicked, this, [this] { mostra(Tela_App_RVA); });
+    connect(ui.action_Rele_RVB, &QAction::triggered, this, [this] { mostra(Tela_App_RVB); });
+    connect(ui.Button_Start_RVB, &QPushButton::clicked, this, [this] { mostra(Tela_App_RVB); });
+    connect(ui.action_Rele_RVC, &QAction::triggered, this, [this] { mostra(Tela_App_RVC); });
+    connect(ui.Button_Start_RVC, &QPushButton::clicked, this, [this] { mostra(Tela_App_RVC); });
+    connect(ui.actionSobre, &QAction::triggered, this, [this] { mostra(Tela_Sobre); });
+    connect(ui.action_Play, &QAction::triggered, this, &VisualizerApp::Set_Scan_Play);
+    connect(ui.action_Pause, &QAction::triggered, this, &VisualizerApp::Set_Scan_Pause);
+    connect(ui.action_Stop, &QAction::triggered, this, &VisualizerApp::Set_Scan_Stop);
+    connect(ui.actionStatus, &QAction::triggered, this, [this] { mostra(Tela_Status); });
+    connect(ui.actionTime, &QAction::triggered, this, [this] { mostra(Config_Time); });
+    connect(ui.actionMapa, &QAction::triggered, this, [this] { mostra(Tela_Device_Mapa); });
+    tela_escolha->show();
+}
+
+void VisualizerApp::Manipula_Tela_Apresentacao()
+{
+    ++counter;
+
+    struct Passo {
+        int entry;
+        int device;
+        void (VisualizerApp::*atualiza)();
+        void (VisualizerApp::*simula)();
+        const std::atomic<bool> &emScan;
+    };
+    const Passo passos[] = {
+        {1, EQ_RVA, &VisualizerApp::Atualiza_tela_RVA, &VisualizerApp::Simula_Acionamento_RVA, scan.Set_Scan_Equipamento_RVA},
+        {2, EQ_RVB, &VisualizerApp::Atualiza_tela_RVB, &VisualizerApp::Simula_Acionamento_RVB, scan.Set_Scan_Equipamento_RVB},
+        {3, EQ_RVC, &VisualizerApp::Atualiza_tela_RVC, &VisualizerApp::Simula_Acionamento_RVC, scan.Set_Scan_Equipamento_RVC},
+    };
+    for (const Passo &p : passos) {
+        if (Atualiza_Equipamento_take(p.entry)) {
+            (this->*p.atualiza)();
+        } else if (!p.emScan.load()) {
+            // A model that is not polled alternates a simulation step and a refresh.
+            Atualiza_Equipamento_set(p.entry, true);
+            (this->*p.simula)();
+        }
+    }
+
+    Atualiza_Mapa_Variaveis();
+
+    if (counter % 3 == 0)
+        sincronizaIndicadores();
+}
+
+void VisualizerApp::sincronizaIndicadores()
+{
+    const bool rvc = scan.Set_Scan_Equipamento_RVC.load();
+    Tela_App_RVC->botaoStart()->setText(rvc ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    Tela_App_RVC->Mostra_Rede(rvc);
+
+    const bool rvb = scan.Set_Scan_Equipamento_RVB.load();
+    Tela_App_RVB->actionPlay()->setChecked(rvb);
+    St_NetWork_RVB(rvb);
+
+    Tela_App_RVA->actionPlay()->setChecked(scan.Set_Scan_Equipamento_RVA.load());
+}
+
+void VisualizerApp::Atualiza_tela_RVA() { if (aoAtualizarTela) aoAtualizarTela(EQ_RVA); }
+void VisualizerApp::Atualiza_tela_RVB() { if (aoAtualizarTela) aoAtualizarTela(EQ_RVB); }
+void VisualizerApp::Atualiza_tela_RVC() { if (aoAtualizarTela) aoAtualizarTela(EQ_RVC); }
+void VisualizerApp::Simula_Acionamento_RVA() { if (aoSimular) aoSimular(EQ_RVA); }
+void VisualizerApp::Simula_Acionamento_RVB() { if (aoSimular) aoSimular(EQ_RVB); }
+void VisualizerApp::Simula_Acionamento_RVC() { if (aoSimular) aoSimular(EQ_RVC); }
+void VisualizerApp::Atualiza_Mapa_Variaveis() { if (aoAtualizarMapa) aoAtualizarMapa(); }
+
+void VisualizerApp::St_NetWork_RVB(bool online) { Tela_App_RVB->Mostra_Rede(online); }
+
+void VisualizerApp::Grava_Mapa_Registrador(int device)
+{
+    if (aoGravarMapa)
+        aoGravarMapa(device);
+}
+
+void VisualizerApp::Show_Msg_Erro_ok()
+{
+    if (supervisorio_Modbus.viewError.load() != 1)
+        return;
+    Tela_Msg_Erro_ok->close();
+    Set_Scan_Stop();
+    mostra(Tela_Msg_Erro_ok);
+    supervisorio_Modbus.viewError = 0;
+    std::printf("Pause Error!\n");
+    std::fflush(stdout);
+}

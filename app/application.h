@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// application: VisualizerApp, the object that builds and owns every window,
+// the scan control and the presentation timer.
+#pragma once
+
+#include "Port_Com_RS485.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMainWindow;
+class QTreeWidget;
+class Tela_Dispositivo;
+class Warning_Close;
+class Janela_Confirma_Fechar;
+
+namespace Ui {
+class Maim_Mala_RV;
+class Dialog_Msg_Warning;
+}
+
+class VisualizerApp : public QObject {
+    Q_OBJECT
+public:
+    VisualizerApp();
+    ~VisualizerApp() override;
+
+    // Scan control: run flag, per-model flags, thread pool, worker.
+    ScanControl scan;
+
+    int counter = 0;
+    int FlagAtualizaDadosFirebase = 0;
+    QTimer timer;
+
+    // Windows, built once and shown on demand.
+    Tela_Dispositivo *Tela_App_RVA = nullptr;
+    Tela_Dispositivo *Tela_App_RVB = nullptr;
+    Tela_Dispositivo *Tela_App_RVC = nullptr;
+    QDialog *Tela_Sobre = nullptr;
+    QMainWindow *Tela_App_Config = nullptr;
+    QMainWindow *Tela_Device_Mapa = nullptr;
+    QMainWindow *Tela_RVA_Mapa = nullptr;
+    QMainWindow *Tela_RVB_Mapa = nullptr;
+    QDialog *Tela_RVB_Simula = nullptr;
+    QDialog *Tela_RVA_Simula = nullptr;
+    QMainWindow *Tela_RVC_Mapa = nullptr;
+    QMainWindow *Tela_Status = nullptr;
+    QDialog *Tela_Warning = nullptr;
+    QMainWindow *Tela_RVA_Status = nullptr;
+    QMainWindow *Tela_RVB_Status = nullptr;
+    QMainWindow *Tela_RVC_Status = nullptr;
+    QMainWindow *Config_Time = nullptr;
+    QMainWindow *Tela_Error = nullptr;
+    QMainWindow *Tela_Msg_Erro_ok = nullptr;
+    Warning_Close *tela_escolha = nullptr;
+    Janela_Confirma_Fechar *Tela_Draw_RVA = nullptr;
+    Janela_Confirma_Fechar *Tela_Draw_RVB = nullptr;
+    Janela_Confirma_Fechar *Tela_Draw_RVC = nullptr;
+
+    // Forms.
+    std::unique_ptr<Ui::Maim_Mala_RV> App_show;
+    std::unique_ptr<Ui::Dialog_Msg_Warning> App_Warning;
+
+    // Statistics tree of the general statistics window.
+    QTreeWidget *Tabela_RX_TX = nullptr;
+    // Message label of the communication error window.
+    QLabel *label_Msg_Erro_ok = nullptr;
+
+    void show_tela_escolha();
+    void Manipula_Tela_Apresentacao();
+
+    // Scan commands (see ScanControl).
+    void Set_Scan_Play() { scan.Set_Scan_Play(); }
+    void Set_Scan_Pause() { scan.Set_Scan_Pause(); }
+    void Set_Scan_Stop() { scan.Set_Scan_Stop(); }
+
+    // Per-model window refresh and offline simulation step.
+    void Atualiza_tela_RVA();
+    void Atualiza_tela_RVB();
+    void Atualiza_tela_RVC();
+    void Simula_Acionamento_RVA();
+    void Simula_Acionamento_RVB();
+    void Simula_Acionamento_RVC();
+    void Atualiza_Mapa_Variaveis();
+    void St_NetWork_RVB(bool online);
+
+    void Show_Msg_Erro_ok();
+    void Grava_Mapa_Registrador(int device);
+
+    // Observers of the timer's work (tests and diagnostics).
+    std::function<void(int device)> aoAtualizarTela;
+    std::function<void(int device)> aoSimular;
+    std::function<void()> aoAtualizarMapa;
+    std::function<void(int device)> aoGravarMapa;
+
+    // Window of a model (EQ_RVA, EQ_RVB, EQ_RVC).
+    Tela_Dispositivo *telaDe(int device) const;
+
+private:
+    void constroiJanelas();
+    void conectaScan();
+    void sincronizaIndicadores();
+    void mostraWarning(int mask);
+    int warningMask_ = 0;
+};
