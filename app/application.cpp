@@ -122,15 +122,32 @@ void VisualizerApp::constroiJanelas()
         t->setWindowIcon(logo);
 
     Tela_Sobre = dialogo(QStringLiteral("Tela_Sobre"), QStringLiteral("Sobre"), 337, 197);
-    Tela_App_Config = janela(QStringLiteral("Configuration"), QStringLiteral("Port Comm"), 350, 490);
-    Tela_Device_Mapa = janela(QStringLiteral("Mapa_Device"), QStringLiteral("Mapa de Registros"), 800, 600);
-    Tela_RVA_Mapa = janela(QStringLiteral("Mapa_RVA"), QStringLiteral("Mapa de Registros - RVA"), 800, 600);
-    Tela_RVB_Mapa = janela(QStringLiteral("Mapa_RVB"), QStringLiteral("Mapa de Registros - RVB"), 800, 600);
     Tela_RVB_Simula = dialogo(QStringLiteral("Simulador_RVB"), QStringLiteral("Simulador de Temperatura"), 340, 280);
     Tela_RVA_Simula = dialogo(QStringLiteral("Simulador_RVA"), QStringLiteral("Simulador de Temperatura"), 340, 280);
-    Tela_RVC_Mapa = janela(QStringLiteral("Mapa_RVC"), QStringLiteral("Mapa de Registros - RVC"), 800, 600);
 
-    Tela_Status = janela(QStringLiteral("Estatistica"), QStringLiteral("Estatística"), 600, 200);
+    // Windows whose contents their own modules lay out.
+    const struct {
+        QMainWindow **janela;
+        const char *nome;
+        const char *titulo;
+        int w, h;
+    } janelas[] = {
+        {&Tela_App_Config, "Configuration", "Port Comm", 350, 490},
+        {&Tela_Device_Mapa, "Mapa_Device", "Mapa de Registros", 800, 600},
+        {&Tela_RVA_Mapa, "Mapa_RVA", "Mapa de Registros - RVA", 800, 600},
+        {&Tela_RVB_Mapa, "Mapa_RVB", "Mapa de Registros - RVB", 800, 600},
+        {&Tela_RVC_Mapa, "Mapa_RVC", "Mapa de Registros - RVC", 800, 600},
+        {&Tela_Status, "Estatistica", "Estatística", 600, 200},
+        {&Tela_RVA_Status, "Estatistica_RVA", "Estatística - RVA", 600, 200},
+        {&Tela_RVB_Status, "Estatistica_RVB", "Estatística - RVB", 600, 200},
+        {&Tela_RVC_Status, "Estatistica_RVC", "Estatística - RVC", 600, 200},
+        {&Config_Time, "Config_Time", "Conf Time", 590, 123},
+        {&Tela_Error, "Messagem_error", "Error!!", 282, 138},
+        {&Tela_Msg_Erro_ok, "Mesg_erro_ok", "Error", 290, 140},
+    };
+    for (const auto &j : janelas)
+        *j.janela = janela(QString::fromLatin1(j.nome), QString::fromUtf8(j.titulo), j.w, j.h);
+
     Tabela_RX_TX = new QTreeWidget(Tela_Status);
     Tabela_RX_TX->setObjectName(QStringLiteral("Tabela_RX_TX"));
     Tabela_RX_TX->setHeaderLabels({QStringLiteral("Enable"), QStringLiteral("Equipamento"), QStringLiteral("Tx"),
@@ -154,13 +171,6 @@ void VisualizerApp::constroiJanelas()
     connect(App_Warning->pushButton_NSalvar, &QPushButton::clicked, this,
             [this] { scan.Salvar_Mapa_Warning(warningMask_, QStringLiteral("Não Salvar")); });
 
-    Tela_RVA_Status = janela(QStringLiteral("Estatistica_RVA"), QStringLiteral("Estatística - RVA"), 600, 200);
-    Tela_RVB_Status = janela(QStringLiteral("Estatistica_RVB"), QStringLiteral("Estatística - RVB"), 600, 200);
-    Tela_RVC_Status = janela(QStringLiteral("Estatistica_RVC"), QStringLiteral("Estatística - RVC"), 600, 200);
-    Config_Time = janela(QStringLiteral("Config_Time"), QStringLiteral("Conf Time"), 590, 123);
-    Tela_Error = janela(QStringLiteral("Messagem_error"), QStringLiteral("Error!!"), 282, 138);
-
-    Tela_Msg_Erro_ok = janela(QStringLiteral("Mesg_erro_ok"), QStringLiteral("Error"), 290, 140);
     Tela_Msg_Erro_ok->setWindowIcon(carregaIcone(QStringLiteral("../Imagem/warning.png")));
     {
         auto *c = Tela_Msg_Erro_ok->centralWidget();

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets everything up, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs the whole test suite through CTest.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${CALVETRA_TEST_BUILD:-$here/build-test}"
+
+"$here/scripts/setup.sh"
+"$here/scripts/build.sh" "$build" -DCALVETRA_SANITIZE=ON -DCALVETRA_BENCH=OFF
+cd "$build"
+ctest --output-on-failure -j "${CALVETRA_JOBS:-$(nproc)}"

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application object on real widgets: main window, close confirmation,
+// presentation timer, the unsaved-parameters warning.
+#include "Clock.h"
+#include "Defaut_Setup.h"
+#include "Mapa_RS485.h"
+#include "Tela_Dispositivo.h"
+#include "TestSupport.h"
+#include "Warning_Close.h"
+#include "application.h"
+
+#include "ui_Msg_Warning.h"
+#include "ui_Tela_Inic_V1_0.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+class TestApplication : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<VisualizerApp> app_;
+    QStringList log_;
+
+    // Answers the next question box with the given button.
+    void answerNextQuestion(QMessageBox::StandardButton b, QString *title, QString *text)
+    {
+        QTimer::singleShot(0, this, [=] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            *title = box->windowTitle();
+            *text = box->text();
+            box->button(b)->click();
+        });
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        Mapa_RS485_Reset();
+        supervisorio_Modbus.Set_AlteracaoParametros();
+        supervisorio_Modbus.Set_SerialEnable(QString());   // runs end at once
+        app_ = std::make_unique<VisualizerApp>();
+        log_.clear();
+        app_->aoAtualizarTela = [this](int d) { log_ << QStringLiteral("tela %1").arg(d); };
+        app_->aoSimular = [this](int d) { log_ << QStringLiteral("simula %1").arg(d); };
+    }
+
+    void cleanup()
+    {
+        app_.reset();
+        dir_.reset();
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+    }
+
+    void mainWindowAsBuilt()
+    {
+        app_->show_tela_escolha();
+        Warning_Close *w = app_->tela_escolha;
+        QCOMPARE(w->windowTitle(), QStringLiteral("Calvetra - Vellomar"));
+        QCOMPARE(w->size(), QSize(853, 458));
+        QVERIFY(w->isVisible());
+
+        const struct {
+            const char *name;
+            bool enabled;
+        } buttons[] = {{"Button_Start_RVA", true}, {"Button_Start_RVB", true},
+                       {"Button_Start_RVC", false}, {"Button_Start_Config", true}};
+        for (const auto &b : buttons) {
+            auto *p = w->findChild<QPushButton *>(QString::fromLatin1(b.name));
+            QVERIFY2(p, b.name);
+            QCOMPARE(p->isEnabled(), b.enabled);
+            QVERIFY(p->isFlat());
+            QVERIFY(p->text().isEmpty());
+            QCOMPARE(p->size(), QSize(151, 151));
+            QCOMPARE(p->iconSize(), QSize(150, 150));
+            QCOMPARE(p->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(p->cursor().shape(), Qt::PointingHandCursor);
+        }
+
+        const struct {
+            const char *name;
+            const char *text;
+            bool enabled;
+            const char *menu;   // nullptr: on no menu
+        } actions[] = {
+            {"actionExit", "Fechar", true, "Arquivo"},
+            {"action_Config", "Comunicação", true, "Configuração"},
+            {"action_Rele_RVA", "Relé de Proteção Térmica - RVA", false, "Produto"},
+            {"action_Rele_RVB", "Relé de Proteção Térmica - RVB", true, "Produto"},
+            {"action_Rele_RVC", "Relé de Proteção Térmica - RVC", false, "Produto"},
+            {"actionHome_Page", "Home Page", true, "Ajuda"},
+            {"actionSobre", "Sobre", true, "Ajuda"},
+            {"action_Play", "Play", true, nullptr},
+            {"action_Pause", "Pause", true, nullptr},
+            {"action_Stop", "Stop", true, nullptr},
+            {"actionStatus", "Status", true, nullptr},
+            {"actionTime", "Time", true, nullptr},
+            {"actionMapa", "Mapa", true, nullptr},
+        };
+        QHash<QString, QString> menuOf;
+        for (QAction *m : w->menuBar()->actions())
+            if (m->menu())
+                for (QAction *a : m->menu()->actions())
+                    menuOf[a->objectName()] = m->text();
+        for (const auto &a : actions) {
+            auto *act = w->findChild<QAction *>(QString::fromLatin1(a.name));
+            QVERIFY2(act, a.name);
+            QCOMPARE(act->text(), QString::fromUtf8(a.text));
+            QCOMPARE(act->isEnabled(), a.enabled);
+            QCOMPARE(menuOf.value(QString::fromLatin1(a.name)), a.menu ? QString::fromUtf8(a.menu) : QString());
+        }
+    }
+
+    void statisticsRowsEndStartUpChecked()
+    {
+        QTreeWidget *t = app_->Tabela_RX_TX;
+        for (int linha : {LINHA_RVA, LINHA_RVB, LINHA_RVC})
+            QCOMPARE(t->topLevelItem(linha)->checkState(0), Qt::Unchecked);
+        app_->show_tela_escolha();
+        for (int linha : {LINHA_RVA, LINHA_RVB, LINHA_RVC})
+            QCOMPARE(t->topLevelItem(linha)->checkState(0), Qt::Checked);
+    }
+
+    void startUpLeavesEveryModelUnpolledWithDefaultAddresses()
+    {
+        for (const ModelInfo *m : allModels()) {
+            QVERIFY(!Read_Registro_RS485.enabled(m->base));
+            QVERIFY(!Read_Registro_RS485.enabled(m->end - 1));
+            QCOMPARE(Read_Registro_RS485.get(m->base).Address, m->defaultAddress);
+        }
+        QVERIFY(app_->timer.isActive());
+        QCOMPARE(app_->timer.interval(), 2500);
+    }
+
+    void closeAsksAndNoKeepsTheWindow()
+    {
+        app_->show_tela_escolha();
+        Warning_Close *w = app_->tela_escolha;
+        QString title, text;
+        answerNextQuestion(QMessageBox::No, &title, &text);
+        QVERIFY(!w->close());
+        QCOMPARE(title, QStringLiteral("Warning..."));
+        QCOMPARE(text, QStringLiteral("Fechar software Calvetra?"));
+        QVERIFY(w->isVisible());
+
+        // Yes closes only the main window; a device window stays open.
+        app_->Tela_App_RVB->show();
+        answerNextQuestion(QMessageBox::Yes, &title, &text);
+        app_->App_show->actionExit->trigger();
+        QVERIFY(!w->isVisible());
+        QVERIFY(app_->Tela_App_RVB->isVisible());
+    }
+
+    void firstThreeTicks()
+    {
+        app_->show_tela_escolha();
+        app_->Tela_App_RVC->botaoStart()->setText(QStringLiteral("Stop"));
+        app_->Tela_App_RVB->actionPlay()->setChecked(true);
+
+        app_->Manipula_Tela_Apresentacao();
+        QCOMPARE(log_, (QStringList{"tela 3", "tela 5", "tela 7"}));
+        log_.clear();
+        app_->Manipula_Tela_Apresentacao();
+        QCOMPARE(log_, (QStringList{"simula 3", "simula 5", "simula 7"}));
+        QCOMPARE(app_->Tela_App_RVC->botaoStart()->text(), QStringLiteral("Stop"));   // no sync yet
+        log_.clear();
+        app_->Manipula_Tela_Apresentacao();
+        QCOMPARE(log_, (QStringList{"tela 3", "tela 5", "tela 7"}));
+        QCOMPARE(app_->counter, 3);
+        // Third tick: run indicators follow the scan flags.
+        QCOMPARE(app_->Tela_App_RVC->botaoStart()->text(), QStringLiteral("Start"));
+        QCOMPARE(app_->Tela_App_RVC->campoRede()->text(), QStringLiteral("Off Line"));
+        QVERIFY(!app_->Tela_App_RVB->actionPlay()->isChecked());
+    }
+
+    void aPolledModelWaitsForItsWorker()
+    {
+        app_->scan.Set_Scan_Equipamento_RVB = true;
+        Atualiza_Equipamento_set(2, false);
+        app_->Manipula_Tela_Apresentacao();
+        QCOMPARE(log_, (QStringList{"tela 3", "tela 7"}));
+        QVERIFY(!Atualiza_Equipamento_get(2));
+        Atualiza_Equipamento_set(2, true);   // the worker asks for a refresh
+        log_.clear();
+        app_->Manipula_Tela_Apresentacao();
+        QCOMPARE(log_, (QStringList{"simula 3", "tela 5", "simula 7"}));
+        app_->scan.Set_Scan_Equipamento_RVB = false;
+    }
+
+    void warningShownTwiceStartsOneWorker()
+    {
+        calvetra::FakeClock clock;
+        calvetra::ScopedClock scoped(clock);
+        app_->show_tela_escolha();
+        QList<int> gravados;
+        app_->aoGravarMapa = [&gravados](int d) { gravados << d; };
+        supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVB, true);
+
+        app_->App_show->action_Play->trigger();
+        QVERIFY(app_->Tela_Warning->isVisible());
+        app_->App_show->action_Play->trigger();
+        QVERIFY(app_->Tela_Warning->isVisible());
+        QCOMPARE(app_->scan.workersStarted(), 0);
+
+        app_->App_Warning->pushButton_Salvar->click();
+        QCOMPARE(gravados, QList<int>{EQ_RVB});
+        QCOMPARE(app_->scan.workersStarted(), 1);
+        QVERIFY(!app_->Tela_Warning->isVisible());
+        QVERIFY(!app_->App_show->action_Play->isEnabled());
+        // The transport is none: the worker ends at once and the scan is Stopped.
+        QTRY_VERIFY(app_->App_show->action_Play->isEnabled());
+        QVERIFY(!app_->App_show->action_Stop->isEnabled());
+    }
+
+    void workerEndResetsTheIndicators()
+    {
+        app_->show_tela_escolha();
+        app_->scan.Set_Scan_Equipamento_RVA = true;
+        app_->scan.Set_Scan_Equipamento_RVC = true;
+        app_->App_show->action_Play->trigger();
+        QTRY_VERIFY(!app_->scan.workerActive());
+        QTRY_VERIFY(app_->App_show->action_Play->isEnabled());
+        QVERIFY(!app_->Tela_App_RVA->actionPlay()->isChecked());
+        QCOMPARE(app_->Tela_App_RVC->botaoStart()->text(), QStringLiteral("Start"));
+        QCOMPARE(app_->Tela_App_RVC->campoRede()->styleSheet(), ESTILO_OFF_LINE);
+        QVERIFY(!app_->scan.Set_Scan_Equipamento_RVA.load());
+    }
+};
+
+QTEST_MAIN(TestApplication)
+#include "tst_application.moc"

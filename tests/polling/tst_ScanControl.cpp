@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Play, Pause and Stop driving the poll worker through its states.
+#include "Clock.h"
+#include "Defaut_Setup.h"
+#include "Mapa_RS485.h"
+#include "Port_Com_RS485.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+// A scan loop that runs until its run ends, counting how many run at once.
+struct LoopProbe {
+    std::atomic<int> running{0};
+    std::atomic<int> maxRunning{0};
+    std::atomic<int> runs{0};
+    std::atomic<bool> hold{false};   // keep looping after the run ended ("finishing a slot")
+
+    void operator()(ScanControl &scan)
+    {
+        const int now = ++running;
+        int prev = maxRunning.load();
+        while (now > prev && !maxRunning.compare_exchange_weak(prev, now)) {}
+        ++runs;
+        while (scan.Scan_Ativo() || hold.load())
+            QThread::msleep(1);
+        --running;
+    }
+};
+
+struct Actions {
+    bool play = true, pause = true, stop = true;
+};
+
+} // namespace
+
+class TestScanControl : public QObject {
+    Q_OBJECT
+private:
+    Actions actions_;
+    std::unique_ptr<ScanControl> scan_;
+    std::unique_ptr<LoopProbe> probe_;
+
+    bool waitIdle(int ms = 5000)
+    {
+        return QTest::qWaitFor([this] { return !scan_->workerActive(); }, ms);
+    }
+
+private slots:
+    void init()
+    {
+        Mapa_RS485_Reset();
+        supervisorio_Modbus.Set_AlteracaoParametros();
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        supervisorio_Modbus.viewError = 0;
+        scan_ = std::make_unique<ScanControl>();
+        probe_ = std::make_unique<LoopProbe>();
+        LoopProbe *p = probe_.get();
+        scan_->setLoops({[p](ScanControl &s) { (*p)(s); }, [p](ScanControl &s) { (*p)(s); },
+                         [p](ScanControl &s) { (*p)(s); }});
+        connect(scan_.get(), &ScanControl::actionsState, this, [this](bool a, bool b, bool c) {
+            actions_ = {a, b, c};
+        });
+    }
+
+    void cleanup()
+    {
+        probe_->hold = false;
+        scan_.reset();
+        probe_.reset();
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+    }
+
+    void playWithoutUnsavedParametersStartsOneWorker()
+    {
+        QSignalSpy ask(scan_.get(), &ScanControl::pedeSalvarParametros);
+        scan_->Set_Scan_Play();
+        QVERIFY(!actions_.play && actions_.pause && actions_.stop);
+        QVERIFY(scan_->Set_Scan_Equipamento.load());
+        QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 1; }, 5000));
+        QCOMPARE(ask.count(), 0);
+        QCOMPARE(scan_->Set_Scan_Equipamento_Serial(), QStringLiteral("COM_RS485"));
+        QCOMPARE(Eddress_Show.load(), 1);
+        scan_->Set_Scan_Stop();
+        QVERIFY(waitIdle());
+    }
+
+    void transportSettingChoosesTheLoop_data()
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("serial") << QStringLiteral("COM_RS485") << 1;
+        QTest::newRow("firebase") << QStringLiteral("COM_Firebase") << 1;
+        QTest::newRow("none") << QString() << 0;
+        QTest::newRow("unknown") << QStringLiteral("COM_X") << 0;
+    }
+    void transportSettingChoosesTheLoop()
+    {
+        QFETCH(QString, selector);
+        QFETCH(int, runs);
+        supervisorio_Modbus.Set_SerialEnable(selector);
+        QSignalSpy stopped(scan_.get(), &ScanControl::indicadoresParados);
+        scan_->Set_Scan_Play();
+        if (runs > 0) {
+            QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 1; }, 5000));
+            scan_->Set_Scan_Pause();
+        }
+        QVERIFY(waitIdle());
+        QTRY_COMPARE(stopped.count(), 1);
+        QCOMPARE(probe_->runs.load(), runs);
+        // Every run ends Stopped.
+        QVERIFY(actions_.play && !actions_.pause && !actions_.stop);
+        QVERIFY(!scan_->Set_Scan_Equipamento.load());
+    }
+
+    void pauseEnablesPlayAtOnceAndEndsStopped()
+    {
+        scan_->Set_Scan_Equipamento_RVA = true;
+        scan_->Set_Scan_Equipamento_RVB = true;
+        QSignalSpy polled(scan_.get(), &ScanControl::modeloEmScan);
+        QSignalSpy stopped(scan_.get(), &ScanControl::indicadoresParados);
+        scan_->Set_Scan_Play();
+        QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 1; }, 5000));
+        QTRY_COMPARE(polled.count(), 2);
+        // The worker enabled the slots of the polled models only.
+        QVERIFY(Read_Registro_RS485.enabled(Read_RVA_TEMP_S1));
+
+        probe_->hold = true;   // the worker is still finishing its slot
+        scan_->Set_Scan_Pause();
+        QVERIFY(actions_.play && !actions_.pause && actions_.stop);
+        QVERIFY(scan_->Set_Scan_Equipamento_RVB.load());   // kept until the worker ends
+        QCOMPARE(stopped.count(), 0);
+
+        probe_->hold = false;
+        QVERIFY(waitIdle());
+        QTRY_COMPARE(stopped.count(), 1);
+        QVERIFY(actions_.play && !actions_.pause && !actions_.stop);
+        QVERIFY(!scan_->Set_Scan_Equipamento_RVA.load());
+        QVERIFY(!scan_->Set_Scan_Equipamento_RVB.load());
+    }
+
+    // Pause, then Play again while the old worker is still in its loop: never
+    // two workers, and the old worker's end does not stop the new run.
+    void startRequestDuringAWorkersEnding()
+    {
+        scan_->Set_Scan_Play();
+        QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 1; }, 5000));
+        probe_->hold = true;
+        scan_->Set_Scan_Pause();
+        scan_->Set_Scan_Play();
+        QCOMPARE(scan_->workersStarted(), 1);
+        QSignalSpy stopped(scan_.get(), &ScanControl::indicadoresParados);
+
+        probe_->hold = false;   // the old worker now sees its run is over
+        QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 2; }, 5000));
+        QCOMPARE(scan_->workersStarted(), 2);
+        QCOMPARE(probe_->maxRunning.load(), 1);
+        QTest::qWait(50);
+        QCOMPARE(stopped.count(), 0);
+        QVERIFY(scan_->Set_Scan_Equipamento.load());
+        QVERIFY(!actions_.play && actions_.pause && actions_.stop);
+
+        scan_->Set_Scan_Stop();
+        QVERIFY(waitIdle());
+        QCOMPARE(probe_->running.load(), 0);
+    }
+
+    void unsavedParametersAskFirst_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QList<int>>("saved");
+        QTest::newRow("salvar") << QStringLiteral("Salvar") << QList<int>{EQ_RVA, EQ_RVC};
+        QTest::newRow("nao salvar") << QStringLiteral("Não Salvar") << QList<int>{};
+    }
+    void unsavedParametersAskFirst()
+    {
+        QFETCH(QString, option);
+        QFETCH(QList<int>, saved);
+        calvetra::FakeClock clock;
+        calvetra::ScopedClock scoped(clock);
+        QList<int> gravados;
+        scan_->gravaMapaRegistrador = [&gravados](int d) { gravados << d; };
+        supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVA, true);
+        supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVC, true);
+
+        QSignalSpy ask(scan_.get(), &ScanControl::pedeSalvarParametros);
+        scan_->Set_Scan_Play();
+        QCOMPARE(ask.count(), 1);
+        QCOMPARE(ask.at(0).at(0).toInt(), 5);
+        QCOMPARE(scan_->workersStarted(), 0);
+        QVERIFY(!scan_->Set_Scan_Equipamento.load());
+
+        scan_->Salvar_Mapa_Warning(5, option);
+        QCOMPARE(gravados, saved);
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QCOMPARE(scan_->workersStarted(), 1);
+        QVERIFY(!actions_.play && actions_.pause && actions_.stop);
+        QCOMPARE(clock.totalSlept(), 1.5);   // 0.5 s before the start, 1 s after
+        scan_->Set_Scan_Stop();
+        QVERIFY(waitIdle());
+    }
+
+    void aFailingLoopIsReportedAndStillStopsTheScan()
+    {
+        scan_->setLoops({[](ScanControl &) { throw std::runtime_error("porta perdida"); }, {}, {}});
+        QSignalSpy stopped(scan_.get(), &ScanControl::indicadoresParados);
+        scan_->Set_Scan_Play();
+        QVERIFY(waitIdle());
+        QTRY_COMPARE(stopped.count(), 1);
+        QVERIFY(!scan_->Set_Scan_Equipamento.load());
+        QVERIFY(actions_.play);
+    }
+
+    void tcpWithNothingListeningPreparesTheErrorText()
+    {
+        // A loopback port that nobody listens on.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        supervisorio_Modbus.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+        supervisorio_Modbus.Set_PORT_TCP_IP(QString::number(port));
+        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
+
+        QSignalSpy texto(scan_.get(), &ScanControl::erroComunicacaoTCP);
+        scan_->Set_Scan_Play();
+        QVERIFY(waitIdle(15000));
+        QTRY_COMPARE(texto.count(), 1);
+        QCOMPARE(texto.at(0).at(0).toString(),
+                 QStringLiteral(" Erro de Comunicação \n Address: 127.0.0.1 \n Porta: %1 ").arg(port));
+        QCOMPARE(supervisorio_Modbus.viewError.load(), 1);
+        QCOMPARE(probe_->runs.load(), 0);
+        QVERIFY(actions_.play && !actions_.stop);
+    }
+
+    void shutdownWaitsForTheWorker()
+    {
+        scan_->Set_Scan_Play();
+        QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 1; }, 5000));
+        scan_->shutdown();
+        QCOMPARE(probe_->running.load(), 0);
+        QVERIFY(!scan_->Set_Scan_Equipamento.load());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScanControl)
+#include "tst_ScanControl.moc"
