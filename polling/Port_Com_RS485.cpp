@@ -133,6 +133,7 @@ void ScanControl::startWorker()
         return QVariant();
     });
     WorkerSignals *sig = w->workerSignals();
+    sig->setParent(this);   // freed with us if the program ends before its finished is handled
     connect(sig, &WorkerSignals::finished, this, [this, gen, sig] {
         sig->deleteLater();
         onWorkerFinished(gen);

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
+#include "Imagens.h"
 #include "Tela_Dispositivo.h"
 #include "TestSupport.h"
 #include "Warning_Close.h"
@@ -119,6 +120,23 @@ private slots:
             QCOMPARE(act->isEnabled(), a.enabled);
             QCOMPARE(menuOf.value(QString::fromLatin1(a.name)), a.menu ? QString::fromUtf8(a.menu) : QString());
         }
+    }
+
+    // A picture in the working directory wins over the built-in one; a missing
+    // picture is an empty icon, never a failure.
+    void imagesFromTheWorkingDirectoryOrBuiltIn()
+    {
+        QCOMPARE(resolveImagem(QStringLiteral("Imagem/led_on.png")), QStringLiteral(":/Imagem/led_on.png"));
+        QVERIFY(!carregaImagem(QStringLiteral("../Imagem/warning.png")).isNull());
+        QVERIFY(carregaIcone(QStringLiteral("Imagem/nao-existe.png")).isNull());
+        QVERIFY(carregaImagem(QString()).isNull());
+
+        QDir().mkpath(QStringLiteral("Imagem"));
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(QStringLiteral("Imagem/led_on.png")));
+        QCOMPARE(resolveImagem(QStringLiteral("Imagem/led_on.png")), QStringLiteral("Imagem/led_on.png"));
+        QCOMPARE(carregaImagem(QStringLiteral("Imagem/led_on.png")).size(), QSize(4, 4));
     }
 
     void statisticsRowsEndStartUpChecked()

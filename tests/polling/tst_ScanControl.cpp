@@ -239,6 +239,42 @@ private slots:
         QVERIFY(actions_.play && !actions_.stop);
     }
 
+    // The worker reports a failure through error, and finished still comes last.
+    void workerReportsFailureThenFinished()
+    {
+        QStringList order;
+        QString value;
+        auto *w = new Worker([](const Worker::ProgressCallback &) -> QVariant {
+            throw std::runtime_error("sem resposta");
+        });
+        WorkerSignals *sig = w->workerSignals();
+        connect(sig, &WorkerSignals::error, this, [&](const QString &, const QString &v, const QString &trace) {
+            order << QStringLiteral("error");
+            value = v;
+            QVERIFY(trace.contains(QStringLiteral("sem resposta")));
+        });
+        connect(sig, &WorkerSignals::result, this, [&] { order << QStringLiteral("result"); });
+        connect(sig, &WorkerSignals::finished, this, [&] { order << QStringLiteral("finished"); });
+        QThreadPool::globalInstance()->start(w);
+        QTRY_COMPARE(order, (QStringList{"error", "finished"}));
+        QCOMPARE(value, QStringLiteral("sem resposta"));
+        delete sig;
+
+        auto *ok = new Worker([](const Worker::ProgressCallback &progress) -> QVariant {
+            progress(50);
+            return 42;
+        });
+        sig = ok->workerSignals();
+        QSignalSpy result(sig, &WorkerSignals::result);
+        QSignalSpy progress(sig, &WorkerSignals::progress);
+        QSignalSpy finished(sig, &WorkerSignals::finished);
+        QThreadPool::globalInstance()->start(ok);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(result.at(0).at(0).toInt(), 42);
+        QCOMPARE(progress.at(0).at(0).toInt(), 50);
+        delete sig;
+    }
+
     void shutdownWaitsForTheWorker()
     {
         scan_->Set_Scan_Play();
