@@ -300,7 +300,7 @@ void ModbusClient::listen()
 {
     std::uint8_t chunk[frame::kTcpReceiveSize];
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!stop_) {
+    while (!stop_ && listening_) {
         int waitMs = static_cast<int>(kTcpLimit.count());
         if (buffer_.empty()) {
             waitMs = ceilMs(emptiedAt_ + kTcpLimit - Clock::now());
@@ -312,7 +312,7 @@ void ModbusClient::listen()
         const int pr = ::poll(&p, 1, waitMs);
         const int pollError = errno;
         lock.lock();
-        if (stop_ || (pr < 0 && pollError != EINTR))
+        if (stop_ || !listening_ || (pr < 0 && pollError != EINTR))
             break;
         if (pr <= 0)
             continue;  // the deadline is decided above
@@ -326,7 +326,7 @@ void ModbusClient::listen()
         lock.lock();
         if (n < 0 && recvError == EINTR)
             continue;
-        if (n <= 0 || stop_)
+        if (n <= 0 || stop_ || !listening_)
             break;
         buffer_.assign(chunk, chunk + n);
         changed_.notify_all();
@@ -344,10 +344,11 @@ frame::Reply ModbusClient::tcpExchange(const frame::Request &request)
         return frame::Reply{Fault::TcpTimeout, 0, {}, {}};
     buffer_.clear();
     emptiedAt_ = Clock::now();
+    // The listener's receive for this request ends at the same instant.
+    const auto deadline = emptiedAt_ + kTcpLimit;
     lock.unlock();
     changed_.notify_all();
 
-    const auto deadline = Clock::now() + kTcpLimit;
     for (std::size_t sent = 0; sent < out.size();) {
         const ssize_t n = ::send(socket_, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
         if (n < 0) {
@@ -360,8 +361,12 @@ frame::Reply ModbusClient::tcpExchange(const frame::Request &request)
 
     lock.lock();
     changed_.wait_until(lock, deadline, [this] { return !buffer_.empty() || !listening_; });
-    if (buffer_.empty())
+    if (buffer_.empty()) {
+        // The listener's receive has timed out with ours, whichever thread
+        // noticed first: the connection is done with.
+        listening_ = false;
         return frame::Reply{Fault::TcpTimeout, 0, {}, {}};
+    }
     return frame::decodeTcpReply(request, buffer_.data(), buffer_.size());
 }
 

@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Framing without I/O: golden request frames in hex, reply checks, value
+// extraction, failure kinds and messages, argument checks, conversions.
+#include "modbusCliente.h"
+#include "modbusFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+
+using namespace calvetra;
+using namespace calvetra::frame;
+
+namespace {
+
+Bytes hex(const std::string &text)
+{
+    Bytes out;
+    std::istringstream in(text);
+    std::string byte;
+    while (in >> byte)
+        out.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+    return out;
+}
+
+Bytes withCrc(Bytes b)
+{
+    const std::uint16_t crc = crc16(b.data(), b.size());
+    b.push_back(crc & 0xFF);
+    b.push_back(crc >> 8);
+    return b;
+}
+
+Reply rtu(const Request &r, const Bytes &b) { return decodeRtuReply(r, b.data(), b.size()); }
+Reply tcp(const Request &r, const Bytes &b) { return decodeTcpReply(r, b.data(), b.size()); }
+
+const std::uint8_t kAllFunctions[] = {1, 2, 3, 4, 5, 6, 15, 16};
+
+// A representative request of each function code.
+Request requestFor(std::uint8_t function)
+{
+    switch (function) {
+    case 5: return writeSingleCoilRequest(7, true);
+    case 6: return writeSingleRegisterRequest(7, 1);
+    case 15: return writeMultipleCoilsRequest(7, {true, false});
+    case 16: return writeMultipleRegistersRequest(7, {1, 2});
+    default: return readRequest(function, 7, 10);
+    }
+}
+
+} // namespace
+
+TEST(ModbusCrc, MatchesTheStandardCheckValueAndKnownFrames)
+{
+    const std::string check = "123456789";
+    EXPECT_EQ(crc16(reinterpret_cast<const std::uint8_t *>(check.data()), check.size()), 0x4B37);
+    EXPECT_EQ(rtuFrame(1, readRequest(3, 0, 10)), hex("01 03 00 00 00 0A C5 CD"));
+    EXPECT_EQ(rtuFrame(1, writeSingleCoilRequest(0xAC, true)), hex("01 05 00 AC FF 00 4C 1B"));
+}
+
+TEST(ModbusFrames, GoldenRequests)
+{
+    struct Case {
+        const char *what;
+        Bytes frame;
+        const char *expected;
+    } cases[] = {
+        {"read 1 register at 28, unit 3", rtuFrame(3, readRequest(3, 28, 1)), "03 03 00 1C 00 01 44 2E"},
+        {"write 1400 to register 0, unit 5", rtuFrame(5, writeSingleRegisterRequest(0, 1400)),
+         "05 06 00 00 05 78 8B 3C"},
+        {"read coils", rtuFrame(1, readRequest(1, 0x13, 0x25)), "01 01 00 13 00 25 0C 14"},
+        {"read discrete inputs", rtuFrame(1, readRequest(2, 0xC4, 0x16)), "01 02 00 C4 00 16 B8 39"},
+        {"read input registers", rtuFrame(1, readRequest(4, 8, 1)), "01 04 00 08 00 01 B0 08"},
+        {"write coil off", rtuFrame(1, writeSingleCoilRequest(0xAC, false)), "01 05 00 AC 00 00 0D EB"},
+        {"write coils 1,0,1: byte count 1, data 05", rtuFrame(1, writeMultipleCoilsRequest(0x13, {true, false, true})),
+         "01 0F 00 13 00 03 01 05 CA 97"},
+        {"write registers", rtuFrame(1, writeMultipleRegistersRequest(1, {0x000A, 0x0102})),
+         "01 10 00 01 00 02 04 00 0A 01 02 92 30"},
+        {"TCP read of 100 registers, first request", tcpFrame(1, 1, readRequest(3, 0, 100)),
+         "00 01 00 00 00 06 01 03 00 00 00 64"},
+        {"TCP write of two registers: length 7 + 4", tcpFrame(2, 1, writeMultipleRegistersRequest(0, {5, 6})),
+         "00 02 00 00 00 0B 01 10 00 00 00 02 04 00 05 00 06"},
+        {"TCP write of nine coils: length 7 + 2, padded", tcpFrame(3, 9, writeMultipleCoilsRequest(4, std::vector<bool>(9, true))),
+         "00 03 00 00 00 09 09 0F 00 04 00 09 02 FF 01"},
+        {"TCP write single register", tcpFrame(0x1234, 1, writeSingleRegisterRequest(0x10, 0xBEEF)),
+         "12 34 00 00 00 06 01 06 00 10 BE EF"},
+        {"transaction id 65535", tcpFrame(65535, 1, readRequest(3, 0, 1)), "FF FF 00 00 00 06 01 03 00 00 00 01"},
+        {"transaction id 65536 wraps to 0", tcpFrame(65536, 1, readRequest(3, 0, 1)), "00 00 00 00 00 06 01 03 00 00 00 01"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.frame, hex(c.expected)) << c.what;
+}
+
+TEST(ModbusFrames, ReplyLengths)
+{
+    EXPECT_EQ(readRequest(3, 28, 1).rtuReplyLength(), 7u);
+    EXPECT_EQ(readRequest(4, 0, 125).rtuReplyLength(), 255u);
+    EXPECT_EQ(readRequest(1, 0, 10).rtuReplyLength(), 7u);  // 5 + ceil(10 / 8)
+    EXPECT_EQ(readRequest(2, 0, 16).rtuReplyLength(), 7u);
+    EXPECT_EQ(readRequest(2, 0, 17).rtuReplyLength(), 8u);
+    EXPECT_EQ(readRequest(3, 0, 0).rtuReplyLength(), 5u);
+    for (std::uint8_t f : {5, 6, 15, 16}) {
+        EXPECT_EQ(requestFor(f).rtuReplyLength(), 8u) << int(f);
+        EXPECT_EQ(requestFor(f).tcpReplyLength(), 9u) << int(f);
+    }
+    EXPECT_EQ(readRequest(3, 0, 100).tcpReplyLength(), 209u);
+    EXPECT_EQ(readRequest(1, 0, 10).tcpReplyLength(), 11u);
+}
+
+TEST(ModbusRtuReply, ExtractsRegistersAndBits)
+{
+    Reply r = rtu(readRequest(3, 28, 1), hex("03 03 02 12 34 CC F3"));
+    ASSERT_EQ(r.fault, Fault::None);
+    EXPECT_EQ(r.registers, std::vector<std::uint16_t>{0x1234});
+
+    // Ten coils from two data bytes, least significant bit first.
+    r = rtu(readRequest(1, 0, 10), hex("03 01 02 CD 01 55 6C"));
+    ASSERT_EQ(r.fault, Fault::None);
+    EXPECT_EQ(r.bits, (std::vector<bool>{1, 0, 1, 1, 0, 0, 1, 1, 1, 0}));
+
+    // Unit, function and byte count of a reply are not compared with the request.
+    r = rtu(readRequest(4, 0, 2), withCrc(hex("09 04 07 00 01 FF FE")));
+    ASSERT_EQ(r.fault, Fault::None);
+    EXPECT_EQ(r.registers, (std::vector<std::uint16_t>{0x0001, 0xFFFE}));
+
+    // A write reply passes on its CRC alone.
+    EXPECT_EQ(rtu(writeSingleRegisterRequest(0, 1400), hex("05 06 00 00 05 78 8B 3C")).fault, Fault::None);
+}
+
+TEST(ModbusRtuReply, CrcAndLengthFaults)
+{
+    const Request read1 = readRequest(3, 28, 1);
+    EXPECT_EQ(rtu(read1, hex("03 03 02 12 34 CC F2")).fault, Fault::CrcMismatch);  // last CRC byte alone wrong
+    EXPECT_EQ(rtu(read1, hex("03 03 02 12 34 CD F3")).fault, Fault::CrcMismatch);
+    EXPECT_EQ(rtu(read1, hex("03 03 02 12 35 CC F3")).fault, Fault::CrcMismatch);
+    EXPECT_EQ(rtu(read1, hex("03 03 02 12 34 CC")).fault, Fault::Timeout);
+    EXPECT_EQ(rtu(read1, Bytes{}).fault, Fault::Timeout);
+    // Bytes past the expected length are not part of the reply.
+    EXPECT_EQ(rtu(read1, hex("03 03 02 12 34 CC F3 77 88")).fault, Fault::None);
+}
+
+TEST(ModbusRtuReply, ExceptionRepliesAreRecognisedAsSoonAsComplete)
+{
+    for (std::uint8_t f : kAllFunctions) {
+        const Request req = requestFor(f);
+        for (std::uint8_t code = 1; code <= 4; ++code) {
+            const Bytes ex = withCrc(Bytes{3, static_cast<std::uint8_t>(f | 0x80), code});
+            ASSERT_EQ(ex.size(), 5u);
+            EXPECT_TRUE(rtuExceptionComplete(f, ex.data(), ex.size()));
+            EXPECT_FALSE(rtuExceptionComplete(f, ex.data(), 4));
+            const Reply r = rtu(req, ex);
+            EXPECT_EQ(r.fault, Fault::ExceptionReply) << int(f) << "/" << int(code);
+            EXPECT_EQ(r.exceptionCode, code);
+        }
+    }
+    const Request read1 = readRequest(3, 28, 1);
+    // A damaged exception reply is not taken for one: the read waits on, and
+    // ends short of the expected 7 bytes.
+    Bytes bad = withCrc(hex("03 83 02"));
+    bad[4] ^= 0xFF;
+    EXPECT_FALSE(rtuExceptionComplete(3, bad.data(), bad.size()));
+    EXPECT_EQ(rtu(read1, bad).fault, Fault::Timeout);
+    // Exception codes outside 1..4, and another function's exception, likewise.
+    EXPECT_EQ(rtu(read1, withCrc(hex("03 83 0B"))).fault, Fault::Timeout);
+    EXPECT_EQ(rtu(read1, withCrc(hex("03 86 02"))).fault, Fault::Timeout);
+    // A full-length reply carrying an exception is reported before its CRC is looked at.
+    const Reply r = rtu(read1, hex("03 83 03 00 00 00 00"));
+    EXPECT_EQ(r.fault, Fault::ExceptionReply);
+    EXPECT_EQ(r.exceptionCode, 3);
+    // A read of zero registers expects 5 bytes, so its exception reply is complete too.
+    EXPECT_EQ(rtu(readRequest(3, 0, 0), hex("03 83 02 61 31")).fault, Fault::ExceptionReply);
+    const Reply empty = rtu(readRequest(3, 0, 0), hex("03 03 00 81 30"));
+    EXPECT_EQ(empty.fault, Fault::None);
+    EXPECT_TRUE(empty.registers.empty());
+}
+
+TEST(ModbusTcpReply, ExtractsFromByteNine)
+{
+    Reply r = tcp(readRequest(3, 0, 2), hex("00 01 00 00 00 07 01 03 04 12 34 AB CD"));
+    ASSERT_EQ(r.fault, Fault::None);
+    EXPECT_EQ(r.registers, (std::vector<std::uint16_t>{0x1234, 0xABCD}));
+    r = tcp(readRequest(2, 0, 10), hex("00 01 00 00 00 05 01 02 02 CD 01"));
+    ASSERT_EQ(r.fault, Fault::None);
+    EXPECT_EQ(r.bits, (std::vector<bool>{1, 0, 1, 1, 0, 0, 1, 1, 1, 0}));
+    // Transaction id, length, unit and byte count are not checked.
+    r = tcp(readRequest(4, 0, 1), hex("77 77 00 00 00 00 09 04 09 00 2A"));
+    ASSERT_EQ(r.fault, Fault::None);
+    EXPECT_EQ(r.registers, std::vector<std::uint16_t>{42});
+    EXPECT_EQ(tcp(writeSingleRegisterRequest(0, 1), hex("00 01 00 00 00 06 01 06 00 00 00 01")).fault, Fault::None);
+}
+
+TEST(ModbusTcpReply, ShortRepliesAreFailuresForEveryFunction)
+{
+    for (std::uint8_t f : kAllFunctions) {
+        const Request req = requestFor(f);
+        Bytes full = hex("00 01 00 00 00 00 01");
+        full.push_back(f);
+        full.resize(req.tcpReplyLength(), 0x11);
+        EXPECT_EQ(tcp(req, full).fault, Fault::None) << int(f);
+        for (std::size_t n = 0; n < full.size(); ++n)
+            EXPECT_EQ(tcp(req, Bytes(full.begin(), full.begin() + n)).fault, Fault::ReplyTooShort)
+                << int(f) << " with " << n << " bytes";
+        for (std::uint8_t code = 1; code <= 4; ++code) {
+            Bytes ex = hex("00 01 00 00 00 03 01");
+            ex.push_back(f | 0x80);
+            ex.push_back(code);
+            const Reply r = tcp(req, ex);
+            EXPECT_EQ(r.fault, Fault::ExceptionReply);
+            EXPECT_EQ(r.exceptionCode, code);
+            ex.pop_back();
+            EXPECT_EQ(tcp(req, ex).fault, Fault::ReplyTooShort);
+        }
+    }
+}
+
+TEST(ModbusFailureKinds, ExceptionCodesGiveTheirKindAndMessage)
+{
+    struct Case {
+        std::uint8_t function, code;
+        const std::type_info &kind;
+        const char *message;
+    } cases[] = {
+        {3, 1, typeid(FunctionCodeNotSupportedException), "Function code not supported by master"},
+        {3, 2, typeid(StartingAddressInvalidException), "Starting address invalid or starting address + quantity invalid"},
+        {3, 3, typeid(QuantityInvalidException), "quantity invalid"},
+        {3, 4, typeid(ModbusException), "error reading"},
+        {6, 2, typeid(StartingAddressInvalidException), "Register address invalid"},
+        {6, 3, typeid(QuantityInvalidException), "Invalid Register Value"},
+        {5, 2, typeid(StartingAddressInvalidException), "Address invalid"},
+        {5, 3, typeid(QuantityInvalidException), "Value invalid"},
+        {5, 1, typeid(FunctionCodeNotSupportedException), "Function code not supported by master"},
+        {5, 4, typeid(ModbusException), "error reading"},
+        {1, 2, typeid(StartingAddressInvalidException), "Starting address invalid or starting address + quantity invalid"},
+        {2, 3, typeid(QuantityInvalidException), "quantity invalid"},
+        {4, 2, typeid(StartingAddressInvalidException), "Starting address invalid or starting address + quantity invalid"},
+        {15, 3, typeid(QuantityInvalidException), "quantity invalid"},
+        {16, 2, typeid(StartingAddressInvalidException), "Starting address invalid or starting address + quantity invalid"},
+    };
+    for (const Case &c : cases) {
+        try {
+            throwFault(Fault::ExceptionReply, c.function, c.code);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const ModbusException &e) {
+            EXPECT_EQ(typeid(e), c.kind) << int(c.function) << "/" << int(c.code);
+            EXPECT_STREQ(e.what(), c.message) << int(c.function) << "/" << int(c.code);
+        }
+    }
+    EXPECT_THROW(throwFault(Fault::Timeout, 3), TimeoutError);
+    EXPECT_THROW(throwFault(Fault::CrcMismatch, 3), CRCCheckFailedException);
+    EXPECT_THROW(throwFault(Fault::TcpTimeout, 3), TCPTimeoutException);
+    EXPECT_THROW(throwFault(Fault::ReplyTooShort, 3), ReplyTooShortException);
+    EXPECT_STREQ(TimeoutError().what(), "Read timeout Exception");
+    EXPECT_STREQ(CRCCheckFailedException().what(), "CRC check failed");
+    EXPECT_STREQ(TCPTimeoutException().what(), "Read Timeout");
+    EXPECT_STREQ(SerialPortNotOpenedException().what(), "serial port not opened");
+}
+
+TEST(ModbusClientArguments, ReadLimitsAreCheckedBeforeAnythingIsSent)
+{
+    // An unconnected TCP client: a request that passes the checks fails with
+    // "Read Timeout" at once, one that does not with the argument message.
+    ModbusClient client(QStringLiteral("127.0.0.1"), 1);
+    struct Case {
+        int function, start, quantity;
+        const char *message;
+    } invalid[] = {
+        {3, 0, 126, "Starting address must be 0 - 65535; quantity must be 0 - 125"},
+        {3, 65536, 1, "Starting address must be 0 - 65535; quantity must be 0 - 125"},
+        {3, -1, 1, "Starting address must be 0 - 65535; quantity must be 0 - 125"},
+        {4, 0, 126, "Starting address must be 0 - 65535; quantity must be 0 - 125"},
+        {4, 65536, 0, "Starting address must be 0 - 65535; quantity must be 0 - 125"},
+        {1, 0, 2001, "Starting address must be 0 - 65535; quantity must be 0 - 2000"},
+        {2, 65536, 1, "Starting address must be 0 - 65535; quantity must be 0 - 2000"},
+        {2, 0, -1, "Starting address must be 0 - 65535; quantity must be 0 - 2000"},
+    };
+    auto call = [&](int function, int start, int quantity) {
+        switch (function) {
+        case 1: client.read_coils(start, quantity); break;
+        case 2: client.read_discreteinputs(start, quantity); break;
+        case 3: client.read_holdingregisters(start, quantity); break;
+        default: client.read_inputregisters(start, quantity); break;
+        }
+    };
+    for (const Case &c : invalid) {
+        try {
+            call(c.function, c.start, c.quantity);
+            ADD_FAILURE() << "nothing thrown for " << c.function << " " << c.start << " " << c.quantity;
+        } catch (const InvalidArgumentException &e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_THROW(call(3, 65535, 125), TCPTimeoutException);
+    EXPECT_THROW(call(1, 0, 2000), TCPTimeoutException);
+    EXPECT_THROW(call(2, 0, 0), TCPTimeoutException);
+    EXPECT_FALSE(client.is_connected());
+}
+
+TEST(ModbusClientArguments, SerialClientWithoutOpenPortReportsThatFirst)
+{
+    ModbusClient client(QStringLiteral("/dev/calvetra-no-such-port"));
+    EXPECT_THROW(client.read_holdingregisters(0, 1), SerialPortNotOpenedException);
+    EXPECT_THROW(client.read_holdingregisters(0, 126), SerialPortNotOpenedException);
+    EXPECT_THROW(client.write_single_register(0, 1), SerialPortNotOpenedException);
+    EXPECT_THROW(client.write_multiple_coils(0, {true}), SerialPortNotOpenedException);
+    EXPECT_THROW(client.connect(), TransportException);
+    EXPECT_THROW(client.read_coils(0, 1), SerialPortNotOpenedException);
+    EXPECT_FALSE(client.is_connected());
+}
+
+TEST(ModbusConversions, TwoRegistersLowHalfFirst)
+{
+    EXPECT_EQ(convert_double_to_two_registers(0x12345678u), (std::array<std::uint16_t, 2>{0x5678, 0x1234}));
+    EXPECT_EQ(convert_registers_to_double({0x5678, 0x1234}), 0x12345678u);
+    EXPECT_EQ(convert_registers_to_double({0xFFFF, 0xFFFF}), 0xFFFFFFFFu);
+    EXPECT_EQ(convert_float_to_two_registers(1.0f), (std::array<std::uint16_t, 2>{0, 0x3F80}));
+    EXPECT_EQ(convert_registers_to_float({0, 0x3F80}), 1.0f);
+    EXPECT_EQ(convert_float_to_two_registers(-2.5f), (std::array<std::uint16_t, 2>{0, 0xC020}));
+    EXPECT_EQ(convert_float_to_two_registers(3.14159274f), (std::array<std::uint16_t, 2>{0x0FDB, 0x4049}));
+    for (float v : {0.0f, -0.0f, 1.5e-38f, 123.456f, -7.25e12f}) {
+        const float back = convert_registers_to_float(convert_float_to_two_registers(v));
+        EXPECT_EQ(back, v);
+        EXPECT_EQ(std::signbit(back), std::signbit(v));
+    }
+    EXPECT_TRUE(std::isnan(convert_registers_to_float({0, 0x7FC0})));
+}

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The serial client against a libmodbus RTU slave over a socat pty pair, used
+// from a worker thread without an event loop, as the poll worker uses it.
+#include "client_checks.h"
+
+#include <memory>
+
+using namespace calvetra;
+using namespace calvetra::test;
+
+namespace {
+
+constexpr int kSlave = 3;
+
+class ModbusRtu : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new TempDir;
+        pty_ = new PtyPair(dir_->path());
+        peer_ = new RtuPeer(pty_->serverEnd(), kSlave);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete peer_;
+        delete pty_;
+        delete dir_;
+    }
+
+    // A client for the line with the test settings (a pty has no parity).
+    static std::unique_ptr<ModbusClient> client(double timeLimit)
+    {
+        auto c = std::make_unique<ModbusClient>(QString::fromStdString(pty_->clientEnd()));
+        c->baudrate(115200);
+        c->parity(Parity::none);
+        c->stopbits(Stopbits::one);
+        c->timeout(timeLimit);
+        c->unitidentifier(kSlave);
+        return c;
+    }
+
+    static TempDir *dir_;
+    static PtyPair *pty_;
+    static RtuPeer *peer_;
+};
+
+TempDir *ModbusRtu::dir_ = nullptr;
+PtyPair *ModbusRtu::pty_ = nullptr;
+RtuPeer *ModbusRtu::peer_ = nullptr;
+
+TEST_F(ModbusRtu, EveryFunctionCodeAgainstTheSlave)
+{
+    auto c = client(0.5);  // built on this thread, used on the worker
+    runInWorker([&] {
+        c->connect();
+        EXPECT_FALSE(c->is_connected());  // a serial client never sets it
+        expectReadsAndWrites(*c, 125, 2000);
+        c->close();
+    });
+}
+
+// A slave's exception reply is its answer: it is reported with the kind of its
+// code as soon as its five bytes are in, not after the time limit.
+TEST_F(ModbusRtu, ExceptionRepliesAreReportedWithoutWaitingOutTheLimit)
+{
+    runInWorker([&] {
+        auto c = client(2.0);
+        c->connect();
+        expectEveryExceptionReply(*c, 0.5);
+        // The line is still in step afterwards.
+        EXPECT_EQ(c->read_holdingregisters(7, 1), std::vector<std::uint16_t>{peer_holding_value(7)});
+    });
+}
+
+TEST_F(ModbusRtu, CorruptedCrcIsReported)
+{
+    runInWorker([&] {
+        auto c = client(0.5);
+        c->connect();
+        // The slave's own reply with the high CRC byte flipped on the way.
+        for (std::uint8_t f : kAllFunctions) {
+            const Outcome o = outcomeOf([&] { callFunction(*c, f, PEER_FLIP_LAST); });
+            EXPECT_EQ(o.kind, std::type_index(typeid(CRCCheckFailedException))) << int(f) << ": " << o.message;
+            EXPECT_EQ(o.message, "CRC check failed");
+        }
+        EXPECT_EQ(c->read_inputregisters(8, 1), std::vector<std::uint16_t>{peer_input_value(8)});
+    });
+}
+
+TEST_F(ModbusRtu, SilenceAndShortRepliesEndAtTheTimeLimit)
+{
+    runInWorker([&] {
+        const double limit = 0.3;
+        auto c = client(limit);
+        c->connect();
+        c->timeout(3.0);  // takes effect at the next connect only
+
+        auto expectTimeout = [&](const char *what, auto call) {
+            const Outcome o = outcomeOf(call);
+            EXPECT_EQ(o.kind, std::type_index(typeid(TimeoutError))) << what << ": " << o.message;
+            EXPECT_EQ(o.message, "Read timeout Exception") << what;
+            EXPECT_GE(o.seconds, limit - 0.01) << what;
+            EXPECT_LT(o.seconds, limit + 0.4) << what;
+        };
+        c->unitidentifier(7);  // nobody on the line answers unit 7
+        expectTimeout("silent slave", [&] { c->read_holdingregisters(0, 1); });
+        expectTimeout("silent slave, write", [&] { c->write_single_register(0, 1); });
+        c->unitidentifier(kSlave);
+        expectTimeout("request left unanswered", [&] { c->read_coils(PEER_SILENT, 8); });
+        expectTimeout("reply two bytes short", [&] { c->read_holdingregisters(PEER_CUT_TWO, 3); });
+        expectTimeout("write reply two bytes short", [&] { c->write_multiple_registers(PEER_CUT_TWO, {1}); });
+
+        EXPECT_EQ(c->read_holdingregisters(9, 1), std::vector<std::uint16_t>{peer_holding_value(9)});
+    });
+}
+
+TEST_F(ModbusRtu, InvalidArgumentsSendNothing)
+{
+    runInWorker([&] {
+        auto c = client(0.5);
+        c->connect();
+        EXPECT_THROW(c->read_holdingregisters(0, 126), InvalidArgumentException);
+        EXPECT_THROW(c->read_holdingregisters(65536, 1), InvalidArgumentException);
+        EXPECT_THROW(c->read_inputregisters(0, 126), InvalidArgumentException);
+        EXPECT_THROW(c->read_coils(0, 2001), InvalidArgumentException);
+        EXPECT_THROW(c->read_discreteinputs(65536, 1), InvalidArgumentException);
+        // Stale input is not discarded before a request, so had any of those
+        // been sent, its answer would now be read in place of this one.
+        EXPECT_EQ(c->read_holdingregisters(50, 2),
+                  (std::vector<std::uint16_t>{peer_holding_value(50), peer_holding_value(51)}));
+    });
+}
+
+TEST_F(ModbusRtu, ClosedPortAndMissingPort)
+{
+    runInWorker([&] {
+        auto c = client(0.5);
+        EXPECT_THROW(c->read_holdingregisters(0, 1), SerialPortNotOpenedException);
+        c->connect();
+        EXPECT_EQ(c->read_holdingregisters(1, 1), std::vector<std::uint16_t>{peer_holding_value(1)});
+        c->close();
+        EXPECT_THROW(c->read_holdingregisters(0, 1), SerialPortNotOpenedException);
+        EXPECT_THROW(c->write_single_coil(0, true), SerialPortNotOpenedException);
+
+        ModbusClient missing(QString::fromStdString(dir_->path() + "/no-such-tty"));
+        EXPECT_THROW(missing.connect(), TransportException);
+        EXPECT_THROW(missing.read_holdingregisters(0, 1), SerialPortNotOpenedException);
+    });
+}
+
+} // namespace
