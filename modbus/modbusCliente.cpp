@@ -248,7 +248,7 @@ frame::Reply ModbusClient::serialExchange(const frame::Request &request)
                                      static_cast<qint64>(expected - got));
         if (n > 0)
             got += static_cast<std::size_t>(n);
-        if (got == expected || frame::rtuExceptionComplete(request.function, in.data(), got))
+        if (frame::rtuReplyDone(request, in.data(), got))
             break;
         const int left = ceilMs(deadline - Clock::now());
         if (left <= 0 || !port_->waitForReadyRead(left))

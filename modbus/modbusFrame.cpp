@@ -185,6 +185,11 @@ bool rtuExceptionComplete(std::uint8_t function, const std::uint8_t *bytes, std:
     return bytes[3] == (crc & 0xFF) && bytes[4] == (crc >> 8);
 }
 
+bool rtuReplyDone(const Request &request, const std::uint8_t *bytes, std::size_t length)
+{
+    return length >= request.rtuReplyLength() || rtuExceptionComplete(request.function, bytes, length);
+}
+
 Reply decodeRtuReply(const Request &request, const std::uint8_t *bytes, std::size_t length)
 {
     if (rtuExceptionComplete(request.function, bytes, length))

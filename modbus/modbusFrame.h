@@ -92,6 +92,10 @@ struct Reply {
 // instead of waiting out the time limit for the longer normal reply.
 bool rtuExceptionComplete(std::uint8_t function, const std::uint8_t *bytes, std::size_t length);
 
+// True when the serial read can stop: the expected length is in, or the
+// bytes in are already a complete exception reply.
+bool rtuReplyDone(const Request &request, const std::uint8_t *bytes, std::size_t length);
+
 // The bytes read for a serial request (at most rtuReplyLength; any further
 // bytes are not part of the reply and are ignored).
 Reply decodeRtuReply(const Request &request, const std::uint8_t *bytes, std::size_t length);

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a share of the given total time.
+# Exits non-zero on a crash, a sanitizer report, a leak or a hang.
+#   fuzz/run_fuzz.sh BUILD_DIR SECONDS
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD_DIR SECONDS" >&2
+  exit 2
+fi
+build=$1
+total=$2
+targets=(fuzz_modbus_replies)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/calvetra-fuzz-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Seeds: a few real replies. Byte 0 = function index (1,2,3,4,5,6,15,16 -> 0..7)
+# plus chunk bits, bytes 1-2 = quantity, then the reply bytes.
+seed() { printf "$2" > "$work/seeds/$1"; }
+mkdir -p "$work/seeds"
+seed read1_rtu     '\x02\x00\x01\x03\x03\x02\x12\x34\xcc\xf3'
+seed read1_tcp     '\x02\x00\x01\x00\x01\x00\x00\x00\x05\x01\x03\x02\x12\x34'
+seed coils10_rtu   '\x00\x00\x0a\x03\x01\x02\xcd\x01\x55\x6c'
+seed exc_rtu       '\x02\x00\x01\x03\x83\x02\x61\x31'
+seed exc_tcp       '\x05\x00\x00\x00\x01\x00\x00\x00\x03\x01\x86\x02'
+seed write6_rtu    '\x05\x00\x00\x05\x06\x00\x00\x05\x78\x8b\x3c'
+
+share=$(( total / ${#targets[@]} ))
+[ "$share" -ge 1 ] || share=1
+status=0
+for t in "${targets[@]}"; do
+  exe="$build/fuzz/$t"
+  if [ ! -x "$exe" ]; then
+    echo "run_fuzz: $exe is missing (build with -DCALVETRA_FUZZ=ON)" >&2
+    exit 2
+  fi
+  corpus="$work/corpus-$t"
+  mkdir -p "$corpus" "$work/artifacts-$t"
+  echo "run_fuzz: $t for ${share}s"
+  if ! "$exe" -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$work/artifacts-$t/" "$corpus" "$work/seeds" > "$work/$t.log" 2>&1; then
+    status=1
+    echo "run_fuzz: $t FAILED" >&2
+    tail -n 60 "$work/$t.log" >&2
+    for a in "$work/artifacts-$t"/*; do
+      [ -e "$a" ] && { echo "input ($a):" >&2; od -An -tx1 "$a" | head -n 20 >&2; }
+    done
+  else
+    grep -E "stat::number_of_executed_units|Done [0-9]+ runs" "$work/$t.log" | tail -n 2 || true
+    echo "run_fuzz: $t clean"
+  fi
+done
+exit $status
