@@ -33,6 +33,23 @@ int ceilMs(Clock::duration d)
 
 std::string systemError(int error) { return std::strerror(error); }
 
+enum class Ready { Yes, TimeUp, Failed };
+
+// Waits until the descriptor is ready for `events` or the deadline has passed.
+// A descriptor that hangs up or fails without being ready gives Failed at once.
+Ready waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int pr = ::poll(&p, 1, ceilMs(deadline - Clock::now()));
+        if (pr < 0 && errno == EINTR)
+            continue;
+        if (pr == 0)
+            return Ready::TimeUp;
+        return pr > 0 && (p.revents & events) ? Ready::Yes : Ready::Failed;
+    }
+}
+
 // A connected TCP socket, or TransportException with the facility's text.
 int connectSocket(const std::string &host, int port)
 {
@@ -58,12 +75,8 @@ int connectSocket(const std::string &host, int port)
         if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
             error = errno;
             if (error == EINPROGRESS) {
-                pollfd p{fd, POLLOUT, 0};
-                int pr;
-                do
-                    pr = ::poll(&p, 1, static_cast<int>(kTcpLimit.count()));
-                while (pr < 0 && errno == EINTR);
-                if (pr == 0) {
+                // A refused or failed connect makes the socket ready with SO_ERROR set.
+                if (waitFor(fd, POLLOUT, Clock::now() + kTcpLimit) == Ready::TimeUp) {
                     error = ETIMEDOUT;
                 } else {
                     socklen_t len = sizeof error;
@@ -125,6 +138,11 @@ void ModbusClient::connect()
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::ReadWrite))
         throw TransportException(port_->errorString().toStdString());
+    // The exchanges use the port's descriptor and wait on it themselves, so the
+    // port's notifiers are not needed: detached from every thread, they leave
+    // all event loops (none can take bytes meant for an exchange) and stay
+    // quiet, and any thread may use and close the port.
+    port_->moveToThread(nullptr);
     const double ms = timeout_ > 0 ? timeout_ * 1000.0 : 0.0;
     openTimeout_ = std::chrono::milliseconds(ms >= INT_MAX ? INT_MAX : static_cast<long long>(ms));
 }
@@ -227,32 +245,37 @@ void ModbusClient::write_multiple_registers(int starting_address,
 
 frame::Reply ModbusClient::serialExchange(const frame::Request &request)
 {
+    // The port's descriptor is written and read directly: one write, then one
+    // read of the expected length bounded by the time limit, which ends as soon
+    // as the bytes are there, or as soon as they are a complete exception reply
+    // (shorter than any normal reply but that of a read of nothing).
+    const int fd = port_->handle();
     const frame::Bytes out = frame::rtuFrame(unit_, request);
-    port_->clearError();
-    port_->write(reinterpret_cast<const char *>(out.data()), static_cast<qint64>(out.size()));
-    if (!port_->waitForBytesWritten(ceilMs(openTimeout_))) {
-        if (port_->error() == QSerialPort::TimeoutError)
+    const auto writeDeadline = Clock::now() + openTimeout_;
+    for (std::size_t sent = 0; sent < out.size();) {
+        const ssize_t n = ::write(fd, out.data() + sent, out.size() - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno != EAGAIN) {
+            throw TransportException(systemError(errno));
+        } else if (waitFor(fd, POLLOUT, writeDeadline) != Ready::Yes) {
             return frame::Reply{Fault::Timeout, 0, {}, {}};
-        throw TransportException(port_->errorString().toStdString());
+        }
     }
 
-    // One read of the expected length, bounded by the time limit. It ends as
-    // soon as the bytes are there, or as soon as they are a complete exception
-    // reply (which is shorter than any normal reply but that of a zero read).
     const std::size_t expected = request.rtuReplyLength();
     frame::Bytes in(expected);
     std::size_t got = 0;
     const auto deadline = Clock::now() + openTimeout_;
-    for (;;) {
-        const qint64 n = port_->read(reinterpret_cast<char *>(in.data() + got),
-                                     static_cast<qint64>(expected - got));
+    while (!frame::rtuReplyDone(request, in.data(), got)
+           && waitFor(fd, POLLIN, deadline) == Ready::Yes) {
+        const ssize_t n = ::read(fd, in.data() + got, expected - got);
         if (n > 0)
             got += static_cast<std::size_t>(n);
-        if (frame::rtuReplyDone(request, in.data(), got))
-            break;
-        const int left = ceilMs(deadline - Clock::now());
-        if (left <= 0 || !port_->waitForReadyRead(left))
-            break;
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            break;  // the line is gone: what arrived is all there is
     }
     return frame::decodeRtuReply(request, in.data(), got);
 }
@@ -301,22 +324,21 @@ void ModbusClient::listen()
     std::uint8_t chunk[frame::kTcpReceiveSize];
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_ && listening_) {
-        int waitMs = static_cast<int>(kTcpLimit.count());
-        if (buffer_.empty()) {
-            waitMs = ceilMs(emptiedAt_ + kTcpLimit - Clock::now());
-            if (waitMs <= 0)
-                break;  // the receive timed out
-        }
+        // An empty buffer has a receive pending since it was emptied; a full
+        // one has none, and the wait is only renewed now and then.
+        const auto now = Clock::now();
+        const auto until = buffer_.empty() ? emptiedAt_ + kTcpLimit : now + kTcpLimit;
+        if (until <= now)
+            break;  // the receive timed out
         lock.unlock();
-        pollfd p{socket_, POLLIN, 0};
-        const int pr = ::poll(&p, 1, waitMs);
-        const int pollError = errno;
+        const Ready ready = waitFor(socket_, POLLIN, until);
         lock.lock();
-        if (stop_ || !listening_ || (pr < 0 && pollError != EINTR))
+        if (stop_ || !listening_)
             break;
-        if (pr <= 0)
-            continue;  // the deadline is decided above
-        // Something to receive: wait until the last reply has been taken.
+        if (ready == Ready::TimeUp)
+            continue;
+        // Something to receive (or the end of the stream, or an error, which
+        // the receive reports): wait until the last reply has been taken.
         changed_.wait(lock, [this] { return buffer_.empty() || stop_; });
         if (stop_)
             break;

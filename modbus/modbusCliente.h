@@ -4,11 +4,13 @@
 // request at a time. Framing lives in modbusFrame; this class only moves bytes
 // and turns the framing's faults into the failure kinds of modbusException.
 //
-// Threads. A client is used by one thread at a time. A serial client creates
-// its port in connect() and must then be used and closed from that thread,
-// which needs no event loop (a QThread, e.g. the poll worker). A TCP client
-// has one listener thread per connection that receives into a shared buffer;
-// the requester waits on a condition for it, bounded by the 5 s limit.
+// Threads. A client is used by one thread at a time, and needs no event loop.
+// A serial client opens its port in connect(), which must run on a thread
+// started by QThread (the poll worker, say) or on the application's thread;
+// after that the exchanges read and write the port's descriptor and any
+// thread may make them or close the port. A TCP client has one listener
+// thread per connection that receives into a shared buffer; the requester
+// waits on a condition for it, bounded by the 5 s limit.
 #pragma once
 
 #include "modbusException.h"

@@ -132,6 +132,22 @@ TEST_F(ModbusRtu, InvalidArgumentsSendNothing)
     });
 }
 
+// The supervisor may open a port on one pool thread and use or close it on
+// another: no thread's notifiers get involved, so no Qt warning either.
+TEST_F(ModbusRtu, PortOpenedOnOneThreadServesAnother)
+{
+    auto c = client(0.5);
+    runInWorker([&] { c->connect(); });
+    runInWorker([&] {
+        EXPECT_EQ(c->read_holdingregisters(11, 1), std::vector<std::uint16_t>{peer_holding_value(11)});
+    });
+    EXPECT_EQ(c->read_inputregisters(12, 1), std::vector<std::uint16_t>{peer_input_value(12)});
+    runInWorker([&] { c->close(); });
+    EXPECT_THROW(c->read_holdingregisters(0, 1), SerialPortNotOpenedException);
+    runInWorker([&] { c->connect(); });  // the port was really released
+    EXPECT_EQ(c->read_holdingregisters(13, 1), std::vector<std::uint16_t>{peer_holding_value(13)});
+}
+
 TEST_F(ModbusRtu, ClosedPortAndMissingPort)
 {
     runInWorker([&] {
