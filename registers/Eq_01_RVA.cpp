@@ -1,6 +1,79 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Eq_01_RVA.h"
 
-#include "Modelos.h"
+#include <iterator>
 
+namespace {
+
+// The RVA register map, in slot order (the register numbers are not sorted).
+// Columns: mnemonic, sensors, read slot, write slot, register, console label,
+// description, parameter, initial value, written by a command, write console text.
+const GrupoRegistros kGrupos[] = {
+    {"ATA_S%1", 3, Read_RVA_ATA_S1, Write_RVA_ATA_S1, Address_RVA_ATA_S1, "ATA - Sensor %1",
+     "Temperatura de alarme do sensor %1", true, 1400, true, true},
+    {"HDA", 0, Read_RVA_HDA, Write_RVA_HDA, Address_RVA_HDA, "HDA - Histerese Alarme",
+     "Histerese de retorno dos alarmes", true, 100, true, true},
+    {"DTA_S%1", 3, Read_RVA_DTA_S1, Write_RVA_DTA_S1, Address_RVA_DTA_S1, "DTA - Sensor %1",
+     "Temperatura de desligamento do sensor %1", true, 1500, true, true},
+    {"TRD", 0, Read_RVA_TRD, Write_RVA_TRD, Address_RVA_TRD, "TRD - Retardo Deslig.",
+     "Tempo de retardo para desligamento", true, 2, true, true},
+    {"TEMP_S%1", 3, Read_RVA_TEMP_S1, Write_RVA_TEMP_S1, Address_RVA_TEMP_S1, "Temp. Sensor %1",
+     "Temperatura Atual no sensor %1", false, 0, true, true},
+    {"ST_SEN", 0, Read_RVA_ST_SEN, Write_RVA_ST_SEN, Address_RVA_ST_SEN, "Status - Sensores",
+     "Status dos Sensores", true, 7, true, true},
+    {"ST_ATA", 0, Read_RVA_ST_ATA, Write_RVA_ST_ATA, Address_RVA_ST_ATA, "Status - Alarmes",
+     "Status dos Alarmes", false, 0, false, true},
+    {"ST_PRE_DES", 0, Read_RVA_ST_PRE_DES, Write_RVA_ST_PRE_DES, Address_RVA_ST_PRE_DES,
+     "Status - Contagem Deslig.", "Status de Contagem Desligamento", false, 0, false, true},
+    {"ST_DTA", 0, Read_RVA_ST_DTA, Write_RVA_ST_DTA, Address_RVA_ST_DTA, "Status - Desligamento",
+     "Status de Desligamento", false, 0, false, true},
+    {"ST_FALHA", 0, Read_RVA_ST_FALHA, Write_RVA_ST_FALHA, Address_RVA_ST_FALHA, "Status - Falhas",
+     "Status de Falhas", false, 0, false, true},
+    {"FIRMWARE", 0, Read_RVA_FIRMWARE, Write_RVA_FIRMWARE, Address_RVA_FIRMWARE, "Firmware",
+     "Versão do FirmaWare", false, 0, false, false},
+    {"RESET_TEMP", 0, Read_RVA_RESET_TEMP, Write_RVA_RESET_TEMP, Address_RVA_RESET_TEMP,
+     "Reset Temp. Maxima", "Registro da reset Temperatura", false, 0, true, true},
+    {"LOR_RELE", 0, Read_RVA_LOR_RELE, Write_RVA_LOR_RELE, Address_RVA_LOR_RELE, "Logica do Rele",
+     "Logica de Retorno dos Alarmes", true, 0, true, true},
+    {"TEMP_MAX_S%1", 3, Read_RVA_TEMP_MAX_S1, Write_RVA_TEMP_MAX_S1, Address_RVA_TEMP_MAX_S1,
+     "Temp. Max. Sensor %1", "Temperatura máxima atingida pelo sensor%1", false, 0, false, true},
+    {"ADDRESS_ERS", 0, Read_RVA_ADDRESS_ERS, Write_RVA_ADDRESS_ERS, Address_RVA_ADDRESS_ERS,
+     "Endereco de Rede", "Endereço de rede serial", true, 0, true, true},
+    {"PROTOCOLO", 0, Read_RVA_PROTOCOLO, Write_RVA_PROTOCOLO, Address_RVA_PROTOCOLO, "Protocolo",
+     "Protocolo de Comunicação", true, 0, true, true},
+    {"BAUDRATE", 0, Read_RVA_BAUDRATE, Write_RVA_BAUDRATE, Address_RVA_BAUDRATE, "Baud Rate",
+     "Velocidade de Comunicação", true, 0, true, true},
+    {"DSPT", 0, Read_RVA_DSPT, Write_RVA_DSPT, Address_RVA_DSPT, "Display",
+     "Apresentação do display", true, 0, true, true},
+};
+
+// Line order of Address.RVA (not the slot order: RESET_TEMP comes after TRD).
+const int kOrdemArquivo[] = {
+    Read_RVA_ATA_S1, Read_RVA_ATA_S2, Read_RVA_ATA_S3, Read_RVA_HDA,
+    Read_RVA_DTA_S1, Read_RVA_DTA_S2, Read_RVA_DTA_S3, Read_RVA_TRD,
+    Read_RVA_RESET_TEMP, Read_RVA_TEMP_S1, Read_RVA_TEMP_S2, Read_RVA_TEMP_S3,
+    Read_RVA_ST_SEN, Read_RVA_ST_ATA, Read_RVA_ST_PRE_DES, Read_RVA_ST_DTA,
+    Read_RVA_ST_FALHA, Read_RVA_FIRMWARE, Read_RVA_LOR_RELE, Read_RVA_TEMP_MAX_S1,
+    Read_RVA_TEMP_MAX_S2, Read_RVA_TEMP_MAX_S3, Read_RVA_ADDRESS_ERS, Read_RVA_PROTOCOLO,
+    Read_RVA_BAUDRATE, Read_RVA_DSPT,
+};
+
+} // namespace
+
+const MapaModelo Mapa_RVA{EQ_RVA, "\033[36m", kGrupos, std::size(kGrupos),
+                          "Address.RVA", kOrdemArquivo, std::size(kOrdemArquivo), 0};
+
+void Device_Address_Registry_RVA(int offset) { Aplica_Registros_Modelo(EQ_RVA, offset); }
+void Configura_Endereco_RVA(int address) { Configura_Endereco_Modelo(EQ_RVA, address); }
+void Configura_Valores_Iniciais_RVA() { Configura_Valores_Iniciais_Modelo(EQ_RVA); }
 void Desabilita_leitura_RVA(bool enable) { Habilita_Leitura_Modelo(EQ_RVA, enable); }
+void Configura_Sleep_RVA(double seconds) { Configura_Sleep_Modelo(EQ_RVA, seconds); }
+void Configura_InterDevice_RVA(double seconds) { Configura_InterDevice_Modelo(EQ_RVA, seconds); }
+void Configura_TimeOut_RVA(double seconds) { Configura_TimeOut_Modelo(EQ_RVA, seconds); }
+
+QStringList List_Setup_Address_RVA() { return List_Setup_Address(EQ_RVA); }
+bool Write_Address_Reg_RVA() { return Write_Address_Reg(EQ_RVA); }
+void Configura_Comunicacao_Adrres_RVA() { Configura_Comunicacao_Adrres(EQ_RVA); }
+void Init_Dir_Memoria_RVA() { Init_Dir_Memoria(EQ_RVA); }
+
+void Inicializa_RVA() { Inicializa_Modelo(EQ_RVA); }

@@ -1,6 +1,93 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Eq_02_RVB.h"
 
-#include "Modelos.h"
+#include <iterator>
 
+namespace {
+
+// The RVB register map, in slot order. Columns as in Eq_01_RVA. EXERCICIO and
+// PROTOCOLO sit in swapped places in the read and write tables.
+const GrupoRegistros kGrupos[] = {
+    {"ATA_S%1", 4, Read_RVB_ATA_S1, Write_RVB_ATA_S1, Address_RVB_ATA_S1, "ATA - Sensor %1",
+     "Temperatura de alarme do sensor %1", true, 1400, true, true},
+    {"HDA", 0, Read_RVB_HDA, Write_RVB_HDA, Address_RVB_HDA, "HDA - Histerese Alarme",
+     "Histerese de retorno dos alarmes", true, 100, true, true},
+    {"DTA_S%1", 4, Read_RVB_DTA_S1, Write_RVB_DTA_S1, Address_RVB_DTA_S1, "DTA - Sensor %1",
+     "Temperatura de desligamento do sensor %1", true, 1500, true, true},
+    {"TRD", 0, Read_RVB_TRD, Write_RVB_TRD, Address_RVB_TRD, "TRD - Retardo Deslig.",
+     "Tempo de retardo para desligamento", true, 2, true, true},
+    {"TAR_S%1", 4, Read_RVB_TAR_S1, Write_RVB_TAR_S1, Address_RVB_TAR_S1, "TAR - Sensor %1",
+     "Temperatura de refrigeração do sensor %1", true, 900, true, true},
+    {"HDR", 0, Read_RVB_HDR, Write_RVB_HDR, Address_RVB_HDR, "HDR - Histerese Refrig.",
+     "Histerese de desligamento da refrigeração", true, 50, true, true},
+    {"RESF", 0, Read_RVB_RESF, Write_RVB_RESF, Address_RVB_RESF, "RESF - Ventilacao Forcada",
+     "Ventilação Forçada", true, 0, true, true},
+    {"TEMP_S%1", 4, Read_RVB_TEMP_S1, Write_RVB_TEMP_S1, Address_RVB_TEMP_S1, "Temp. Sensor %1",
+     "Temperatura Atual no sensor %1", false, 0, true, true},
+    {"ST_SEN", 0, Read_RVB_ST_SEN, Write_RVB_ST_SEN, Address_RVB_ST_SEN, "Status - Sensores",
+     "Status dos Sensores", true, 15, true, true},
+    {"ST_ATA", 0, Read_RVB_ST_ATA, Write_RVB_ST_ATA, Address_RVB_ST_ATA, "Status - Alarmes",
+     "Status dos Alarmes", false, 0, false, true},
+    {"ST_PRE_DES", 0, Read_RVB_ST_PRE_DES, Write_RVB_ST_PRE_DES, Address_RVB_ST_PRE_DES,
+     "Status - Contagem Deslig.", "Status de Contagem Desligamento", false, 0, false, true},
+    {"ST_DTA", 0, Read_RVB_ST_DTA, Write_RVB_ST_DTA, Address_RVB_ST_DTA, "Status - Desligamento",
+     "Status de Desligamento", false, 0, false, true},
+    {"ST_TAR", 0, Read_RVB_ST_TAR, Write_RVB_ST_TAR, Address_RVB_ST_TAR, "Status - Ventilacao",
+     "Status de Acioanemento da Ventilação", false, 0, false, true},
+    {"ST_FALHA", 0, Read_RVB_ST_FALHA, Write_RVB_ST_FALHA, Address_RVB_ST_FALHA, "Status - Falhas",
+     "Status de Falhas", false, 0, false, true},
+    {"FIRMWARE", 0, Read_RVB_FIRMWARE, Write_RVB_FIRMWARE, Address_RVB_FIRMWARE, "Firmware",
+     "Versão do FirmaWare", false, 0, false, false},
+    {"LOR_RELE", 0, Read_RVB_LOR_RELE, Write_RVB_LOR_RELE, Address_RVB_LOR_RELE, "Logica do Rele",
+     "Logica de Retorno dos Alarmes", true, 0, true, true},
+    {"TEMP_MAX_S%1", 4, Read_RVB_TEMP_MAX_S1, Write_RVB_TEMP_MAX_S1, Address_RVB_TEMP_MAX_S1,
+     "Temp. Max. Sensor %1", "Temperatura máxima atingida pelo sensor %1", false, 0, false, true},
+    {"ADDRESS_ERS", 0, Read_RVB_ADDRESS_ERS, Write_RVB_ADDRESS_ERS, Address_RVB_ADDRESS_ERS,
+     "Endereco de Rede", "Endereço de rede serial", true, 0, true, true},
+    {"EXERCICIO", 0, Read_RVB_EXERCICIO, Write_RVB_EXERCICIO, Address_RVB_EXERCICIO,
+     "Exercicio Ventilacao", "Exercício de ventilação", true, 0, true, true},
+    {"PROTOCOLO", 0, Read_RVB_PROTOCOLO, Write_RVB_PROTOCOLO, Address_RVB_PROTOCOLO, "Protocolo",
+     "Protocolo de Comunicação", true, 0, true, true},
+    {"BAUDRATE", 0, Read_RVB_BAUDRATE, Write_RVB_BAUDRATE, Address_RVB_BAUDRATE, "Baud Rate",
+     "Velocidade de Comunicação", true, 0, true, true},
+    {"RASA", 0, Read_RVB_RASA, Write_RVB_RASA, Address_RVB_RASA, "Tipo Saida Analogica",
+     "Tipo de saída analógica", true, 0, true, true},
+    {"IOTC", 0, Read_RVB_IOTC, Write_RVB_IOTC, Address_RVB_IOTC, "Espelhamento Analogica",
+     "Espelhamento saído analógica", true, 0, true, true},
+    {"DSPT", 0, Read_RVB_DSPT, Write_RVB_DSPT, Address_RVB_DSPT, "Display",
+     "Apresentação do display", true, 0, true, true},
+};
+
+// Line order of Address.RVB: the write table's order (PROTOCOLO before EXERCICIO).
+const int kOrdemArquivo[] = {
+    Read_RVB_ATA_S1, Read_RVB_ATA_S2, Read_RVB_ATA_S3, Read_RVB_ATA_S4, Read_RVB_HDA,
+    Read_RVB_DTA_S1, Read_RVB_DTA_S2, Read_RVB_DTA_S3, Read_RVB_DTA_S4, Read_RVB_TRD,
+    Read_RVB_TAR_S1, Read_RVB_TAR_S2, Read_RVB_TAR_S3, Read_RVB_TAR_S4, Read_RVB_HDR,
+    Read_RVB_RESF, Read_RVB_TEMP_S1, Read_RVB_TEMP_S2, Read_RVB_TEMP_S3, Read_RVB_TEMP_S4,
+    Read_RVB_ST_SEN, Read_RVB_ST_ATA, Read_RVB_ST_PRE_DES, Read_RVB_ST_DTA, Read_RVB_ST_TAR,
+    Read_RVB_ST_FALHA, Read_RVB_FIRMWARE, Read_RVB_LOR_RELE, Read_RVB_TEMP_MAX_S1,
+    Read_RVB_TEMP_MAX_S2, Read_RVB_TEMP_MAX_S3, Read_RVB_TEMP_MAX_S4, Read_RVB_ADDRESS_ERS,
+    Read_RVB_PROTOCOLO, Read_RVB_EXERCICIO, Read_RVB_BAUDRATE, Read_RVB_RASA, Read_RVB_IOTC,
+    Read_RVB_DSPT,
+};
+
+} // namespace
+
+// Every RVB description is filled with blanks to 41 characters.
+const MapaModelo Mapa_RVB{EQ_RVB, "\033[32m", kGrupos, std::size(kGrupos),
+                          "Address.RVB", kOrdemArquivo, std::size(kOrdemArquivo), 41};
+
+void Device_Address_Registry_RVB(int offset) { Aplica_Registros_Modelo(EQ_RVB, offset); }
+void Configura_Endereco_RVB(int address) { Configura_Endereco_Modelo(EQ_RVB, address); }
+void Configura_Valores_Iniciais_RVB() { Configura_Valores_Iniciais_Modelo(EQ_RVB); }
 void Desabilita_leitura_RVB(bool enable) { Habilita_Leitura_Modelo(EQ_RVB, enable); }
+void Configura_Sleep_RVB(double seconds) { Configura_Sleep_Modelo(EQ_RVB, seconds); }
+void Configura_InterDevice_RVB(double seconds) { Configura_InterDevice_Modelo(EQ_RVB, seconds); }
+void Configura_TimeOut_RVB(double seconds) { Configura_TimeOut_Modelo(EQ_RVB, seconds); }
+
+QStringList List_Setup_Address_RVB() { return List_Setup_Address(EQ_RVB); }
+bool Write_Address_Reg_RVB() { return Write_Address_Reg(EQ_RVB); }
+void Configura_Comunicacao_Adrres_RVB() { Configura_Comunicacao_Adrres(EQ_RVB); }
+void Init_Dir_Memoria_RVB() { Init_Dir_Memoria(EQ_RVB); }
+
+void Inicializa_RVB() { Inicializa_Modelo(EQ_RVB); }

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Arquivo_Texto.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <cmath>
+
+#ifdef Q_OS_WIN
+const QString FIM_DE_LINHA = QStringLiteral("\r\n");
+#else
+const QString FIM_DE_LINHA = QStringLiteral("\n");
+#endif
+
+namespace {
+
+// Every line of a text, empty ones included; text after the last line feed dropped.
+QStringList cortaLinhas(const QString &buffer)
+{
+    QStringList linhas;
+    int inicio = 0;
+    for (int i = 0; i < buffer.size(); ++i) {
+        if (buffer.at(i) != QLatin1Char('\n'))
+            continue;
+        int fim = i;
+        if (fim > inicio && buffer.at(fim - 1) == QLatin1Char('\r'))
+            --fim;
+        linhas.append(buffer.mid(inicio, fim - inicio));
+        inicio = i + 1;
+    }
+    return linhas;
+}
+
+// The whole text of a file, or nothing when it is not a readable regular file
+// of a sensible size.
+std::optional<QString> leTexto(const QString &arquivo)
+{
+    const QFileInfo info(arquivo);
+    if (!info.isFile() || info.size() > TAMANHO_MAXIMO_ARQUIVO)
+        return std::nullopt;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = f.read(TAMANHO_MAXIMO_ARQUIVO + 1);
+    if (f.error() != QFileDevice::NoError || bytes.size() > TAMANHO_MAXIMO_ARQUIVO)
+        return std::nullopt;
+    return QString::fromLocal8Bit(bytes);
+}
+
+} // namespace
+
+QStringList Read_Config_Save(const QString &buffer)
+{
+    QStringList linhas = cortaLinhas(buffer);
+    linhas.removeAll(QString());
+    return linhas;
+}
+
+QStringList Read_Conf_Salva(const QString &arquivo)
+{
+    const std::optional<QString> texto = leTexto(arquivo);
+    return texto ? Read_Config_Save(*texto) : QStringList();
+}
+
+QStringList Linhas_Arquivo(const QString &arquivo)
+{
+    const std::optional<QString> texto = leTexto(arquivo);
+    return texto ? cortaLinhas(*texto) : QStringList();
+}
+
+bool Grava_Linhas(const QString &arquivo, const QStringList &linhas)
+{
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = linhas.join(QString()).toLocal8Bit();
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+std::optional<int> Converte_Inteiro(const QString &texto)
+{
+    bool ok = false;
+    const int v = texto.trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+std::optional<double> Converte_Real(const QString &texto)
+{
+    bool ok = false;
+    const double v = texto.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+QString Texto_Real(double valor)
+{
+    QString t = QString::number(valor, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(valor) && !t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')))
+        t += QStringLiteral(".0");
+    return t;
+}

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Arquivo_Texto: the small positional text files of the program (Config.Conf,
+// Address.RVA, Address.RVB): reading them into lines, writing them whole, and
+// the number conversions their readers use. Reading never fails: a file that
+// cannot be read gives no lines, and every caller then falls back value by value.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The platform's line end ("\r\n" on Windows, "\n" elsewhere).
+extern const QString FIM_DE_LINHA;
+
+// A settings file larger than this is not one of ours: it reads as no lines.
+constexpr qint64 TAMANHO_MAXIMO_ARQUIVO = 4 * 1024 * 1024;
+
+// Cuts a text at each line feed and keeps the non-empty pieces, in order. A
+// carriage return before the line feed belongs to the line end (files written
+// on Windows). Text after the last line feed is not a complete line: dropped.
+QStringList Read_Config_Save(const QString &buffer);
+
+// The non-empty lines of a file (platform encoding), as Read_Config_Save cuts
+// them. A file that is missing, unreadable, not a regular file or larger than
+// TAMANHO_MAXIMO_ARQUIVO gives no lines.
+QStringList Read_Conf_Salva(const QString &arquivo);
+
+// Every line of a file, empty ones included, with the line ends removed (text
+// after the last line feed dropped, as above). Same failures as Read_Conf_Salva.
+QStringList Linhas_Arquivo(const QString &arquivo);
+
+// Replaces a file with the given lines (each already carrying its line end),
+// in the platform encoding. The old content stays whole until the new one is
+// complete. False when the file cannot be written.
+bool Grava_Linhas(const QString &arquivo, const QStringList &linhas);
+
+// A whole number in decimal, blanks around it allowed ("10", " -3 ").
+std::optional<int> Converte_Inteiro(const QString &texto);
+// A finite real number ("1.0", "2", "1e-1"); "nan" and "inf" are not accepted.
+std::optional<double> Converte_Real(const QString &texto);
+// A real number as text: the shortest form that reads back the same, with
+// ".0" added to whole numbers ("1.0", "0.25").
+QString Texto_Real(double valor);
