@@ -1,58 +1,368 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Defaut_Setup.h"
 
+#include "Arquivo_Texto.h"
+#include "Clock.h"
 #include "Mapa_RS485.h"
+#include "modbusCliente.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPort>
+
+#include <QLocale>
+
+#include <cmath>
 #include <cstdio>
+#include <exception>
+
+using calvetra::ModbusClient;
 
 const QString COM_RS485 = QStringLiteral("COM_RS485");
 const QString COM_TCP = QStringLiteral("COM_TCP");
 const QString COM_Firebase = QStringLiteral("COM_Firebase");
 
-Supervisorio_Modbus supervisorio_Modbus;
+const QString DEFAULT_ADDRESS_TCP = QStringLiteral("192.168.1.160");
+const QString FIREBASE_API_KEY_PADRAO = QStringLiteral("xxxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxxxxxxx");
+const QString FIREBASE_MAC_ID_PADRAO = QStringLiteral("XX:XX:XX:XX:XX:XX");
+const QString FIREBASE_PROJECT_ID_PADRAO = QStringLiteral("Nome do Projeto");
 
-Supervisorio_Modbus::Supervisorio_Modbus()
-    : serialEnable_(QStringLiteral("COM_RS485")), tcpIp_(QStringLiteral("192.168.1.160")), tcpPort_(502)
+const QString DIR_CONF = QStringLiteral("Conf");
+const QString DIR_LOG = QStringLiteral("Log");
+const QString ARQUIVO_CONFIG = QStringLiteral("Config.Conf");
+
+const QString ERRO_LEITURA = QStringLiteral("error reading");
+
+namespace {
+
+// Keys of the settings table.
+const QString kPortSerial = QStringLiteral("PortSerial");
+const QString kAddress = QStringLiteral("Address");
+const QString kBaudRate = QStringLiteral("BaudRate");
+const QString kParidade = QStringLiteral("Paridade");
+const QString kByteZize = QStringLiteral("ByteZize");
+const QString kStopBits = QStringLiteral("StopBits");
+const QString kTimeOut = QStringLiteral("TimeOut");
+const QString kTCPAddress = QStringLiteral("TCPAddress");
+const QString kPortTCP = QStringLiteral("PortTCP");
+const QString kSerialEnable = QStringLiteral("SerialEnable");
+const QString kPollRS485 = QStringLiteral("PollRS485");
+const QString kPollFirebaise = QStringLiteral("PollFirebaise");
+const QString kPollTCP = QStringLiteral("PollTCP");
+const QString kRetries = QStringLiteral("Retries");
+const QString kAddressRVA = QStringLiteral("Address-RVA");
+const QString kAddressRVB = QStringLiteral("Address-RVB");
+const QString kAddressRVC = QStringLiteral("Address-RVC");
+const QString kRegInic = QStringLiteral("Reg-Inic");
+
+// Section markers of Config.Conf.
+const QString kMarcaSerial = QStringLiteral("-> Serial");
+const QString kMarcaFirebase = QStringLiteral("-> Firebase");
+const QString kMarcaTCP = QStringLiteral("-> TCP IP");
+const QString kMarcaComunicacao = QStringLiteral("-> Comunicacao");
+
+// Reader indexes of the settings (the position among the non-empty lines).
+enum Campo {
+    cPortSerial = 1, cBaudRate, cParidade, cStopBits, cByteZize, cTimeOut,
+    cAddressRVA, cAddressRVB, cAddressRVC,
+    cApiKey = 11, cMacID, cProjectId, cFAddress,
+    cTCPAddress = 16, cPortTCP, cTCPUnit,
+    cComunicacao = 20, cPollRS485, cPollFirebaise, cPollTCP, cRetries, cRegInic,
+    N_CAMPOS
+};
+
+// The settings file's fields by reader index. A file in the layout that the
+// program writes is read by line position, so that an empty value (an API key
+// left blank) stays in its place; any other file is read as its non-empty
+// lines, in order.
+QStringList camposConfig(const QString &arquivo)
 {
+    const QStringList linhas = Linhas_Arquivo(arquivo);
+    const bool layout = linhas.size() >= LINHAS_CONFIG && linhas.at(0) == kMarcaSerial
+                        && linhas.at(10).isEmpty() && linhas.at(11) == kMarcaFirebase
+                        && linhas.at(16).isEmpty() && linhas.at(17) == kMarcaTCP
+                        && linhas.at(21).isEmpty() && linhas.at(22) == kMarcaComunicacao;
+    if (!layout) {
+        QStringList naoVazias = linhas;
+        naoVazias.removeAll(QString());
+        return naoVazias;
+    }
+    QStringList campos;
+    for (int i = 0; i < N_CAMPOS; ++i)
+        campos.append(linhas.at(i + (i >= 10) + (i >= 15) + (i >= 19)));
+    return campos;
 }
 
-QString Supervisorio_Modbus::Get_SerialEnable() const
+// A value on one line of the file: line breaks would shift every later field.
+QString umaLinha(const QString &texto)
+{
+    QString t = texto;
+    t.remove(QLatin1Char('\r'));
+    t.remove(QLatin1Char('\n'));
+    return t;
+}
+
+QString textoNumero(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+bool enderecoValido(int a) { return a >= 0 && a <= 255; }
+
+} // namespace
+
+const QVariantMap &Conf_Port_Comm_Padrao()
+{
+    static const QVariantMap tabela{
+        {kPortSerial, QStringLiteral("COM1")},
+        {kAddress, 1},
+        {kBaudRate, 57600},
+        {kParidade, 2},
+        {kByteZize, 8},
+        {kStopBits, 1},
+        {kTimeOut, DEFAULT_TIMEOUT},
+        {kTCPAddress, DEFAULT_ADDRESS_TCP},
+        {kPortTCP, DEFAULT_PORT_TCP},
+        {kSerialEnable, COM_RS485},
+        {kPollRS485, 600.0},
+        {kPollFirebaise, 60},
+        {kPollTCP, 10},
+        {kRetries, 10},
+        {kAddressRVA, 3},
+        {kAddressRVB, 1},
+        {kAddressRVC, 7},
+        {kRegInic, 0},
+    };
+    return tabela;
+}
+
+QString Leitura_Registro::texto() const { return valor ? QString::number(*valor) : ERRO_LEITURA; }
+
+double get_Time() { return calvetra::now(); }
+
+double dif_Time(double tempo)
+{
+    const double agora = get_Time();
+    return tempo > agora ? agora + 60.0 - tempo : agora - tempo;
+}
+
+// ---------------------------------------------------------------- construction
+Supervisorio_Modbus::Supervisorio_Modbus() : Conf_Port_Comm_(Conf_Port_Comm_Padrao())
+{
+    const QVariantMap &t = Conf_Port_Comm_;
+    viewSerialEnable = t.value(kSerialEnable).toString();
+    viewSerialPort = t.value(kPortSerial).toString();
+    viewBaudrate = t.value(kBaudRate).toInt();
+    viewParity = t.value(kParidade).toInt();
+    viewStopbits = t.value(kStopBits).toInt();
+    viewDataBits = t.value(kByteZize).toInt();
+    viewAddress = t.value(kAddress).toInt();
+    viewtimeout = t.value(kTimeOut).toDouble();
+    viewPullingRS485 = t.value(kPollRS485).toDouble();
+    viewPullingFirebase = t.value(kPollFirebaise).toInt();
+    viewPullingTCP = t.value(kPollTCP).toInt();
+    viewRetries = t.value(kRetries).toInt();
+    viewInicioRegistro = t.value(kRegInic).toInt();
+    viewIpAddress = t.value(kTCPAddress).toString();
+    viewPortTCP = t.value(kPortTCP).toInt();
+    viewFirebaseApiKey = FIREBASE_API_KEY_PADRAO;
+    viewFirebaseProjectId = FIREBASE_PROJECT_ID_PADRAO;
+    viewFirebaseMac_ID = FIREBASE_MAC_ID_PADRAO;
+    // A serial client for the built-in port; it opens nothing until connected.
+    viewConfig = std::make_shared<ModbusClient>(viewSerialPort);
+}
+
+Supervisorio_Modbus::Supervisorio_Modbus(const QString &diretorio) : Supervisorio_Modbus()
+{
+    Inicializa(diretorio);
+}
+
+Supervisorio_Modbus::~Supervisorio_Modbus() = default;
+
+void Supervisorio_Modbus::Inicializa(const QString &diretorio)
+{
+    Init_Dir_Memoria(diretorio.isEmpty() ? QDir::currentPath() : diretorio);
+    Configura_Comunicacao_Memoria();
+}
+
+QVariant Supervisorio_Modbus::Conf_Port_Comm(const QString &key) const
 {
     std::lock_guard<std::mutex> g(m_);
-    return serialEnable_;
+    return Conf_Port_Comm_.value(key);
 }
+
+void Supervisorio_Modbus::guarda(const QString &key, const QVariant &value) { Conf_Port_Comm_.insert(key, value); }
+
+template <class T>
+T Supervisorio_Modbus::le(const T &campo) const
+{
+    std::lock_guard<std::mutex> g(m_);
+    return campo;
+}
+
+template <class T>
+void Supervisorio_Modbus::define(T &campo, const T &valor, const QString &key)
+{
+    std::lock_guard<std::mutex> g(m_);
+    campo = valor;
+    if (!key.isEmpty())
+        guarda(key, valor);
+}
+
+void Supervisorio_Modbus::defineSeInteiro(int &campo, const QString &texto, const QString &key)
+{
+    if (const std::optional<int> v = Converte_Inteiro(texto))
+        define(campo, *v, key);
+}
+
+// ---------------------------------------------------------------- accessors
+QString Supervisorio_Modbus::Get_SerialEnable() const { return le(viewSerialEnable); }
 
 QString Supervisorio_Modbus::Set_SerialEnable(const QString &selector)
 {
-    std::lock_guard<std::mutex> g(m_);
-    serialEnable_ = selector;
-    return serialEnable_;
+    define(viewSerialEnable, selector, kSerialEnable);
+    return selector;
 }
 
-QString Supervisorio_Modbus::Get_TCP_IP() const
+QString Supervisorio_Modbus::Get_SerialPort() const { return le(viewSerialPort); }
+
+void Supervisorio_Modbus::Set_SerialPort(const QString &port) { define(viewSerialPort, port, kPortSerial); }
+
+int Supervisorio_Modbus::Get_BaudRate() const
 {
-    std::lock_guard<std::mutex> g(m_);
-    return tcpIp_;
+    static const int lista[] = {2400, 4800, 9600, 19200, 38400, 57600};
+    const int rate = Valor_BaudRate();
+    for (int i = 0; i < 6; ++i)
+        if (lista[i] == rate)
+            return i;
+    return 3;
 }
 
-void Supervisorio_Modbus::Set_TCP_IP(const QString &ip)
+int Supervisorio_Modbus::Valor_BaudRate() const { return le(viewBaudrate); }
+
+void Supervisorio_Modbus::Set_BaudRate(int baudRate) { define(viewBaudrate, baudRate, kBaudRate); }
+
+int Supervisorio_Modbus::Get_Parity() const { return le(viewParity); }
+
+void Supervisorio_Modbus::Set_Parity(int code) { define(viewParity, code, kParidade); }
+
+int Supervisorio_Modbus::Get_StopBits() const { return le(viewStopbits); }
+
+void Supervisorio_Modbus::Set_StopBits(int code) { define(viewStopbits, code, kStopBits); }
+
+int Supervisorio_Modbus::Get_DataBits() const { return le(viewDataBits); }
+
+void Supervisorio_Modbus::Set_DataBits(int bits) { define(viewDataBits, bits, kByteZize); }
+
+double Supervisorio_Modbus::Get_TimeOut() const { return le(viewtimeout); }
+
+void Supervisorio_Modbus::Set_TimeOut(double seconds)
 {
-    std::lock_guard<std::mutex> g(m_);
-    tcpIp_ = ip;
+    // A time-out of zero or less would leave the serial line no time to answer.
+    define(viewtimeout, seconds > 0 && std::isfinite(seconds) ? seconds : DEFAULT_TIMEOUT, kTimeOut);
 }
 
-int Supervisorio_Modbus::Get_PORT_TCP_IP() const
+void Supervisorio_Modbus::Set_TimeOut(const QString &seconds)
+{
+    Set_TimeOut(Converte_Real(seconds).value_or(DEFAULT_TIMEOUT));
+}
+
+int Supervisorio_Modbus::Get_Address_RVA() const { return Conf_Port_Comm(kAddressRVA).toInt(); }
+int Supervisorio_Modbus::Get_Address_RVB() const { return Conf_Port_Comm(kAddressRVB).toInt(); }
+int Supervisorio_Modbus::Get_Address_RVC() const { return Conf_Port_Comm(kAddressRVC).toInt(); }
+
+void Supervisorio_Modbus::Set_Address_RVA(int address) { defineEndereco(kAddressRVA, address); }
+
+void Supervisorio_Modbus::Set_Address_RVB(int address) { defineEndereco(kAddressRVB, address); }
+
+void Supervisorio_Modbus::Set_Address_RVC(int address) { defineEndereco(kAddressRVC, address); }
+
+void Supervisorio_Modbus::defineEndereco(const QString &key, int address)
 {
     std::lock_guard<std::mutex> g(m_);
-    return tcpPort_;
+    guarda(key, address);
+    viewAddress = address;
+    guarda(kAddress, address);
 }
+
+int Supervisorio_Modbus::Get_Address() const { return le(viewAddress); }
+
+void Supervisorio_Modbus::Set_Address(int address) { define(viewAddress, address, kAddress); }
+
+QString Supervisorio_Modbus::Get_TCP_IP() const { return le(viewIpAddress); }
+
+void Supervisorio_Modbus::Set_TCP_IP(const QString &ip) { define(viewIpAddress, ip, kTCPAddress); }
+
+int Supervisorio_Modbus::Get_PORT_TCP_IP() const { return le(viewPortTCP); }
 
 void Supervisorio_Modbus::Set_PORT_TCP_IP(const QString &port)
 {
-    bool ok = false;
-    const int p = port.trimmed().toInt(&ok);
-    std::lock_guard<std::mutex> g(m_);
-    tcpPort_ = ok ? p : 502;
+    Set_PORT_TCP_IP(Converte_Inteiro(port).value_or(DEFAULT_PORT_TCP));
+}
+
+void Supervisorio_Modbus::Set_PORT_TCP_IP(int port) { define(viewPortTCP, port, kPortTCP); }
+
+int Supervisorio_Modbus::TCPAddress() const { return le(viewTCPAddress); }
+
+void Supervisorio_Modbus::TCPAddress(int address) { define(viewTCPAddress, address); }
+
+double Supervisorio_Modbus::Get_Pulling_RS485() const { return le(viewPullingRS485); }
+
+void Supervisorio_Modbus::Set_Pulling_RS485(const QString &ms)
+{
+    if (const std::optional<double> v = Converte_Real(ms))
+        Set_Pulling_RS485(*v);
+}
+
+void Supervisorio_Modbus::Set_Pulling_RS485(double ms)
+{
+    if (std::isfinite(ms))
+        define(viewPullingRS485, ms, kPollRS485);
+}
+
+int Supervisorio_Modbus::Get_Pulling_Firebaise() const { return le(viewPullingFirebase); }
+
+void Supervisorio_Modbus::Set_Pulling_Firebaise(const QString &s) { defineSeInteiro(viewPullingFirebase, s, kPollFirebaise); }
+
+void Supervisorio_Modbus::Set_Pulling_Firebaise(int s) { define(viewPullingFirebase, s, kPollFirebaise); }
+
+int Supervisorio_Modbus::Get_Pulling_TCP() const { return le(viewPullingTCP); }
+
+void Supervisorio_Modbus::Set_Pulling_TCP(const QString &s) { defineSeInteiro(viewPullingTCP, s, kPollTCP); }
+
+void Supervisorio_Modbus::Set_Pulling_TCP(int s) { define(viewPullingTCP, s, kPollTCP); }
+
+int Supervisorio_Modbus::Get_Retries_Comunicacao() const { return le(viewRetries); }
+
+void Supervisorio_Modbus::Set_Retries_Comunicacao(const QString &n) { defineSeInteiro(viewRetries, n, kRetries); }
+
+void Supervisorio_Modbus::Set_Retries_Comunicacao(int n) { define(viewRetries, n, kRetries); }
+
+int Supervisorio_Modbus::Get_Inicio_Registro() const { return le(viewInicioRegistro); }
+
+void Supervisorio_Modbus::Set_Inicio_Registro(const QString &v) { defineSeInteiro(viewInicioRegistro, v, kRegInic); }
+
+void Supervisorio_Modbus::Set_Inicio_Registro(int v) { define(viewInicioRegistro, v, kRegInic); }
+
+QString Supervisorio_Modbus::FirebaseApiKey() const { return le(viewFirebaseApiKey); }
+
+void Supervisorio_Modbus::FirebaseApiKey(const QString &key) { define(viewFirebaseApiKey, key); }
+
+QString Supervisorio_Modbus::FirebaseProjectId() const { return le(viewFirebaseProjectId); }
+
+void Supervisorio_Modbus::FirebaseProjectId(const QString &id) { define(viewFirebaseProjectId, id); }
+
+QString Supervisorio_Modbus::FirebaseMac_ID() const { return le(viewFirebaseMac_ID); }
+
+void Supervisorio_Modbus::FirebaseMac_ID(const QString &mac) { define(viewFirebaseMac_ID, mac); }
+
+int Supervisorio_Modbus::FirebaseAddress() const { return le(viewFirebaseAddress); }
+
+void Supervisorio_Modbus::FirebaseAddress(int address) { define(viewFirebaseAddress, address); }
+
+void Supervisorio_Modbus::FirebaseAddress(const QString &address)
+{
+    defineSeInteiro(viewFirebaseAddress, address);
 }
 
 int Supervisorio_Modbus::Get_AlteracaoParametros() const
@@ -72,9 +382,288 @@ void Supervisorio_Modbus::Set_AlteracaoParametros(int device, bool flag)
     }
 }
 
-bool Supervisorio_Modbus::Open_Port_Serial() { return false; }
+// ---------------------------------------------------------------- settings file
+QString Supervisorio_Modbus::Arquivo_Config() const
+{
+    QString dir;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        dir = diretorio_;
+    }
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    return dir + QLatin1Char('/') + DIR_CONF + QLatin1Char('/') + ARQUIVO_CONFIG;
+}
 
-bool Supervisorio_Modbus::Open_Port_TCP(bool) { return false; }
+bool Supervisorio_Modbus::Init_Dir_Memoria(const QString &diretorio)
+{
+    {
+        std::lock_guard<std::mutex> g(m_);
+        diretorio_ = diretorio;
+    }
+    const QDir base(diretorio);
+    bool ok = true;
+    for (const QString &sub : {DIR_LOG, DIR_CONF}) {
+        if (!base.mkpath(sub)) {
+            std::printf("%s: diretório não pode ser criado\n", qPrintable(base.filePath(sub)));
+            ok = false;
+        }
+    }
+    if (!QFileInfo::exists(Arquivo_Config()) && !Write_Config_Comunicacao()) {
+        std::printf("%s: arquivo não pode ser gravado\n", qPrintable(Arquivo_Config()));
+        ok = false;
+    }
+    std::fflush(stdout);
+    return ok;
+}
+
+QStringList Supervisorio_Modbus::List_Setup_Comunicacion() const
+{
+    QStringList l;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        const QVariantMap &t = Conf_Port_Comm_;
+        l << kMarcaSerial << umaLinha(viewSerialPort) << QString::number(viewBaudrate)
+          << QString::number(viewParity) << QString::number(viewStopbits) << QString::number(viewDataBits)
+          << Texto_Real(viewtimeout) << QString::number(t.value(kAddressRVA).toInt())
+          << QString::number(t.value(kAddressRVB).toInt()) << QString::number(t.value(kAddressRVC).toInt())
+          << QString();
+        l << kMarcaFirebase << umaLinha(viewFirebaseApiKey) << umaLinha(viewFirebaseMac_ID)
+          << umaLinha(viewFirebaseProjectId) << QString::number(viewFirebaseAddress) << QString();
+        l << kMarcaTCP << umaLinha(viewIpAddress) << QString::number(viewPortTCP)
+          << QString::number(viewTCPAddress) << QString();
+        const QString selector = umaLinha(viewSerialEnable);
+        l << kMarcaComunicacao << (selector.isEmpty() ? QStringLiteral("None") : selector)
+          << textoNumero(viewPullingRS485) << QString::number(viewPullingFirebase)
+          << QString::number(viewPullingTCP) << QString::number(viewRetries)
+          << QString::number(viewInicioRegistro);
+    }
+    for (QString &linha : l)
+        linha += FIM_DE_LINHA;
+    return l;
+}
+
+bool Supervisorio_Modbus::Write_Config_Comunicacao()
+{
+    return Grava_Linhas(Arquivo_Config(), List_Setup_Comunicacion());
+}
+
+QStringList Supervisorio_Modbus::Read_Conf_Salva() const { return ::Read_Conf_Salva(Arquivo_Config()); }
+
+void Supervisorio_Modbus::Configura_Comunicacao_Memoria()
+{
+    const QStringList campos = camposConfig(Arquivo_Config());
+    const auto texto = [&campos](int i) -> std::optional<QString> {
+        if (i < campos.size())
+            return campos.at(i);
+        return std::nullopt;
+    };
+    const auto inteiro = [&texto](int i) -> std::optional<int> {
+        const std::optional<QString> t = texto(i);
+        return t ? Converte_Inteiro(*t) : std::nullopt;
+    };
+    const auto endereco = [&inteiro](int i) -> std::optional<int> {
+        const std::optional<int> a = inteiro(i);
+        return a && enderecoValido(*a) ? a : std::nullopt;
+    };
+    const auto tabela = [this](const QString &key) { return Conf_Port_Comm(key); };
+
+    Set_SerialPort(texto(cPortSerial).value_or(tabela(kPortSerial).toString()));
+    Set_BaudRate(inteiro(cBaudRate).value_or(tabela(kBaudRate).toInt()));
+    Set_Parity(inteiro(cParidade).value_or(tabela(kParidade).toInt()));
+    Set_StopBits(inteiro(cStopBits).value_or(tabela(kStopBits).toInt()));
+    Set_DataBits(inteiro(cByteZize).value_or(tabela(kByteZize).toInt()));
+    {
+        const std::optional<QString> t = texto(cTimeOut);
+        const std::optional<double> v = t ? Converte_Real(*t) : std::nullopt;
+        Set_TimeOut(v.value_or(tabela(kTimeOut).toDouble()));
+    }
+    Set_Address_RVA(endereco(cAddressRVA).value_or(tabela(kAddressRVA).toInt()));
+    Set_Address_RVB(endereco(cAddressRVB).value_or(tabela(kAddressRVB).toInt()));
+    Set_Address_RVC(endereco(cAddressRVC).value_or(tabela(kAddressRVC).toInt()));
+    FirebaseApiKey(texto(cApiKey).value_or(FIREBASE_API_KEY_PADRAO));
+    FirebaseMac_ID(texto(cMacID).value_or(FIREBASE_MAC_ID_PADRAO));
+    FirebaseProjectId(texto(cProjectId).value_or(FIREBASE_PROJECT_ID_PADRAO));
+    FirebaseAddress(inteiro(cFAddress).value_or(1));
+    Set_TCP_IP(texto(cTCPAddress).value_or(tabela(kTCPAddress).toString()));
+    Set_PORT_TCP_IP(inteiro(cPortTCP).value_or(DEFAULT_PORT_TCP));
+    TCPAddress(inteiro(cTCPUnit).value_or(1));
+    Set_SerialEnable(texto(cComunicacao).value_or(COM_RS485));
+    // These setters convert the text themselves and keep their value when it is not a number.
+    const auto porTexto = [&](int i, const QString &key, void (Supervisorio_Modbus::*set)(const QString &)) {
+        (this->*set)(texto(i).value_or(tabela(key).toString()));
+    };
+    porTexto(cPollRS485, kPollRS485, &Supervisorio_Modbus::Set_Pulling_RS485);
+    porTexto(cPollFirebaise, kPollFirebaise, &Supervisorio_Modbus::Set_Pulling_Firebaise);
+    porTexto(cPollTCP, kPollTCP, &Supervisorio_Modbus::Set_Pulling_TCP);
+    porTexto(cRetries, kRetries, &Supervisorio_Modbus::Set_Retries_Comunicacao);
+    porTexto(cRegInic, kRegInic, &Supervisorio_Modbus::Set_Inicio_Registro);
+}
+
+// ---------------------------------------------------------------- transports
+std::shared_ptr<ModbusClient> Supervisorio_Modbus::cliente() const { return le(viewConfig); }
+
+void Supervisorio_Modbus::substitui(std::shared_ptr<ModbusClient> novo)
+{
+    std::shared_ptr<ModbusClient> antigo;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        antigo = std::move(viewConfig);
+    }
+    if (antigo)
+        antigo->close();
+    std::lock_guard<std::mutex> g(m_);
+    viewConfig = std::move(novo);
+    enderecoBus_ = -1;
+}
+
+int Supervisorio_Modbus::unidade() const
+{
+    std::lock_guard<std::mutex> g(m_);
+    if (viewSerialEnable != COM_RS485)
+        return 1;
+    return enderecoBus_ >= 0 ? enderecoBus_ : viewAddress;
+}
+
+bool Supervisorio_Modbus::Open_Port_Serial()
+{
+    try {
+        auto novo = std::make_shared<ModbusClient>(Get_SerialPort());
+        novo->baudrate(Valor_BaudRate());
+        substitui(std::move(novo));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool Supervisorio_Modbus::conect_Serial()
+{
+    try {
+        auto novo = std::make_shared<ModbusClient>(Get_SerialPort());
+        novo->timeout(Get_TimeOut());
+        novo->parity(Get_Parity());
+        novo->baudrate(Valor_BaudRate());
+        novo->stopbits(Get_StopBits());
+        substitui(novo);
+        novo->connect();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool Supervisorio_Modbus::Open_Port_TCP(bool open)
+{
+    try {
+        if (!open) {
+            if (const std::shared_ptr<ModbusClient> c = cliente())
+                c->close();
+            return true;
+        }
+        auto novo = std::make_shared<ModbusClient>(Get_TCP_IP(), Get_PORT_TCP_IP());
+        substitui(novo);
+        novo->connect();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool Supervisorio_Modbus::Test_Port_Serial(const QString &port)
+{
+    QSerialPort serial;
+    serial.setPortName(port);
+    if (!serial.open(QIODevice::ReadWrite))
+        return false;
+    serial.close();
+    return true;
+}
+
+void Supervisorio_Modbus::config_Address_Read(int address, double delay)
+{
+    {
+        std::lock_guard<std::mutex> g(m_);
+        viewAddress = address;
+        enderecoBus_ = address;
+    }
+    calvetra::sleepFor(delay);
+}
+
+void Supervisorio_Modbus::config_Address_Write(int address)
+{
+    std::shared_ptr<ModbusClient> c;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        viewAddress = address;
+        enderecoBus_ = address;
+        c = viewConfig;
+    }
+    c->unitidentifier(address);
+    calvetra::sleepFor(0.5);
+}
+
+Leitura_Registro Supervisorio_Modbus::readHoldingRegistersSingle(int registro)
+{
+    const std::shared_ptr<ModbusClient> c = cliente();
+    c->unitidentifier(unidade());
+    const std::vector<std::uint16_t> v = c->read_holdingregisters(registro, 1);
+    if (v.empty())
+        return Leitura_Registro{};
+    return readHoldingRegistersMax(v.front());
+}
+
+std::optional<std::vector<int>> Supervisorio_Modbus::readHoldingRegistersMultiple(int first, int count)
+{
+    try {
+        const std::shared_ptr<ModbusClient> c = cliente();
+        c->unitidentifier(unidade());
+        const std::vector<std::uint16_t> v = c->read_holdingregisters(first, count);
+        if (v.size() != static_cast<std::size_t>(count))
+            return std::nullopt;
+        return std::vector<int>(v.begin(), v.end());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+Leitura_Registro Supervisorio_Modbus::readHoldingRegistersMax(long long value, long long limit)
+{
+    if (value >= limit)
+        return Leitura_Registro{};
+    return Leitura_Registro{static_cast<int>(value)};
+}
+
+bool Supervisorio_Modbus::WriteSingleRegister(int registro, long long value)
+{
+    calvetra::sleepFor(1.0);
+    const bool rs485 = Get_SerialEnable() == COM_RS485;
+    bool ok = false;
+    try {
+        const std::shared_ptr<ModbusClient> c = cliente();
+        c->unitidentifier(unidade());
+        c->write_single_register(registro, value);
+        ok = true;
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (rs485)
+        calvetra::sleepFor(0.5);
+    return ok;
+}
+
+void Supervisorio_Modbus::Limpa_Buffer()
+{
+    if (Get_SerialEnable() != COM_RS485)
+        return;
+    try {
+        const std::shared_ptr<ModbusClient> c = cliente();
+        c->unitidentifier(47);
+        c->read_holdingregisters(255, 1);
+    } catch (const std::exception &) {
+        // The clean-up read only drains the line; its outcome does not matter.
+    }
+}
 
 void Supervisorio_Modbus::Print_Error(const QString &what)
 {
@@ -86,5 +675,13 @@ void Supervisorio_Modbus::Print_Error(const QString &what)
 QString Supervisorio_Modbus::describe() const
 {
     std::lock_guard<std::mutex> g(m_);
-    return QStringLiteral("Supervisorio_Modbus(%1, %2:%3)").arg(serialEnable_, tcpIp_).arg(tcpPort_);
+    return QStringLiteral("Supervisorio_Modbus(%1, porta %2 %3 bps, %4:%5, endereço %6)")
+        .arg(viewSerialEnable, viewSerialPort)
+        .arg(viewBaudrate)
+        .arg(viewIpAddress)
+        .arg(viewPortTCP)
+        .arg(viewAddress);
 }
+
+// The program's instance. Defined last: its constructor uses the texts above.
+Supervisorio_Modbus supervisorio_Modbus;

@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""An independent Modbus peer (pymodbus) for the supervisor's transport tests.
+
+    peer_modbus.py rtu DEVICE LOG   serves units 1, 3, 5, 7 and 47 on a serial
+                                    device (57600 8N1); prints READY when open
+    peer_modbus.py tcp LOG          serves the same units on 127.0.0.1; prints
+                                    PORT <n> when listening
+
+Holding register r of unit u holds u * 1000 + r, except register 200 of every
+unit, which holds 65535. Every register access is appended to LOG as
+"R <unit> <address> <count>" or "W <unit> <address> <value>...". Other unit ids
+get no answer at all.
+"""
+import asyncio
+import logging
+import socket
+import sys
+
+from pymodbus.datastore import (ModbusSequentialDataBlock, ModbusServerContext,
+                                ModbusSlaveContext)
+from pymodbus.framer.rtu_framer import ModbusRtuFramer
+from pymodbus.framer.socket_framer import ModbusSocketFramer
+from pymodbus.server.async_io import (StartAsyncSerialServer,
+                                      StartAsyncTcpServer)
+
+UNITS = (1, 3, 5, 7, 47)
+SIZE = 300
+
+
+class LoggedBlock(ModbusSequentialDataBlock):
+    def __init__(self, unit, log):
+        values = [(unit * 1000 + r) & 0xFFFF for r in range(SIZE)]
+        values[200] = 65535
+        super().__init__(0, values)
+        self.unit = unit
+        self.log = log
+
+    def getValues(self, address, count=1):
+        self.log.write(f"R {self.unit} {address} {count}\n")
+        self.log.flush()
+        return super().getValues(address, count)
+
+    def setValues(self, address, values):
+        if not isinstance(values, list):
+            values = [values]
+        self.log.write(f"W {self.unit} {address} {' '.join(str(v) for v in values)}\n")
+        self.log.flush()
+        super().setValues(address, values)
+
+
+def context(log):
+    slaves = {u: ModbusSlaveContext(hr=LoggedBlock(u, log), zero_mode=True) for u in UNITS}
+    return ModbusServerContext(slaves=slaves, single=False)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+async def serve_rtu(device, log):
+    server = await StartAsyncSerialServer(
+        context=context(log), framer=ModbusRtuFramer, port=device, baudrate=57600,
+        bytesize=8, parity="N", stopbits=1, ignore_missing_slaves=True, defer_start=True)
+    await server.start()
+    print("READY", flush=True)
+    await server.serve_forever()
+
+
+async def serve_tcp(log):
+    port = free_port()
+    server = await StartAsyncTcpServer(
+        context=context(log), framer=ModbusSocketFramer, address=("127.0.0.1", port),
+        ignore_missing_slaves=True, defer_start=True)
+    task = asyncio.create_task(server.serve_forever())
+    for _ in range(200):
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=0.1):
+                break
+        except OSError:
+            await asyncio.sleep(0.02)
+    print(f"PORT {port}", flush=True)
+    await task
+
+
+def main():
+    logging.disable(logging.CRITICAL)
+    if len(sys.argv) == 4 and sys.argv[1] == "rtu":
+        with open(sys.argv[3], "a", encoding="ascii") as log:
+            asyncio.run(serve_rtu(sys.argv[2], log))
+    elif len(sys.argv) == 3 and sys.argv[1] == "tcp":
+        with open(sys.argv[2], "a", encoding="ascii") as log:
+            asyncio.run(serve_tcp(log))
+    else:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+
+
+if __name__ == "__main__":
+    main()
