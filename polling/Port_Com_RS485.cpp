@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Port_Com_RS485.h"
 
+#include "Barramento_Supervisor.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Eq_01_RVA.h"
 #include "Eq_02_RVB.h"
 #include "Mapa_RS485.h"
+#include "Scan_Serial.h"
 
 #include <cstdio>
 #include <exception>
@@ -45,6 +47,15 @@ ScanControl::ScanControl(QObject *parent) : QObject(parent)
     threadpool.setExpiryTimeout(-1);
     // Stop requests from the worker are carried out in the GUI thread.
     connect(this, &ScanControl::pedeScanStop, this, &ScanControl::Set_Scan_Stop, Qt::QueuedConnection);
+    loops_.serial = [this](ScanControl &) { scanSerial(); };
+}
+
+void ScanControl::scanSerial()
+{
+    Barramento_Supervisor bus;
+    Scan_Serial serial(bus, log, [this] { return Scan_Ativo(); });
+    if (!serial.Scan_Eddress_Serial())
+        Set_Scan_Equipamento = false;   // the port cannot be opened
 }
 
 ScanControl::~ScanControl() { shutdown(); }

@@ -7,6 +7,8 @@
 // a signal that reaches the GUI thread queued.
 #pragma once
 
+#include "Log_Comunicacao.h"
+
 #include <QObject>
 #include <QRunnable>
 #include <QString>
@@ -60,6 +62,9 @@ public:
 
     QThreadPool threadpool;
 
+    // Log lines, temperature records and message counters of the poll cycles.
+    Log_Comunicacao log;
+
     // True while the calling worker's run may go on: the run flag is set and no
     // newer run has been requested. Scan loops check it on every pass.
     bool Scan_Ativo() const;
@@ -84,7 +89,8 @@ public:
     void shutdown();
 
     // The transport scan loops. Each returns when Scan_Ativo() turns false.
-    // Until the loops are installed they return at once.
+    // By default the serial loop runs over the supervisor's serial line; the
+    // others return at once until they are installed.
     struct Loops {
         std::function<void(ScanControl &)> serial;
         std::function<void(ScanControl &)> tcp;
@@ -116,6 +122,7 @@ signals:
 
 private:
     void onWorkerFinished(unsigned generation);
+    void scanSerial();
     void startWorker();
 
     Loops loops_;

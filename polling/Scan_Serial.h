@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Scan_Serial: the RS-485 scan loop, its poll cycle over the read slots and
+// the write pass over the write slots. Runs on the poll worker thread.
+//
+// One bus carries every relay, so each read and write is a single-register
+// transaction to one relay at a time, and pending writes go before reads.
+#pragma once
+
+#include "Mapa_RS485.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class Log_Comunicacao;
+
+// The slots the serial cycle and write pass visit: every model slot. (The
+// Modbus TCP gateway's block stays at TOTAL_SCAN_EQUIPAMENTO registers.)
+constexpr int FIM_SCAN_SERIAL = FIM_RVC_REGISTRO;
+
+// What the serial cycle needs of the bus.
+class Barramento_Serial {
+public:
+    virtual ~Barramento_Serial() = default;
+    virtual bool conect_Serial() = 0;
+    // Makes `address` the current device address, then waits `delay` seconds.
+    virtual void config_Address_Read(int address, double delay) = 0;
+    // Makes `address` the current device address and unit id, then waits 0.5 s.
+    virtual void config_Address_Write(int address) = 0;
+    // One holding register. False on any failure, a value of 65535 included.
+    virtual bool readHoldingRegistersSingle(int registry, int &value) = 0;
+    // Function 6 with the bus waits around it. False on any failure.
+    virtual bool WriteSingleRegister(int registry, int value) = 0;
+    // The clean-up read after a failed read (unit 47, register 255).
+    virtual void Limpa_Buffer() = 0;
+    // The poll period, in seconds.
+    virtual double periodo() = 0;
+};
+
+class Scan_Serial {
+public:
+    // `ativo` tells whether the run may go on (checked on every slot).
+    Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::function<bool()> ativo);
+
+    // The scan loop: one cycle every poll period, write passes in between.
+    // Returns when the run ends or the port cannot be opened (then false).
+    bool Scan_Eddress_Serial();
+    void Scan_Equipamentos_Serial();
+    void Scan_Equipamentos_Write_Serial();
+
+    // Failed reads (diagnostic).
+    std::atomic<std::uint64_t> Msg_Error{0};
+    // Start of the last poll cycle.
+    double Delay_Config = 0.0;
+    // Completed poll cycles (diagnostic; the headless mode reports per cycle).
+    std::atomic<std::uint64_t> ciclos{0};
+    // Called after each complete poll cycle, on the worker thread.
+    std::function<void()> aoFimDoCiclo;
+
+private:
+    bool lerSlot(int n, double stamp);
+
+    Barramento_Serial &bus_;
+    Log_Comunicacao &log_;
+    std::function<bool()> ativo_;
+};

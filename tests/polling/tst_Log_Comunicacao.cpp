@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Communication log lines, temperature records and the per-relay counters.
+#include "Defaut_Setup.h"
+#include "Log_Comunicacao.h"
+#include "Mapa_RS485.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstdlib>
+
+class TestLogComunicacao : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempWorkDir> dir_;
+
+    static QByteArray lerArquivo(const QString &nome)
+    {
+        QFile f(nome);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        Mapa_RS485_Reset();
+        supervisorio_Modbus.Set_Address_RVA(3);
+        supervisorio_Modbus.Set_Address_RVB(5);
+        supervisorio_Modbus.Set_Address_RVC(7);
+        for (int s = 0; s < 3; ++s)
+            Read_Registro_RS485.modify(Read_RVA_TEMP_S1 + s, [s](ReadSlot &r) { r.Registry = 29 + s; });
+        Read_Registro_RS485.modify(Read_RVA_ATA_S1, [](ReadSlot &r) { r.Registry = 1; });
+    }
+    void cleanup() { dir_.reset(); }
+
+    void temperatureRecordIsByteExact()
+    {
+        Log_Comunicacao log;
+        QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1700000000.25));
+        QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S3, 3, 31, 65534, 1700000001.0));
+        const QByteArray esperado = "A3  ,R29  ,V253  ,T1700000000.25     \n"
+                                    "A3  ,R31  ,V65534,T1700000001.0      \n";
+        QCOMPARE(lerArquivo(dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA")), esperado);
+        // Nothing lands in the working directory itself.
+        QVERIFY(!QFileInfo::exists(QStringLiteral("Log/LogAddress_3.RVA")));
+    }
+
+    void timeStampIsShortestRoundTrip_data()
+    {
+        QTest::addColumn<double>("t");
+        QTest::addColumn<QByteArray>("texto");
+        QTest::newRow("whole") << 1700000000.0 << QByteArray("1700000000.0");
+        QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
+        QTest::newRow("micro") << 1765766400.123456 << QByteArray("1765766400.123456");
+        QTest::newRow("binary tail") << 1765766400.1 << QByteArray("1765766400.1");
+    }
+    void timeStampIsShortestRoundTrip()
+    {
+        QFETCH(double, t);
+        QFETCH(QByteArray, texto);
+        const QByteArray s = Log_Comunicacao::textoTempo(t);
+        QCOMPARE(s, texto);
+        QCOMPARE(std::strtod(s.constData(), nullptr), t);
+    }
+
+    void onlyTemperatureRegistersAreRecorded()
+    {
+        Log_Comunicacao log;
+        QVERIFY(log.GravaLogDados(Read_RVA_ATA_S1, 3, 1, 800, 1.0));
+        QVERIFY(!QFileInfo::exists(dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA")));
+        // The register, not the slot, decides: slot numbers follow the model's range.
+        Read_Registro_RS485.modify(Read_RVC_TEMP_S9, [](ReadSlot &r) { r.Registry = 114; });
+        QVERIFY(log.GravaLogDados(Read_RVC_TEMP_S9, 7, 114, 1253, 2.0));
+        QCOMPARE(lerArquivo(dir_->parent() + QStringLiteral("/Log/LogAddress_7.RVC")),
+                 QByteArray("A7  ,R114 ,V1253 ,T2.0               \n"));
+    }
+
+    void anUnwritableLogIsReportedNotHidden()
+    {
+        QFile bloqueio(dir_->parent() + QStringLiteral("/Log"));
+        QVERIFY(bloqueio.open(QIODevice::WriteOnly));   // a file where the folder should be
+        bloqueio.close();
+        Log_Comunicacao log;
+        QVERIFY(!log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1.0));
+    }
+
+    void logLines()
+    {
+        Log_Comunicacao log;
+        QSignalSpy linhas(&log, &Log_Comunicacao::linha);
+        Read_Registro_RS485.modify(1, [](ReadSlot &r) {
+            r.Address = 3;
+            r.Registry = 2;
+            r.Value = 250;
+            r.MsgLog = QStringLiteral("Temperatura de alarme do sensor 2");
+        });
+        Read_Registro_RS485.modify(Read_RVB_HDA, [](ReadSlot &r) {
+            r.Address = 5;
+            r.Registry = 5;
+            r.MsgLog = QStringLiteral("Histerese de alarme");
+        });
+        const double t = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)).toMSecsSinceEpoch() / 1000.0;
+
+        log.Stamp_Log_Status(QStringLiteral("Read"), 1, t);
+        log.Stamp_Log_Status(QStringLiteral("Error"), Read_RVB_HDA, t);
+        log.Stamp_Log_Status(QStringLiteral("Read"), Read_RVC_TEMP_S1, t);   // RVC: no line
+        log.Stamp_Log_Status(QStringLiteral("Other"), 1, t);
+        QCOMPARE(linhas.count(), 2);
+
+        QCOMPARE(linhas.at(0).at(0).toInt(), EQ_RVA);
+        QCOMPARE(linhas.at(0).at(1).toString(), QStringLiteral("Read"));
+        QCOMPARE(linhas.at(0).at(2).toString(),
+                 QStringLiteral("04/03/2026 05:06:07  - Address: 003 - Registry: 002 - "
+                                "Temperatura de alarme do sensor 2\t\t 250 "));
+        QCOMPARE(linhas.at(1).at(0).toInt(), EQ_RVB);
+        QCOMPARE(linhas.at(1).at(2).toString(),
+                 QStringLiteral("04/03/2026 05:06:07  - Address: 005 - Registry: 005 - ") +
+                     QStringLiteral("Histerese de alarme").leftJustified(50) + QStringLiteral("\t\t     "));
+    }
+
+    void countersFollowTheConfiguredAddresses()
+    {
+        Log_Comunicacao log;
+        supervisorio_Modbus.Set_Address_RVB(3);   // RVA and RVB share address 3
+        Msg_RVA_TX = 10;
+        Msg_RVB_TX = 4;
+        log.Atualiza_Msg_RX_Error(3, 0);
+        QCOMPARE(Msg_RVA_RX.load(), 1u);
+        QCOMPARE(Msg_RVB_RX.load(), 1u);
+        QCOMPARE(log.counterMsgTx_RVA.load(), 10u);
+        QCOMPARE(log.counterMsgTx_RVB.load(), 4u);
+        QCOMPARE(Msg_RVC_RX.load(), 0u);
+
+        log.Atualiza_Msg_RX_Error(7, 1);
+        QCOMPARE(Msg_RVC_Error.load(), 1u);
+        QCOMPARE(Msg_RVA_Error.load(), 0u);
+
+        for (int e : {1, 2, 3})
+            Atualiza_Equipamento_set(e, false);
+        log.Set_Atualiza_Tela(3);
+        QCOMPARE(Msg_RVA_TX.load(), 11u);
+        QCOMPARE(Msg_RVB_TX.load(), 5u);
+        QVERIFY(Atualiza_Equipamento_get(1) && Atualiza_Equipamento_get(2) && !Atualiza_Equipamento_get(3));
+        log.Set_Atualiza_Tela(99);   // no relay there
+        QCOMPARE(Msg_RVC_TX.load(), 0u);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogComunicacao)
+#include "tst_Log_Comunicacao.moc"

@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The serial poll cycle and write pass against a scripted bus, on a fake clock.
+#include "Clock.h"
+#include "Defaut_Setup.h"
+#include "Log_Comunicacao.h"
+#include "Mapa_RS485.h"
+#include "Modelos.h"
+#include "Scan_Serial.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+// A bus that answers from a register map and records every operation with the
+// time it began. It waits like the real line does, through the clock seam.
+struct BusRoteiro : Barramento_Serial {
+    QStringList eventos;
+    std::map<int, int> registros;       // register -> value
+    std::set<int> mudos;                // registers that never answer
+    bool escritaFalha = false;
+    double periodoSeg = 0.6;
+    std::function<void(int registry)> aoLer;
+
+    bool conect_Serial() override { return true; }
+    void config_Address_Read(int address, double delay) override
+    {
+        eventos << QStringLiteral("endereco %1").arg(address);
+        calvetra::sleepFor(delay);
+    }
+    void config_Address_Write(int address) override
+    {
+        eventos << QStringLiteral("endereco-escrita %1").arg(address);
+        calvetra::sleepFor(0.5);
+    }
+    bool readHoldingRegistersSingle(int registry, int &value) override
+    {
+        eventos << QStringLiteral("le %1").arg(registry);
+        if (aoLer)
+            aoLer(registry);
+        if (mudos.count(registry))
+            return false;
+        auto it = registros.find(registry);
+        if (it == registros.end() || it->second == 65535)
+            return false;
+        value = it->second;
+        return true;
+    }
+    bool WriteSingleRegister(int registry, int value) override
+    {
+        calvetra::sleepFor(1.0);
+        eventos << QStringLiteral("escreve %1=%2%3").arg(registry).arg(value).arg(escritaFalha ? " falha" : "");
+        calvetra::sleepFor(0.5);
+        return !escritaFalha;
+    }
+    void Limpa_Buffer() override { eventos << QStringLiteral("limpa"); }
+    double periodo() override { return periodoSeg; }
+};
+
+} // namespace
+
+class TestScanSerial : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<calvetra::FakeClock> clock_;
+    std::unique_ptr<calvetra::ScopedClock> scoped_;
+    BusRoteiro bus_;
+    std::unique_ptr<Log_Comunicacao> log_;
+    bool ativo_ = true;
+
+    std::unique_ptr<Scan_Serial> novoScan()
+    {
+        return std::make_unique<Scan_Serial>(bus_, *log_, [this] { return ativo_; });
+    }
+
+    // Gives model `device` the address and register numbers base+1000+i, and enables it.
+    void preparaModelo(int device, int address)
+    {
+        const ModelInfo &m = modelInfo(device);
+        for (int i = m.base; i < m.end; ++i) {
+            Read_Registro_RS485.modify(i, [&](ReadSlot &s) {
+                s.Address = address;
+                s.Registry = 1000 + i;
+                s.Enable = true;
+            });
+            Write_Registro_RS485.modify(i, [&](WriteSlot &s) {
+                s.Address = address;
+                s.Registry = 1000 + i;
+            });
+            bus_.registros[1000 + i] = i;
+        }
+    }
+
+    QStringList leituras(const QStringList &eventos) const
+    {
+        QStringList r;
+        for (const QString &e : eventos)
+            if (e.startsWith(QStringLiteral("le ")))
+                r << e;
+        return r;
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        clock_ = std::make_unique<calvetra::FakeClock>(1765766400.0);
+        scoped_ = std::make_unique<calvetra::ScopedClock>(*clock_);
+        Mapa_RS485_Reset();
+        Habilita_Leitura_Modelo(EQ_RVA, false);
+        Habilita_Leitura_Modelo(EQ_RVB, false);
+        Habilita_Leitura_Modelo(EQ_RVC, false);
+        supervisorio_Modbus.Set_Address_RVA(3);
+        supervisorio_Modbus.Set_Address_RVB(5);
+        supervisorio_Modbus.Set_Address_RVC(7);
+        bus_ = BusRoteiro();
+        log_ = std::make_unique<Log_Comunicacao>();
+        ativo_ = true;
+        Eddress_Show = 1;
+    }
+    void cleanup()
+    {
+        scoped_.reset();
+        clock_.reset();
+        dir_.reset();
+    }
+
+    void oneCycleReadsEveryEnabledSlotInOrder()
+    {
+        preparaModelo(EQ_RVA, 3);
+        preparaModelo(EQ_RVC, 7);
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_Serial();
+
+        QStringList esperado;
+        esperado << QStringLiteral("endereco 3");
+        for (int i = Read_RVA; i < FIM_RVA_REGISTRO; ++i)
+            esperado << QStringLiteral("le %1").arg(1000 + i);
+        esperado << QStringLiteral("endereco 7");
+        // Every RVC slot, the ones past the gateway's block of 100 included.
+        for (int i = Read_RVC; i < FIM_RVC_REGISTRO; ++i)
+            esperado << QStringLiteral("le %1").arg(1000 + i);
+        QCOMPARE(bus_.eventos, esperado);
+
+        QCOMPARE(Read_Registro_RS485.value(Read_RVC_TEMP_S9), Read_RVC_TEMP_S9);
+        QCOMPARE(Read_Registro_RS485.value(Read_RVC_FIRMWARE), Read_RVC_FIRMWARE);
+        QCOMPARE(Msg_RVA_TX.load(), 26u);
+        QCOMPARE(Msg_RVA_RX.load(), 26u);
+        QCOMPARE(Msg_RVC_TX.load(), 58u);
+        QCOMPARE(Msg_RVB_TX.load(), 0u);
+        QCOMPARE(scan->ciclos.load(), 1u);
+        // Two inter-device waits (0.5 s) and one 2 ms pause per read.
+        QVERIFY(qAbs(clock_->totalSlept() - (2 * 0.5 + 84 * 0.002)) < 1e-9);
+    }
+
+    void aWriteRequestedMidCycleGoesBeforeTheNextRead()
+    {
+        preparaModelo(EQ_RVA, 3);
+        bus_.aoLer = [](int registry) {
+            if (registry == 1010)
+                Write_Registro_RS485.queue(Write_RVA_ATA_S2, 900);
+        };
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_Serial();
+
+        const int i = bus_.eventos.indexOf(QStringLiteral("le 1010"));
+        QVERIFY(i > 0);
+        QCOMPARE(bus_.eventos.mid(i + 1, 4),
+                 (QStringList{"endereco-escrita 3", "escreve 1001=900", "endereco 3", "le 1011"}));
+        QVERIFY(!Write_Registro_RS485.flag(Write_RVA_ATA_S2));
+        QCOMPARE(Write_Registro_RS485.get(Write_RVA_ATA_S2).Retry, 0);
+        QCOMPARE(Eddress_Show.load(), 3);
+        QCOMPARE(leituras(bus_.eventos).size(), 26);   // the cycle went on to the end
+    }
+
+    void aFailingWriteIsTriedFourTimesThenDropped()
+    {
+        preparaModelo(EQ_RVB, 5);
+        bus_.escritaFalha = true;
+        QSignalSpy linhas(log_.get(), &Log_Comunicacao::linha);
+        Write_Registro_RS485.queue(Write_RVB_TRD, 10);
+        auto scan = novoScan();
+        for (int pass = 0; pass < 6; ++pass)
+            scan->Scan_Equipamentos_Write_Serial();
+        QCOMPARE(bus_.eventos.filter(QStringLiteral("escreve")).size(), 4);
+        QCOMPARE(linhas.count(), 4);
+        for (const auto &l : linhas)
+            QCOMPARE(l.at(1).toString(), QStringLiteral("Error"));
+        QVERIFY(!Write_Registro_RS485.flag(Write_RVB_TRD));
+        QCOMPARE(Diag::Error.load(), 4);
+    }
+
+    void aWriteOnADisabledSlotIsDroppedSilently()
+    {
+        preparaModelo(EQ_RVA, 3);
+        Read_Registro_RS485.modify(Read_RVA_TRD, [](ReadSlot &s) { s.Enable = false; });
+        // Queued while the cycle reads the slot just before the disabled one.
+        bus_.aoLer = [](int registry) {
+            if (registry == 1000 + Read_RVA_TRD - 1)
+                Write_Registro_RS485.queue(Write_RVA_TRD, 10);
+        };
+        QSignalSpy linhas(log_.get(), &Log_Comunicacao::linha);
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_Serial();
+        QVERIFY(!Write_Registro_RS485.flag(Write_RVA_TRD));
+        QVERIFY(bus_.eventos.filter(QStringLiteral("escreve")).isEmpty());
+        QVERIFY(!bus_.eventos.contains(QStringLiteral("le %1").arg(1000 + Read_RVA_TRD)));
+        QCOMPARE(linhas.count(), 25);
+        for (const auto &l : linhas)
+            QCOMPARE(l.at(1).toString(), QStringLiteral("Read"));
+    }
+
+    // A write that has spent its retries but is still pending when the cycle
+    // reaches its slot: cancelled once the cycle's budget is gone, otherwise
+    // the cycle ends there so that the next one starts with a write pass.
+    void aPendingWriteCancelsOrEndsTheCycle()
+    {
+        preparaModelo(EQ_RVA, 3);
+        bus_.aoLer = [](int registry) {
+            if (registry == 1000 + Read_RVA_HDA - 1)
+                Write_Registro_RS485.modify(Write_RVA_HDA, [](WriteSlot &s) {
+                    s.Flag = true;
+                    s.Retry = 0;
+                });
+        };
+        Retry_write = 0;
+        QSignalSpy linhas(log_.get(), &Log_Comunicacao::linha);
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_Serial();
+        QVERIFY(!Write_Registro_RS485.flag(Write_RVA_HDA));
+        QCOMPARE(leituras(bus_.eventos).size(), 25);
+        QCOMPARE(linhas.at(Read_RVA_HDA).at(1).toString(), QStringLiteral("Error"));
+        QCOMPARE(Msg_RVA_TX.load(), 26u);   // the cancelled slot still counts as handled
+
+        bus_.eventos.clear();
+        Retry_write = 2;
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(leituras(bus_.eventos).size(), Read_RVA_HDA);
+        QCOMPARE(Retry_write.load(), 1);
+        QCOMPARE(scan->ciclos.load(), 1u);
+        QVERIFY(Write_Registro_RS485.flag(Write_RVA_HDA));
+    }
+
+    void aFailedReadKeepsTheValueAndCleansTheLine()
+    {
+        preparaModelo(EQ_RVB, 5);
+        Read_Registro_RS485.setValue(Read_RVB_TEMP_S2, 321);
+        bus_.registros[1000 + Read_RVB_TEMP_S2] = 65535;
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(Read_Registro_RS485.value(Read_RVB_TEMP_S2), 321);
+        QCOMPARE(scan->Msg_Error.load(), 1u);
+        const int i = bus_.eventos.indexOf(QStringLiteral("le %1").arg(1000 + Read_RVB_TEMP_S2));
+        QCOMPARE(bus_.eventos.at(i + 1), QStringLiteral("limpa"));
+        QCOMPARE(Msg_RVB_Error.load(), 1u);
+        QCOMPARE(Msg_RVB_RX.load(), 38u);
+        QCOMPARE(Msg_RVB_TX.load(), 39u);
+    }
+
+    void clearingTheRunFlagStopsAfterTheCurrentSlot()
+    {
+        preparaModelo(EQ_RVB, 5);
+        bus_.aoLer = [this](int registry) {
+            if (registry == 1030)
+                ativo_ = false;
+        };
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(leituras(bus_.eventos).last(), QStringLiteral("le 1030"));
+        QCOMPARE(scan->ciclos.load(), 0u);
+
+        // During a write pass: after the current write.
+        bus_.eventos.clear();
+        bus_.aoLer = nullptr;
+        Write_Registro_RS485.queue(Write_RVB_ATA_S1, 1);
+        Write_Registro_RS485.queue(Write_RVB_ATA_S2, 2);
+        Scan_Serial escrita(bus_, *log_, [this] { return bus_.eventos.filter(QStringLiteral("escreve")).isEmpty(); });
+        escrita.Scan_Equipamentos_Write_Serial();
+        QCOMPARE(bus_.eventos.filter(QStringLiteral("escreve")), QStringList{QStringLiteral("escreve 1026=1")});
+        QVERIFY(Write_Registro_RS485.flag(Write_RVB_ATA_S2));
+    }
+
+    void cyclesLongerThanThePeriodFollowAtOnce()
+    {
+        preparaModelo(EQ_RVA, 3);
+        QList<double> inicios;
+        auto scan = novoScan();
+        bus_.aoLer = [&](int registry) {
+            if (registry == 1000) {
+                inicios << calvetra::now();
+                calvetra::sleepFor(2.0);   // a slow cycle
+            }
+        };
+        bus_.periodoSeg = 0.6;
+        scan->aoFimDoCiclo = [&] {
+            if (inicios.size() == 3)
+                ativo_ = false;
+        };
+        QVERIFY(scan->Scan_Eddress_Serial());
+        QCOMPARE(inicios.size(), 3);
+        const double ciclo = 2.0 + 26 * 0.002;   // the bus stays at address 3
+        for (int i = 1; i < inicios.size(); ++i) {
+            const double intervalo = inicios[i] - inicios[i - 1];
+            QVERIFY2(intervalo >= ciclo && intervalo < ciclo + 0.0025, qPrintable(QString::number(intervalo)));
+        }
+    }
+
+    void theLoopSleepsBetweenPassesAndNeverSpins()
+    {
+        bus_.periodoSeg = 10.0;
+        const double fim = calvetra::now() + 0.2;
+        const long antes = clock_->sleepCount();
+        Scan_Serial scan(bus_, *log_, [&] { return calvetra::now() < fim; });
+        QVERIFY(scan.Scan_Eddress_Serial());
+        // 0.2 s of idle loop: about 200 passes, each with its 1 ms sleep (a
+        // step may take two sleeps where the sum of 1 ms steps rounds short).
+        const long sonos = clock_->sleepCount() - antes;
+        QVERIFY2(sonos >= 199 && sonos <= 400, qPrintable(QString::number(sonos)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScanSerial)
+#include "tst_Scan_Serial.moc"
