@@ -1,17 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Calvetra: the supervisor entry. Opens the main window.
+#include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Modelos.h"
+#include "Modo_Headless.h"
 #include "application.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
+    calvetra::installTimeScaleFromEnvironment();
     // Slot texts and register numbers (address files written or applied), then
     // the settings (Log and Conf created, Config.Conf loaded or written).
     Inicializa_Modelos();
     supervisorio_Modbus.Inicializa();
+
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const Opcoes_Headless headless = Le_Opcoes_Headless(args);
+    if (headless.headless) {
+        QCoreApplication core(argc, argv);
+        return Executa_Headless(headless);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvetra"));

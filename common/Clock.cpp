@@ -2,6 +2,7 @@
 #include "Clock.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace calvetra {
@@ -60,6 +61,26 @@ long FakeClock::sleepCount() const
 {
     std::lock_guard<std::mutex> g(m_);
     return sleeps_;
+}
+
+ScaledClock::ScaledClock(double scale) : scale_(scale > 0 ? scale : 1.0), origin_(real_.now()) {}
+
+double ScaledClock::now() { return origin_ + (real_.now() - origin_) * scale_; }
+
+void ScaledClock::sleepFor(double seconds) { real_.sleepFor(seconds / scale_); }
+
+double installTimeScaleFromEnvironment()
+{
+    const char *v = std::getenv("CALVETRA_TIME_SCALE");
+    if (!v)
+        return 1.0;
+    char *end = nullptr;
+    const double k = std::strtod(v, &end);
+    if (end == v || !(k > 1.0) || k > 1e6)
+        return 1.0;
+    static ScaledClock scaled(k);
+    setClock(&scaled);
+    return k;
 }
 
 namespace {

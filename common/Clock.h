@@ -43,6 +43,26 @@ private:
     long sleeps_ = 0;
 };
 
+// A clock that runs `scale` times faster than the system clock from the moment
+// it is made: sleeps are that much shorter and the time advances that much
+// faster, so every timing keeps its proportions. For tests that drive the
+// whole program (CALVETRA_TIME_SCALE); the product runs on SystemClock.
+class ScaledClock final : public Clock {
+public:
+    explicit ScaledClock(double scale);
+    double now() override;
+    void sleepFor(double seconds) override;
+
+private:
+    SystemClock real_;
+    double scale_;
+    double origin_;
+};
+
+// Installs a ScaledClock when CALVETRA_TIME_SCALE holds a factor above 1.
+// Returns the factor in force (1 when none).
+double installTimeScaleFromEnvironment();
+
 // The clock in force. Never null.
 Clock &clock();
 // Installs a clock (tests); nullptr restores the system clock. Not owned.

@@ -6,6 +6,7 @@
 #include "Defaut_Setup.h"
 #include "Eq_01_RVA.h"
 #include "Eq_02_RVB.h"
+#include "Eq_03_RVC.h"
 #include "Mapa_RS485.h"
 #include "Scan_Serial.h"
 
@@ -54,6 +55,7 @@ void ScanControl::scanSerial()
 {
     Barramento_Supervisor bus;
     Scan_Serial serial(bus, log, [this] { return Scan_Ativo(); });
+    serial.aoFimDoCiclo = [this] { emit cicloConcluido(); };
     if (!serial.Scan_Eddress_Serial())
         Set_Scan_Equipamento = false;   // the port cannot be opened
 }
@@ -237,6 +239,57 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
             loops_.firebase(*this);
     }
     std::fflush(stdout);
+}
+
+bool ScanControl::Alterna_Modelo(int device)
+{
+    const std::atomic<bool> &flag = device == EQ_RVA   ? Set_Scan_Equipamento_RVA
+                                    : device == EQ_RVB ? Set_Scan_Equipamento_RVB
+                                                       : Set_Scan_Equipamento_RVC;
+    const bool ligado = !flag.load();
+    Liga_Modelo(device, ligado);
+    return ligado;
+}
+
+void ScanControl::Liga_Modelo(int device, bool ligado)
+{
+    const bool rs485 = supervisorio_Modbus.Get_SerialEnable() == COM_RS485;
+    // Register numbering: the table numbers as they are for older firmware,
+    // otherwise one more.
+    const int offset = supervisorio_Modbus.Get_Inicio_Registro() != 0 ? 0 : 1;
+    switch (device) {
+    case EQ_RVA: {
+        log.counterMsgTx_RVA = Msg_RVA_TX.load();
+        const int a = supervisorio_Modbus.Get_Address_RVA();
+        supervisorio_Modbus.Set_Address_RVA(a);
+        Set_Scan_Equipamento_RVA = ligado;
+        Desabilita_leitura_RVA(ligado);
+        Configura_Endereco_RVA(a);
+        if (rs485)
+            Device_Address_Registry_RVA(offset);
+        break;
+    }
+    case EQ_RVB: {
+        log.counterMsgTx_RVB = Msg_RVB_TX.load();
+        const int a = supervisorio_Modbus.Get_Address_RVB();
+        supervisorio_Modbus.Set_Address_RVB(a);
+        if (rs485)
+            Device_Address_Registry_RVB(offset);
+        Set_Scan_Equipamento_RVB = ligado;
+        Desabilita_leitura_RVB(ligado);
+        Configura_Endereco_RVB(a);
+        break;
+    }
+    case EQ_RVC:
+        Set_Scan_Equipamento_RVC = ligado;
+        Desabilita_leitura_RVC(ligado);
+        // Starting a model applies its configured address, the RVC's too:
+        // otherwise an RVC configured away from 7 would be polled at 7.
+        Configura_Endereco_RVC(supervisorio_Modbus.Get_Address_RVC());
+        break;
+    default:
+        break;
+    }
 }
 
 void ScanControl::shutdown()

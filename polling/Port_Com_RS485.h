@@ -80,6 +80,13 @@ public:
     // Worker thread: the run function.
     void execute_this_fn(const Worker::ProgressCallback &progress_callback);
 
+    // Switches one relay's scan (EQ_RVA, EQ_RVB, EQ_RVC) as its window's
+    // Play / Stop does, without the widgets: register numbering (RS-485),
+    // configured address, slot enables, its per-model flag and on-line count.
+    // Returns the new flag. Starting or pausing the global scan is the caller's.
+    bool Alterna_Modelo(int device);
+    void Liga_Modelo(int device, bool ligado);
+
     // A worker is running or still ending.
     bool workerActive() const { return workerActive_; }
     // Number of workers started so far.
@@ -115,6 +122,8 @@ signals:
     void erroComunicacaoTCP(const QString &text);
     // From the worker: the serial preparation failed.
     void erroComunicacaoSerial();
+    // From the worker: a complete poll cycle.
+    void cicloConcluido();
     // From the worker (TCP and Firebase loops): stop the scan.
     void pedeScanStop();
     // A worker's end has been handled and the scan is stopped.

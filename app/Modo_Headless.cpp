@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Modo_Headless.h"
+
+#include "Defaut_Setup.h"
+#include "Mapa_RS485.h"
+#include "Modelos.h"
+#include "Port_Com_RS485.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int g_sinal[2] = {-1, -1};
+
+extern "C" void aoSinal(int)
+{
+    const char c = 1;
+    // Only an async-signal-safe write here; the event loop does the rest.
+    [[maybe_unused]] const ssize_t n = ::write(g_sinal[1], &c, 1);
+}
+
+int deviceDe(const QString &code)
+{
+    if (code == QStringLiteral("RVA")) return EQ_RVA;
+    if (code == QStringLiteral("RVB")) return EQ_RVB;
+    if (code == QStringLiteral("RVC")) return EQ_RVC;
+    return 0;
+}
+
+QString resumo(quint64 ciclo, const QList<int> &devices)
+{
+    QString linha = QStringLiteral("ciclo %1").arg(ciclo);
+    for (int d : devices) {
+        const ModelInfo &m = modelInfo(d);
+        linha += QStringLiteral(" | %1 tx=%2 rx=%3 err=%4 T=")
+                     .arg(QString::fromLatin1(m.code))
+                     .arg(m.tx->load())
+                     .arg(m.rx->load())
+                     .arg(m.err->load());
+        QStringList temps;
+        for (int s = 0; s < m.sensors; ++s)
+            temps << QString::number((Read_Registro_RS485.value(m.tempS1 + s) - m.tempOffset) / 10.0, 'f', 1);
+        linha += temps.join(QLatin1Char(' '));
+    }
+    return linha;
+}
+
+} // namespace
+
+Opcoes_Headless Le_Opcoes_Headless(const QStringList &args)
+{
+    Opcoes_Headless o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QStringLiteral("--headless")) {
+            o.headless = true;
+        } else if (a == QStringLiteral("--models") && i + 1 < args.size()) {
+            o.modelos = args[++i].toUpper().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString &m : o.modelos)
+                if (!deviceDe(m))
+                    o.erro = QStringLiteral("unknown model: %1 (use RVA, RVB, RVC)").arg(m);
+        } else if (a == QStringLiteral("--seconds") && i + 1 < args.size()) {
+            bool ok = false;
+            o.segundos = args[++i].toDouble(&ok);
+            if (!ok || o.segundos < 0)
+                o.erro = QStringLiteral("--seconds needs a number of seconds");
+        } else if (o.headless) {
+            o.erro = QStringLiteral("unknown option: %1").arg(a);
+        }
+    }
+    if (o.headless && o.modelos.isEmpty())
+        o.erro = QStringLiteral("--models needs at least one of RVA, RVB, RVC");
+    return o;
+}
+
+int Executa_Headless(const Opcoes_Headless &opcoes)
+{
+    if (!opcoes.erro.isEmpty()) {
+        std::fprintf(stderr, "Calvetra: %s\nusage: Calvetra --headless [--models RVA,RVB,RVC] [--seconds N]\n",
+                     qPrintable(opcoes.erro));
+        return 2;
+    }
+
+    // The slots as the windowed program prepares them: initial values, built-in
+    // addresses, every model off until it is switched on below.
+    Configura_Valores_Iniciais();
+    Configura_Endereco_Equipamento();
+    for (const ModelInfo *m : allModels())
+        Habilita_Leitura_Modelo(m->device, false);
+
+    ScanControl scan;
+    QList<int> devices;
+    for (const QString &m : opcoes.modelos) {
+        const int d = deviceDe(m);
+        if (!devices.contains(d)) {
+            devices << d;
+            scan.Liga_Modelo(d, true);
+        }
+    }
+
+    if (::pipe(g_sinal) == 0) {
+        struct sigaction sa = {};
+        sa.sa_handler = aoSinal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+    }
+    auto *notifier = new QSocketNotifier(g_sinal[0], QSocketNotifier::Read, &scan);
+    bool parado = false;
+    // Clearing the run flag lets the worker finish its current slot and end.
+    auto parar = [&] {
+        parado = true;
+        scan.Set_Scan_Stop();
+    };
+    QObject::connect(notifier, &QSocketNotifier::activated, &scan, [&] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(g_sinal[0], &c, 1);
+        std::printf("Calvetra: stopping\n");
+        std::fflush(stdout);
+        parar();
+    });
+    if (opcoes.segundos > 0)
+        QTimer::singleShot(static_cast<int>(opcoes.segundos * 1000), &scan, parar);
+
+    quint64 ciclos = 0;
+    QObject::connect(&scan, &ScanControl::cicloConcluido, &scan, [&] {
+        std::printf("%s\n", qPrintable(resumo(++ciclos, devices)));
+        std::fflush(stdout);
+    });
+    QObject::connect(&scan, &ScanControl::pausado, qApp, &QCoreApplication::quit);
+
+    std::printf("Calvetra headless: %s over %s\n", qPrintable(opcoes.modelos.join(QLatin1Char(','))),
+                qPrintable(supervisorio_Modbus.describe()));
+    std::fflush(stdout);
+    scan.Set_Scan_Equipamento = true;
+    scan.Set_Scan();
+    QCoreApplication::exec();
+    scan.shutdown();
+
+    // A run that ended by itself (a port that cannot be opened, no transport)
+    // is a failure; one that was asked to stop is not.
+    return parado ? 0 : 1;
+}

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The supervisor without windows: the same poll engine, log files and
+// counters, driven from the command line (a service on a machine without a
+// desktop).
+#pragma once
+
+#include <QStringList>
+
+// Options of `Calvetra --headless [--models RVA,RVB,RVC] [--seconds N]`.
+struct Opcoes_Headless {
+    bool headless = false;
+    QStringList modelos{QStringLiteral("RVA"), QStringLiteral("RVB"), QStringLiteral("RVC")};
+    double segundos = 0;   // 0: until SIGINT or SIGTERM
+    QString erro;          // a usage error, when not empty
+};
+
+Opcoes_Headless Le_Opcoes_Headless(const QStringList &args);
+
+// Runs the poll engine until the time is up, a signal arrives or the transport
+// fails. Needs a QCoreApplication. Returns the process exit code.
+int Executa_Headless(const Opcoes_Headless &opcoes);

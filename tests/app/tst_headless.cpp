@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole program in headless mode on a virtual RS-485 bus, against an
+// independent Modbus peer (pymodbus) that records every request it serves.
+// The program's clock runs fast (CALVETRA_TIME_SCALE) so the bus waits keep
+// their proportions but the test stays short.
+#include "Eq_01_RVA.h"
+#include "Eq_02_RVB.h"
+#include "Mapa_RS485.h"
+#include "Modelos.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const char *kTimeScale = "20";
+
+struct Pedido {
+    int unit, reg;
+    bool operator==(const Pedido &o) const { return unit == o.unit && reg == o.reg; }
+};
+
+} // namespace
+
+class TestHeadless : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> root_;
+    QProcess socat_, peer_;
+
+    QString raiz() const { return root_->path(); }
+    QString work() const { return raiz() + QStringLiteral("/work"); }
+
+    // The 29-line settings file: the bus at ttyB, fast time-out, given addresses.
+    void escreveConfig(int rva, int rvb, int rvc, int regInic)
+    {
+        QDir(work()).mkpath(QStringLiteral("Conf"));
+        QFile f(work() + QStringLiteral("/Conf/Config.Conf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QStringList linhas = {
+            "-> Serial", raiz() + "/ttyB", "57600", "2", "0", "8", "0.05", QString::number(rva),
+            QString::number(rvb), QString::number(rvc), "", "-> Firebase", "chave", "XX:XX:XX:XX:XX:XX",
+            "projeto", "1", "", "-> TCP IP", "127.0.0.1", "1502", "1", "", "-> Comunicacao", "COM_RS485",
+            "600", "60", "10", "10", QString::number(regInic)};
+        QCOMPARE(linhas.size(), 29);
+        f.write((linhas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
+
+    QString rodaHeadless(const QStringList &args, int *rc)
+    {
+        QProcess p;
+        p.setWorkingDirectory(work());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CALVETRA_TIME_SCALE"), QString::fromLatin1(kTimeScale));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(CALVETRA_EXE), QStringList{QStringLiteral("--headless")} + args);
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        *rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QList<Pedido> pedidos() const
+    {
+        QList<Pedido> r;
+        QFile f(raiz() + QStringLiteral("/peer.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return r;
+        for (const QByteArray &l : f.readAll().split('\n')) {
+            const QList<QByteArray> p = l.split(' ');
+            if (p.size() >= 3 && p[0] == "R")
+                r << Pedido{p[1].toInt(), p[2].toInt()};
+        }
+        return r;
+    }
+
+    // The registers one cycle reads for a model, in slot order, at the given offset.
+    static QList<Pedido> cicloEsperado(int device, int unit, int offset)
+    {
+        QTemporaryDir d;
+        const QString antes = QDir::currentPath();
+        QDir::setCurrent(d.path());
+        Mapa_RS485_Reset();
+        Inicializa_Modelos();
+        if (device == EQ_RVA)
+            Device_Address_Registry_RVA(offset);
+        else
+            Device_Address_Registry_RVB(offset);
+        QDir::setCurrent(antes);
+        QList<Pedido> r;
+        const ModelInfo &m = modelInfo(device);
+        for (int i = m.base; i < m.end; ++i)
+            r << Pedido{unit, Read_Registro_RS485.get(i).Registry};
+        return r;
+    }
+
+private slots:
+    void init()
+    {
+        root_ = std::make_unique<QTemporaryDir>();
+        QDir(raiz()).mkpath(QStringLiteral("work"));
+        socat_.start(QStringLiteral(CALVETRA_SOCAT),
+                     {QStringLiteral("pty,raw,echo=0,link=%1/ttyA").arg(raiz()),
+                      QStringLiteral("pty,raw,echo=0,link=%1/ttyB").arg(raiz())});
+        QVERIFY(QTest::qWaitFor([this] {
+            return QFileInfo::exists(raiz() + "/ttyA") && QFileInfo::exists(raiz() + "/ttyB");
+        }, 5000));
+        peer_.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(CALVETRA_PEER), QStringLiteral("rtu"), raiz() + "/ttyA", raiz() + "/peer.log"});
+        QVERIFY(peer_.waitForReadyRead(15000));
+        QVERIFY(peer_.readAllStandardOutput().contains("READY"));
+    }
+
+    void cleanup()
+    {
+        peer_.kill();
+        peer_.waitForFinished();
+        socat_.kill();
+        socat_.waitForFinished();
+        root_.reset();
+    }
+
+    void oneCycleInSlotOrder_data()
+    {
+        QTest::addColumn<int>("regInic");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("current firmware") << 0 << 1;
+        QTest::newRow("previous version 6.0") << 2 << 0;
+    }
+    void oneCycleInSlotOrder()
+    {
+        QFETCH(int, regInic);
+        QFETCH(int, offset);
+        escreveConfig(3, 5, 7, regInic);
+        int rc = 0;
+        const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVA,RVB"),
+                                          QStringLiteral("--seconds"), QStringLiteral("0.5")}, &rc);
+        QCOMPARE(rc, 0);
+        QVERIFY2(out.contains(QStringLiteral("ciclo 1 |")), qPrintable(out.right(500)));
+
+        const QList<Pedido> esperado = cicloEsperado(EQ_RVA, 3, offset) + cicloEsperado(EQ_RVB, 5, offset);
+        QCOMPARE(esperado.size(), 26 + 39);
+        const QList<Pedido> vistos = pedidos();
+        QVERIFY(vistos.size() >= esperado.size());
+        QCOMPARE(vistos.mid(0, esperado.size()), esperado);
+
+        // Temperature records: the bus register numbers, the peer's values.
+        QFile log(raiz() + QStringLiteral("/Log/LogAddress_3.RVA"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = log.readAll().split('\n');
+        const int r1 = Address_RVA_TEMP_S1 + offset;
+        QVERIFY(QRegularExpression(QStringLiteral("^A3  ,R%1  ,V%2 ,T\\d+\\.\\d+ *$").arg(r1).arg(3000 + r1))
+                    .match(QString::fromLatin1(linhas.value(0)))
+                    .hasMatch());
+        QCOMPARE(linhas.value(0).size(), 1 + 3 + 2 + 4 + 2 + 5 + 2 + 18);
+        QVERIFY(!QFileInfo::exists(raiz() + QStringLiteral("/Log/LogAddress_7.RVC")));   // RVC not started
+    }
+
+    // A relay that never answers: its reads fail and are counted, each followed
+    // by the clean-up read to unit 47 register 255; the others go on.
+    void aSilentRelayDoesNotStopTheOthers()
+    {
+        escreveConfig(3, 5, 9, 0);   // nobody answers at 9
+        int rc = 0;
+        const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVA,RVC"),
+                                          QStringLiteral("--seconds"), QStringLiteral("12")}, &rc);
+        QCOMPARE(rc, 0);
+        const QRegularExpression linha(QStringLiteral("RVA tx=(\\d+) rx=(\\d+) err=(\\d+).*RVC tx=(\\d+) rx=(\\d+) err=(\\d+)"));
+        const QRegularExpressionMatch m = linha.match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out.right(800)));
+        // The line is printed while the worker goes on, so counts may be one slot ahead.
+        QVERIFY(m.captured(2).toInt() >= 26);   // RVA: every read answered
+        QCOMPARE(m.captured(3).toInt(), 0);
+        QCOMPARE(m.captured(5).toInt(), 0);
+        QVERIFY(m.captured(6).toInt() >= 58);   // every RVC slot failed in the first cycle
+        int limpezas = 0;
+        for (const Pedido &p : pedidos())
+            limpezas += p == Pedido{47, 255};
+        QVERIFY(limpezas >= 58);
+    }
+
+    // SIGTERM: the current slot finishes, the process exits 0, no record is cut.
+    void sigtermEndsCleanly()
+    {
+        escreveConfig(3, 5, 7, 0);
+        QProcess p;
+        p.setWorkingDirectory(work());
+        p.start(QStringLiteral(CALVETRA_EXE), {QStringLiteral("--headless"), QStringLiteral("--models"), QStringLiteral("RVA")});
+        QVERIFY(QTest::qWaitFor([this] { return QFileInfo(raiz() + "/Log/LogAddress_3.RVA").size() > 0; }, 20000));
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QFile log(raiz() + QStringLiteral("/Log/LogAddress_3.RVA"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray tudo = log.readAll();
+        QVERIFY(tudo.endsWith('\n'));
+        for (const QByteArray &l : tudo.split('\n'))
+            QVERIFY(l.isEmpty() || l.size() >= 37);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeadless)
+#include "tst_headless.moc"
