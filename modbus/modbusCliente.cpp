@@ -351,7 +351,10 @@ void ModbusClient::listen()
         if (n <= 0 || stop_ || !listening_)
             break;
         buffer_.assign(chunk, chunk + n);
+        // Unlocked first, so that the woken requester does not block on the lock.
+        lock.unlock();
         changed_.notify_all();
+        lock.lock();
     }
     listening_ = false;  // requests fail at once from now on
     lock.unlock();
