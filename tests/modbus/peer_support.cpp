@@ -87,20 +87,6 @@ std::string ChildProcess::readLine(std::chrono::milliseconds limit)
     }
 }
 
-TempDir::TempDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "calvetra-modbus-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 PtyPair::PtyPair(const std::string &directory)
     : a_(directory + "/ttyClient"),
       b_(directory + "/ttyServer"),

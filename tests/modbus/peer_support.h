@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Test scaffolding around independent peers: child processes, a temporary
-// directory, a socat pseudo-terminal pair, the libmodbus peer on TCP or RTU,
+// Test scaffolding around independent peers: child processes, a socat
+// pseudo-terminal pair, the libmodbus peer on TCP or RTU,
 // and a worker thread that runs without an event loop as the poll worker does.
 #pragma once
 
@@ -31,20 +31,8 @@ private:
     std::string pending_;
 };
 
-// A fresh directory under the system's temporary directory, removed with its contents.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// Two linked pseudo-terminals made by socat, reachable by two symbolic links.
+// Two linked pseudo-terminals made by socat, reachable by two symbolic links
+// in a directory of the test's own (their names must not meet another test's).
 class PtyPair {
 public:
     explicit PtyPair(const std::string &directory);

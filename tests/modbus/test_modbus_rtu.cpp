@@ -3,6 +3,8 @@
 // from a worker thread without an event loop, as the poll worker uses it.
 #include "client_checks.h"
 
+#include <QTemporaryDir>
+
 #include <memory>
 
 using namespace calvetra;
@@ -16,8 +18,8 @@ class ModbusRtu : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir_ = new TempDir;
-        pty_ = new PtyPair(dir_->path());
+        dir_ = new QTemporaryDir;
+        pty_ = new PtyPair(dir_->path().toStdString());
         peer_ = new RtuPeer(pty_->serverEnd(), kSlave);
     }
 
@@ -40,12 +42,12 @@ protected:
         return c;
     }
 
-    static TempDir *dir_;
+    static QTemporaryDir *dir_;
     static PtyPair *pty_;
     static RtuPeer *peer_;
 };
 
-TempDir *ModbusRtu::dir_ = nullptr;
+QTemporaryDir *ModbusRtu::dir_ = nullptr;
 PtyPair *ModbusRtu::pty_ = nullptr;
 RtuPeer *ModbusRtu::peer_ = nullptr;
 
@@ -159,7 +161,7 @@ TEST_F(ModbusRtu, ClosedPortAndMissingPort)
         EXPECT_THROW(c->read_holdingregisters(0, 1), SerialPortNotOpenedException);
         EXPECT_THROW(c->write_single_coil(0, true), SerialPortNotOpenedException);
 
-        ModbusClient missing(QString::fromStdString(dir_->path() + "/no-such-tty"));
+        ModbusClient missing(dir_->filePath(QStringLiteral("no-such-tty")));
         EXPECT_THROW(missing.connect(), TransportException);
         EXPECT_THROW(missing.read_holdingregisters(0, 1), SerialPortNotOpenedException);
     });
