@@ -20,12 +20,12 @@ namespace calvetra {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // TCP connect, send and receive limit.
 constexpr std::chrono::milliseconds kTcpLimit{5000};
 
-int ceilMs(Clock::duration d)
+int ceilMs(SteadyClock::duration d)
 {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
     return ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
@@ -37,11 +37,11 @@ enum class Ready { Yes, TimeUp, Failed };
 
 // Waits until the descriptor is ready for `events` or the deadline has passed.
 // A descriptor that hangs up or fails without being ready gives Failed at once.
-Ready waitFor(int fd, short events, Clock::time_point deadline)
+Ready waitFor(int fd, short events, SteadyClock::time_point deadline)
 {
     for (;;) {
         pollfd p{fd, events, 0};
-        const int pr = ::poll(&p, 1, ceilMs(deadline - Clock::now()));
+        const int pr = ::poll(&p, 1, ceilMs(deadline - SteadyClock::now()));
         if (pr < 0 && errno == EINTR)
             continue;
         if (pr == 0)
@@ -76,7 +76,7 @@ int connectSocket(const std::string &host, int port)
             error = errno;
             if (error == EINPROGRESS) {
                 // A refused or failed connect makes the socket ready with SO_ERROR set.
-                if (waitFor(fd, POLLOUT, Clock::now() + kTcpLimit) == Ready::TimeUp) {
+                if (waitFor(fd, POLLOUT, SteadyClock::now() + kTcpLimit) == Ready::TimeUp) {
                     error = ETIMEDOUT;
                 } else {
                     socklen_t len = sizeof error;
@@ -118,7 +118,7 @@ void ModbusClient::connect()
         return;
     }
     close();
-    // Created here so that the port belongs to the thread that will use it.
+    // Made here: opening creates the port's notifiers on the calling thread.
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(serialPort_);
     port_->setBaudRate(baudRate_);
@@ -251,7 +251,7 @@ frame::Reply ModbusClient::serialExchange(const frame::Request &request)
     // (shorter than any normal reply but that of a read of nothing).
     const int fd = port_->handle();
     const frame::Bytes out = frame::rtuFrame(unit_, request);
-    const auto writeDeadline = Clock::now() + openTimeout_;
+    const auto writeDeadline = SteadyClock::now() + openTimeout_;
     for (std::size_t sent = 0; sent < out.size();) {
         const ssize_t n = ::write(fd, out.data() + sent, out.size() - sent);
         if (n > 0) {
@@ -268,7 +268,7 @@ frame::Reply ModbusClient::serialExchange(const frame::Request &request)
     const std::size_t expected = request.rtuReplyLength();
     frame::Bytes in(expected);
     std::size_t got = 0;
-    const auto deadline = Clock::now() + openTimeout_;
+    const auto deadline = SteadyClock::now() + openTimeout_;
     while (!frame::rtuReplyDone(request, in.data(), got)
            && waitFor(fd, POLLIN, deadline) == Ready::Yes) {
         const ssize_t n = ::read(fd, in.data() + got, expected - got);
@@ -290,7 +290,7 @@ void ModbusClient::connectTcp()
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = false;
         buffer_.clear();
-        emptiedAt_ = Clock::now();
+        emptiedAt_ = SteadyClock::now();
         listening_ = true;
     }
     connected_ = true;
@@ -326,7 +326,7 @@ void ModbusClient::listen()
     while (!stop_ && listening_) {
         // An empty buffer has a receive pending since it was emptied; a full
         // one has none, and the wait is only renewed now and then.
-        const auto now = Clock::now();
+        const auto now = SteadyClock::now();
         const auto until = buffer_.empty() ? emptiedAt_ + kTcpLimit : now + kTcpLimit;
         if (until <= now)
             break;  // the receive timed out
@@ -368,7 +368,7 @@ frame::Reply ModbusClient::tcpExchange(const frame::Request &request)
     if (!listening_)
         return frame::Reply{Fault::TcpTimeout, 0, {}, {}};
     buffer_.clear();
-    emptiedAt_ = Clock::now();
+    emptiedAt_ = SteadyClock::now();
     // The listener's receive for this request ends at the same instant.
     const auto deadline = emptiedAt_ + kTcpLimit;
     lock.unlock();
