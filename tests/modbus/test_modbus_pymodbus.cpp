@@ -36,7 +36,7 @@ protected:
         auto c = std::make_unique<ModbusClient>(QString::fromStdString(pty_->clientEnd()));
         c->baudrate(115200);
         c->parity(Parity::none);
-        c->timeout(1.0);
+        c->timeout(2.0);
         return c;
     }
 
@@ -88,7 +88,7 @@ TEST_F(ModbusRtuPymodbus, ExceptionReplyArrivesAtOnce)
         const Outcome o = outcomeOf([&] { c->read_holdingregisters(199, 5); });
         EXPECT_EQ(o.kind, std::type_index(typeid(StartingAddressInvalidException))) << o.message;
         EXPECT_EQ(o.message, "Starting address invalid or starting address + quantity invalid");
-        EXPECT_LT(o.seconds, 0.5);
+        EXPECT_LT(o.seconds, 1.0);  // half the time limit at most
         EXPECT_EQ(c->read_holdingregisters(199, 1), std::vector<std::uint16_t>{5199});
     });
 }

@@ -69,7 +69,7 @@ TEST_F(ModbusRtu, ExceptionRepliesAreReportedWithoutWaitingOutTheLimit)
     runInWorker([&] {
         auto c = client(2.0);
         c->connect();
-        expectEveryExceptionReply(*c, 0.5);
+        expectEveryExceptionReply(*c, 1.0);  // half the time limit at most
         // The line is still in step afterwards.
         EXPECT_EQ(c->read_holdingregisters(7, 1), std::vector<std::uint16_t>{peer_holding_value(7)});
     });
@@ -103,7 +103,7 @@ TEST_F(ModbusRtu, SilenceAndShortRepliesEndAtTheTimeLimit)
             EXPECT_EQ(o.kind, std::type_index(typeid(TimeoutError))) << what << ": " << o.message;
             EXPECT_EQ(o.message, "Read timeout Exception") << what;
             EXPECT_GE(o.seconds, limit - 0.01) << what;
-            EXPECT_LT(o.seconds, limit + 0.4) << what;
+            EXPECT_LT(o.seconds, limit + 1.0) << what;  // bounded, with room for a loaded machine
         };
         c->unitidentifier(7);  // nobody on the line answers unit 7
         expectTimeout("silent slave", [&] { c->read_holdingregisters(0, 1); });

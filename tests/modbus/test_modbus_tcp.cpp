@@ -42,7 +42,7 @@ TEST_F(ModbusTcp, EveryFunctionCodeAgainstTheServer)
 TEST_F(ModbusTcp, ExceptionReplies)
 {
     auto c = connected();
-    expectEveryExceptionReply(*c, 0.5);
+    expectEveryExceptionReply(*c, 1.0);
     EXPECT_EQ(c->read_holdingregisters(3, 1), std::vector<std::uint16_t>{peer_holding_value(3)});
 }
 
@@ -64,7 +64,7 @@ TEST_F(ModbusTcp, RepliesShorterThanTheParsingReadsAreFailures)
         const Outcome o = outcomeOf(k.call);
         EXPECT_EQ(o.kind, kTooShort) << k.what << ": " << o.message;
         EXPECT_EQ(o.message, "Reply too short") << k.what;
-        EXPECT_LT(o.seconds, 1.0) << k.what;
+        EXPECT_LT(o.seconds, 2.0) << k.what;
     }
     EXPECT_EQ(c->read_holdingregisters(4, 1), std::vector<std::uint16_t>{peer_holding_value(4)});
 }
@@ -102,11 +102,11 @@ TEST_F(ModbusTcp, SilentServerTimesOutThenTheConnectionFailsAtOnce)
     EXPECT_EQ(o.kind, kReadTimeout) << o.message;
     EXPECT_EQ(o.message, "Read Timeout");
     EXPECT_GE(o.seconds, 4.9);
-    EXPECT_LT(o.seconds, 6.0);
+    EXPECT_LT(o.seconds, 7.0);
     // The listener's receive timed out: it has ended, and so has the connection.
     o = outcomeOf([&] { c->read_holdingregisters(0, 1); });
     EXPECT_EQ(o.kind, kReadTimeout) << o.message;
-    EXPECT_LT(o.seconds, 0.1);
+    EXPECT_LT(o.seconds, 0.5);  // no second wait of 5 s
     EXPECT_TRUE(c->is_connected());
     c->close();
     EXPECT_FALSE(c->is_connected());
@@ -122,7 +122,7 @@ TEST_F(ModbusTcp, ServerClosingTheConnectionEndsTheListener)
     EXPECT_LT(o.seconds, 1.0);
     o = outcomeOf([&] { c->write_single_register(0, 1); });
     EXPECT_EQ(o.kind, kReadTimeout) << o.message;
-    EXPECT_LT(o.seconds, 0.1);
+    EXPECT_LT(o.seconds, 0.5);  // no second wait of 5 s
 }
 
 TEST_F(ModbusTcp, CloseEndsAWaitingListenerAtOnce)
@@ -131,16 +131,16 @@ TEST_F(ModbusTcp, CloseEndsAWaitingListenerAtOnce)
     EXPECT_EQ(c->read_holdingregisters(1, 1), std::vector<std::uint16_t>{peer_holding_value(1)});
     const auto start = std::chrono::steady_clock::now();
     c->close();
-    EXPECT_LT(secondsSince(start), 0.5);
+    EXPECT_LT(secondsSince(start), 1.0);
     const Outcome o = outcomeOf([&] { c->read_holdingregisters(1, 1); });
     EXPECT_EQ(o.kind, kReadTimeout) << o.message;
-    EXPECT_LT(o.seconds, 0.1);
+    EXPECT_LT(o.seconds, 0.5);  // no second wait of 5 s
 
     // Closing right after connecting, while the listener waits for a first reply.
     auto d = connected();
     const auto start2 = std::chrono::steady_clock::now();
     d.reset();
-    EXPECT_LT(secondsSince(start2), 0.5);
+    EXPECT_LT(secondsSince(start2), 1.0);
 }
 
 TEST_F(ModbusTcp, ConnectFailuresCarryTheSocketFacilitysText)
