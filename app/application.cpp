@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
+#include "Atualiza_Tela.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Eq_01_RVA.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -113,13 +115,11 @@ VisualizerApp::~VisualizerApp()
 
 void VisualizerApp::constroiJanelas()
 {
-    Tela_App_RVA = new Tela_Dispositivo(modelInfo(EQ_RVA));
-    Tela_App_RVB = new Tela_Dispositivo(modelInfo(EQ_RVB));
-    Tela_App_RVC = new Tela_Dispositivo(modelInfo(EQ_RVC));
-    Tela_App_RVC->resize(1138, 624);
+    // The device windows with their status bars, RVA, RVB, RVC.
+    Tela_App_RVA = new Tela_Dispositivo(modelInfo(EQ_RVA), carregaImagem);
+    Tela_App_RVB = new Tela_Dispositivo(modelInfo(EQ_RVB), carregaImagem);
+    Tela_App_RVC = new Tela_Dispositivo(modelInfo(EQ_RVC), carregaImagem);
     const QIcon logo = carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png"));
-    for (Tela_Dispositivo *t : {Tela_App_RVA, Tela_App_RVB, Tela_App_RVC})
-        t->setWindowIcon(logo);
 
     Tela_Sobre = dialogo(QStringLiteral("Tela_Sobre"), QStringLiteral("Sobre"), 337, 197);
     Tela_RVB_Simula = dialogo(QStringLiteral("Simulador_RVB"), QStringLiteral("Simulador de Temperatura"), 340, 280);
@@ -148,16 +148,9 @@ void VisualizerApp::constroiJanelas()
     for (const auto &j : janelas)
         *j.janela = janela(QString::fromLatin1(j.nome), QString::fromUtf8(j.titulo), j.w, j.h);
 
-    Tabela_RX_TX = new QTreeWidget(Tela_Status);
-    Tabela_RX_TX->setObjectName(QStringLiteral("Tabela_RX_TX"));
-    Tabela_RX_TX->setHeaderLabels({QStringLiteral("Enable"), QStringLiteral("Equipamento"), QStringLiteral("Tx"),
-                                   QStringLiteral("Rx"), QStringLiteral("Erro")});
-    for (const ModelInfo *m : allModels()) {
-        auto *item = new QTreeWidgetItem(Tabela_RX_TX);
-        item->setText(1, QString::fromLatin1(m->code));
-        item->setCheckState(0, Qt::Unchecked);
-    }
-    Tela_Status->setCentralWidget(Tabela_RX_TX);
+    constroiEstatisticas();
+    constroiSimuladores();
+    constroiAtualizacao();
 
     // Unsaved-parameters warning: each button has one handler for the life of
     // the program; the mask is the one read when the dialog was last shown.
@@ -241,6 +234,13 @@ void VisualizerApp::conectaScan()
         St_NetWork_RVB(false);
         Tela_App_RVC->Mostra_Rede(false);
     });
+    // Communication log lines into the RVA and RVB windows' Read, Write and Error boxes.
+    connect(&scan.log, &Log_Comunicacao::linha, this, [this](int device, const QString &kind, const QString &text) {
+        const auto &log = telaDe(device)->controles().log;
+        const int i = kind == QLatin1String("Read") ? 0 : kind == QLatin1String("Write") ? 1 : 2;
+        if (device != EQ_RVC && log[i])
+            log[i]->append(text);
+    });
     connect(&scan, &ScanControl::pedeSalvarParametros, this, &VisualizerApp::mostraWarning);
     connect(&scan, &ScanControl::fechaWarning, Tela_Warning, &QWidget::close);
     connect(&scan, &ScanControl::modeloEmScan, this, [this](int device) {
@@ -282,12 +282,12 @@ void VisualizerApp::show_tela_escolha()
     connect(ui.actionExit, &QAction::triggered, tela_escolha, &QWidget::close);
     connect(ui.action_Config, &QAction::triggered, this, [this] { mostra(Tela_App_Config); });
     connect(ui.Button_Start_Config, &QPushButton::clicked, this, [this] { mostra(Tela_App_Config); });
-    connect(ui.action_Rele_RVA, &QAction::triggered, this, [this] { mostra(Tela_App_RVA); });
-    connect(ui.Button_Start_RVA, &QPushButton::clicked, this, [this] { mostra(Tela_App_RVA); });
-    connect(ui.action_Rele_RVB, &QAction::triggered, this, [this] { mostra(Tela_App_RVB); });
-    connect(ui.Button_Start_RVB, &QPushButton::clicked, this, [this] { mostra(Tela_App_RVB); });
-    connect(ui.action_Rele_RVC, &QAction::triggered, this, [this] { mostra(Tela_App_RVC); });
-    connect(ui.Button_Start_RVC, &QPushButton::clicked, this, [this] { mostra(Tela_App_RVC); });
+    connect(ui.action_Rele_RVA, &QAction::triggered, this, &VisualizerApp::show_Tela_Scan_RVA);
+    connect(ui.Button_Start_RVA, &QPushButton::clicked, this, &VisualizerApp::show_Tela_Scan_RVA);
+    connect(ui.action_Rele_RVB, &QAction::triggered, this, &VisualizerApp::show_Tela_Scan_RVB);
+    connect(ui.Button_Start_RVB, &QPushButton::clicked, this, &VisualizerApp::show_Tela_Scan_RVB);
+    connect(ui.action_Rele_RVC, &QAction::triggered, this, &VisualizerApp::show_Tela_Scan_RVC);
+    connect(ui.Button_Start_RVC, &QPushButton::clicked, this, &VisualizerApp::show_Tela_Scan_RVC);
     connect(ui.actionSobre, &QAction::triggered, this, [this] { mostra(Tela_Sobre); });
     connect(ui.action_Play, &QAction::triggered, this, &VisualizerApp::Set_Scan_Play);
     connect(ui.action_Pause, &QAction::triggered, this, &VisualizerApp::Set_Scan_Pause);
@@ -343,15 +343,38 @@ void VisualizerApp::sincronizaIndicadores()
     Tela_App_RVA->actionPlay()->setChecked(scan.Set_Scan_Equipamento_RVA.load());
 }
 
-void VisualizerApp::Atualiza_tela_RVA() { if (aoAtualizarTela) aoAtualizarTela(EQ_RVA); }
-void VisualizerApp::Atualiza_tela_RVB() { if (aoAtualizarTela) aoAtualizarTela(EQ_RVB); }
-void VisualizerApp::Atualiza_tela_RVC() { if (aoAtualizarTela) aoAtualizarTela(EQ_RVC); }
+void VisualizerApp::Atualiza_tela_RVA()
+{
+    atualizaRVA_->Atualiza_tela();
+    if (aoAtualizarTela)
+        aoAtualizarTela(EQ_RVA);
+}
+
+void VisualizerApp::Atualiza_tela_RVB()
+{
+    atualizaRVB_->Atualiza_tela();
+    if (aoAtualizarTela)
+        aoAtualizarTela(EQ_RVB);
+}
+
+void VisualizerApp::Atualiza_tela_RVC()
+{
+    atualizaRVC_->Atualiza_tela();
+    if (aoAtualizarTela)
+        aoAtualizarTela(EQ_RVC);
+}
+
 void VisualizerApp::Simula_Acionamento_RVA() { if (aoSimular) aoSimular(EQ_RVA); }
 void VisualizerApp::Simula_Acionamento_RVB() { if (aoSimular) aoSimular(EQ_RVB); }
 void VisualizerApp::Simula_Acionamento_RVC() { if (aoSimular) aoSimular(EQ_RVC); }
 void VisualizerApp::Atualiza_Mapa_Variaveis() { if (aoAtualizarMapa) aoAtualizarMapa(); }
 
-void VisualizerApp::St_NetWork_RVB(bool online) { Tela_App_RVB->Mostra_Rede(online); }
+void VisualizerApp::St_NetWork_RVA(bool online) { atualizaRVA_->St_NetWork(online); }
+void VisualizerApp::St_NetWork_RVB(bool online) { atualizaRVB_->St_NetWork(online); }
+void VisualizerApp::St_Equipamento_RVA(bool flag) { atualizaRVA_->St_Equipamento(flag); }
+void VisualizerApp::St_Equipamento_RVB(bool flag) { atualizaRVB_->St_Equipamento(flag); }
+void VisualizerApp::St_Gateway_RVA(bool falhou) { atualizaRVA_->St_Gateway(falhou); }
+void VisualizerApp::St_Gateway_RVB(bool falhou) { atualizaRVB_->St_Gateway(falhou); }
 
 void VisualizerApp::Grava_Mapa_Registrador(int device)
 {

@@ -3,6 +3,7 @@
 // the scan control and the presentation timer.
 #pragma once
 
+#include "Mapa_RS485.h"
 #include "Port_Com_RS485.h"
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class Atualiza_Tela;
 class QLabel;
 class QMainWindow;
 class QTreeWidget;
@@ -66,8 +68,11 @@ public:
     std::unique_ptr<Ui::Maim_Mala_RV> App_show;
     std::unique_ptr<Ui::Dialog_Msg_Warning> App_Warning;
 
-    // Statistics tree of the general statistics window.
+    // Statistics tree of the general statistics window, and each relay's own.
     QTreeWidget *Tabela_RX_TX = nullptr;
+    QTreeWidget *Tabela_RX_TX_RVA = nullptr;
+    QTreeWidget *Tabela_RX_TX_RVB = nullptr;
+    QTreeWidget *Tabela_RX_TX_RVC = nullptr;
     // Message label of the communication error window.
     QLabel *label_Msg_Erro_ok = nullptr;
 
@@ -87,7 +92,24 @@ public:
     void Simula_Acionamento_RVB();
     void Simula_Acionamento_RVC();
     void Atualiza_Mapa_Variaveis();
+    void St_NetWork_RVA(bool online);
     void St_NetWork_RVB(bool online);
+    void St_Equipamento_RVA(bool flag);
+    void St_Equipamento_RVB(bool flag);
+    void St_Gateway_RVA(bool falhou);
+    void St_Gateway_RVB(bool falhou);
+
+    // Device window commands (Comandos_Dispositivo.cpp).
+    void show_Tela_Scan_RVA() { show_Tela_Scan(EQ_RVA); }
+    void show_Tela_Scan_RVB() { show_Tela_Scan(EQ_RVB); }
+    void show_Tela_Scan_RVC() { show_Tela_Scan(EQ_RVC); }
+    void Start_Stop_Device(int device);
+    void Close_Tela_Scan_RVB();
+    void Reset_Statisca_RVA(int Opcao = 0) { Reset_Statisca(EQ_RVA, Opcao); }
+    void Reset_Statisca_RVB(int Opcao = 0) { Reset_Statisca(EQ_RVB, Opcao); }
+    void Reset_Statisca_RVC(int Opcao = 0) { Reset_Statisca(EQ_RVC, Opcao); }
+    // Position of the RVC front-display cycle.
+    int cont_Scan_RVC() const;
 
     void Show_Msg_Erro_ok();
     void Grava_Mapa_Registrador(int device);
@@ -98,13 +120,23 @@ public:
     std::function<void()> aoAtualizarMapa;
     std::function<void(int device)> aoGravarMapa;
 
-    // Window of a model (EQ_RVA, EQ_RVB, EQ_RVC).
+    // Window of a model (EQ_RVA, EQ_RVB, EQ_RVC) and its refresh.
     Tela_Dispositivo *telaDe(int device) const;
+    Atualiza_Tela *atualizaDe(int device) const;
+    std::atomic<bool> &scanDe(int device);
 
 private:
+    void show_Tela_Scan(int device);
+    void Reset_Statisca(int device, int Opcao);
+    void conectaTela(int device);
+    void mostraEmScan(int device, bool emScan);
     void constroiJanelas();
+    void constroiEstatisticas();
+    void constroiSimuladores();
+    void constroiAtualizacao();
     void conectaScan();
     void sincronizaIndicadores();
     void mostraWarning(int mask);
     int warningMask_ = 0;
+    std::unique_ptr<Atualiza_Tela> atualizaRVA_, atualizaRVB_, atualizaRVC_;
 };

@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The device windows' part of VisualizerApp: opening a window, switching a
+// relay's scan, closing, resetting a relay's statistics, and the statistics
+// tables and simulator switches that the windows' refresh writes. Written
+// once over the model; the per-model names are thin entry points.
+#include "application.h"
+
+#include "Atualiza_Tela.h"
+#include "Defaut_Setup.h"
+#include "Eq_01_RVA.h"
+#include "Eq_02_RVB.h"
+#include "Eq_03_RVC.h"
+#include "Tela_Dispositivo.h"
+#include "Warning_Close.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void mostraNaFrente(QWidget *w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+QTreeWidget *tabelaPropria(QMainWindow *janela, const char *code)
+{
+    auto *t = new QTreeWidget(janela);
+    t->setObjectName(QStringLiteral("Tabela_RX_TX"));
+    t->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Descrição"), QStringLiteral("Valor")});
+    const char *descricoes[] = {nullptr, "Mensagem Transmitida", "Mensagem Recebida", "Mensagem Perdidas",
+                                "Percentual Recebida", "Percentual de Falhas"};
+    for (int r = 0; r < 6; ++r) {
+        auto *item = new QTreeWidgetItem(t);
+        item->setText(0, QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0')));
+        item->setText(1, r == 0 ? QStringLiteral("Endereço Relé ") + QLatin1String(code)
+                                : QString::fromUtf8(descricoes[r]));
+        item->setText(2, QStringLiteral("0"));
+        item->setTextAlignment(0, Qt::AlignCenter);
+        item->setTextAlignment(2, Qt::AlignCenter);
+    }
+    t->setColumnWidth(0, 65);
+    t->setColumnWidth(1, 280);
+    t->setColumnWidth(2, 75);
+    janela->setCentralWidget(t);
+    janela->setWindowTitle(QStringLiteral("Status"));
+    janela->resize(468, 175);
+    return t;
+}
+
+} // namespace
+
+// The general statistics table and the three relays' own tables (their
+// windows are laid out fully with the statistics windows).
+void VisualizerApp::constroiEstatisticas()
+{
+    Tabela_RX_TX = new QTreeWidget(Tela_Status);
+    Tabela_RX_TX->setObjectName(QStringLiteral("Tabela_RX_TX"));
+    Tabela_RX_TX->setHeaderLabels({QStringLiteral("Enable"), QStringLiteral("Endereço"),
+                                   QStringLiteral("Equipamento"), QStringLiteral("Msg. Tx"),
+                                   QStringLiteral("Msg. Rx"), QStringLiteral("Msg. Erro"),
+                                   QStringLiteral("Percentual Rx"), QStringLiteral("Percentual Error")});
+    int numero = 1;
+    for (const ModelInfo *m : allModels()) {
+        auto *item = new QTreeWidgetItem(Tabela_RX_TX);
+        item->setText(0, QStringLiteral("%1").arg(numero++, 2, 10, QLatin1Char('0')));
+        item->setCheckState(0, Qt::Unchecked);
+        item->setText(1, QStringLiteral("None"));
+        item->setText(2, QStringLiteral("Relé de Proteção Térmica ") + QLatin1String(m->code));
+        for (int col : {3, 4, 5})
+            item->setText(col, QStringLiteral("0"));
+        for (int col : {6, 7})
+            item->setText(col, QStringLiteral("0.00%"));
+    }
+    Tela_Status->setCentralWidget(Tabela_RX_TX);
+    Tabela_RX_TX_RVA = tabelaPropria(Tela_RVA_Status, "RVA");
+    Tabela_RX_TX_RVB = tabelaPropria(Tela_RVB_Status, "RVB");
+    Tabela_RX_TX_RVC = tabelaPropria(Tela_RVC_Status, "RVC");
+}
+
+// The RVA and RVB simulator dialogs' sensor switches and sliders; what they
+// do is the simulator's.
+void VisualizerApp::constroiSimuladores()
+{
+    const struct {
+        QDialog *dialogo;
+        const ModelInfo &m;
+    } simuladores[] = {{Tela_RVA_Simula, modelInfo(EQ_RVA)}, {Tela_RVB_Simula, modelInfo(EQ_RVB)}};
+    for (const auto &s : simuladores) {
+        auto *linha = new QHBoxLayout(s.dialogo);
+        const QString code = QString::fromLatin1(s.m.code);
+        for (int n = 1; n <= s.m.sensors; ++n) {
+            auto *coluna = new QVBoxLayout;
+            auto *slider = new QSlider(Qt::Vertical, s.dialogo);
+            slider->setObjectName(QStringLiteral("verticalSlider_%1_S%2").arg(code).arg(n));
+            slider->setRange(10, 2000);
+            slider->setEnabled(false);
+            auto *box = new QCheckBox(QStringLiteral("Enable S%1").arg(n), s.dialogo);
+            box->setObjectName(QStringLiteral("checkBox_%1_S%2").arg(code).arg(n));
+            coluna->addWidget(slider, 0, Qt::AlignHCenter);
+            coluna->addWidget(box);
+            linha->addLayout(coluna);
+        }
+    }
+}
+
+void VisualizerApp::constroiAtualizacao()
+{
+    const auto contexto = [this](int device, QTreeWidget *propria, QWidget *simulador) {
+        Contexto_Tela c;
+        c.emScan = &scanDe(device);
+        c.counterMsgTx = device == EQ_RVA ? &scan.log.counterMsgTx_RVA
+                         : device == EQ_RVB ? &scan.log.counterMsgTx_RVB : nullptr;
+        c.endereco = [device] {
+            return device == EQ_RVA ? supervisorio_Modbus.Get_Address_RVA()
+                   : device == EQ_RVB ? supervisorio_Modbus.Get_Address_RVB() : supervisorio_Modbus.Get_Address_RVC();
+        };
+        c.retries = [] { return supervisorio_Modbus.Get_Retries_Comunicacao(); };
+        c.tabelaGeral = Tabela_RX_TX;
+        c.tabelaPropria = propria;
+        const QString code = QString::fromLatin1(modelInfo(device).code);
+        for (int n = 1; n <= modelInfo(device).sensors; ++n) {
+            c.simulaSensor << simulador->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_S%2").arg(code).arg(n));
+            c.simulaSlider << simulador->findChild<QSlider *>(QStringLiteral("verticalSlider_%1_S%2").arg(code).arg(n));
+        }
+        return c;
+    };
+    atualizaRVA_ = std::make_unique<Atualiza_Tela>(*Tela_App_RVA, contexto(EQ_RVA, Tabela_RX_TX_RVA, Tela_RVA_Simula));
+    atualizaRVB_ = std::make_unique<Atualiza_Tela>(*Tela_App_RVB, contexto(EQ_RVB, Tabela_RX_TX_RVB, Tela_RVB_Simula));
+    atualizaRVC_ = std::make_unique<Atualiza_Tela>(*Tela_App_RVC, contexto(EQ_RVC, Tabela_RX_TX_RVC, Tela_App_RVC));
+}
+
+Atualiza_Tela *VisualizerApp::atualizaDe(int device) const
+{
+    return device == EQ_RVB ? atualizaRVB_.get() : device == EQ_RVC ? atualizaRVC_.get() : atualizaRVA_.get();
+}
+
+std::atomic<bool> &VisualizerApp::scanDe(int device)
+{
+    return device == EQ_RVB   ? scan.Set_Scan_Equipamento_RVB
+           : device == EQ_RVC ? scan.Set_Scan_Equipamento_RVC
+                              : scan.Set_Scan_Equipamento_RVA;
+}
+
+int VisualizerApp::cont_Scan_RVC() const { return atualizaRVC_->cont_Scan_RVC; }
+
+// Play / Start and the network field as the relay's scan flag says.
+void VisualizerApp::mostraEmScan(int device, bool emScan)
+{
+    Tela_Dispositivo *tela = telaDe(device);
+    if (device == EQ_RVC) {
+        tela->botaoStart()->setText(emScan ? QStringLiteral("Stop") : QStringLiteral("Start"));
+        return;
+    }
+    tela->actionPlay()->setChecked(emScan);
+    atualizaDe(device)->St_NetWork(emScan);
+}
+
+void VisualizerApp::show_Tela_Scan(int device)
+{
+    Tela_Dispositivo *tela = telaDe(device);
+    if (tela->isVisible())
+        tela->hide();   // so that it comes up again in front
+
+    if (!scan.Set_Scan_Equipamento.load()) {
+        scan.Set_Scan_Equipamento_RVA = false;
+        scan.Set_Scan_Equipamento_RVB = false;
+        scan.Set_Scan_Equipamento_RVC = false;
+        switch (device) {
+        case EQ_RVB: Desabilita_leitura_RVB(false); break;
+        case EQ_RVC: Desabilita_leitura_RVC(false); break;
+        default: Desabilita_leitura_RVA(false); break;
+        }
+        mostraEmScan(device, false);
+    } else {
+        mostraEmScan(device, scanDe(device).load());
+    }
+
+    if (device == EQ_RVC) {
+        if (!tela->conectada)
+            conectaTela(device);
+        mostraNaFrente(tela);
+        return;
+    }
+    mostraNaFrente(tela);
+    if (!tela->conectada)
+        conectaTela(device);
+    // Until the next refresh, the temperatures as the slots hold them.
+    const ModelInfo &m = tela->model();
+    const QVector<QLineEdit *> &campos = tela->controles().temperatura;
+    for (int n = 0; n < campos.size(); ++n)
+        campos[n]->setText(Texto_Temperatura(Read_Registro_RS485.value(m.tempS1 + n), m.tempOffset));
+}
+
+// Every control of a device window, connected once for the life of the program.
+void VisualizerApp::conectaTela(int device)
+{
+    Tela_Dispositivo *tela = telaDe(device);
+    tela->conectada = true;
+    const Controles_Tela &c = tela->controles();
+
+    if (c.acaoPlay)
+        connect(c.acaoPlay, &QAction::triggered, this, [this, device] { Start_Stop_Device(device); });
+    if (c.botaoStart)
+        connect(c.botaoStart, &QPushButton::clicked, this, [this, device] { Start_Stop_Device(device); });
+    if (device == EQ_RVB)
+        connect(c.acaoFechar, &QAction::triggered, this, &VisualizerApp::Close_Tela_Scan_RVB);
+    else
+        connect(c.acaoFechar, &QAction::triggered, tela, &QWidget::close);
+
+    QMainWindow *status = device == EQ_RVB ? Tela_RVB_Status : device == EQ_RVC ? Tela_RVC_Status : Tela_RVA_Status;
+    QMainWindow *mapa = device == EQ_RVB ? Tela_RVB_Mapa : device == EQ_RVC ? Tela_RVC_Mapa : Tela_RVA_Mapa;
+    QMainWindow *grafico = device == EQ_RVB ? Tela_Draw_RVB : device == EQ_RVC ? Tela_Draw_RVC : Tela_Draw_RVA;
+    const struct {
+        QAction *acao;
+        QWidget *janela;
+    } aberturas[] = {
+        {c.acaoStatus, status},
+        {c.acaoMapa, mapa},
+        {c.acaoGrafico, grafico},
+        {c.acaoComunicacao, Tela_App_Config},
+        {c.acaoSimulador, device == EQ_RVB ? Tela_RVB_Simula : Tela_RVA_Simula},
+        {c.acaoSobre, Tela_Sobre},
+    };
+    for (const auto &a : aberturas) {
+        if (a.acao)
+            connect(a.acao, &QAction::triggered, this, [w = a.janela] { mostraNaFrente(w); });
+    }
+    for (size_t i = 0; i < c.log.size(); ++i) {
+        if (c.limpaLog[i] && c.log[i])
+            connect(c.limpaLog[i], &QPushButton::clicked, c.log[i], &QTextEdit::clear);
+    }
+}
+
+void VisualizerApp::Start_Stop_Device(int device)
+{
+    const Controles_Tela &c = telaDe(device)->controles();
+    if (device == EQ_RVB) {
+        // The Firebase gateway takes no forced cooling or sensor switching.
+        const bool firebase = supervisorio_Modbus.Get_SerialEnable() == COM_Firebase;
+        if (c.acaoVentilacao)
+            c.acaoVentilacao->setEnabled(!firebase);
+        for (QCheckBox *b : c.habilita)
+            b->setEnabled(!firebase);
+    }
+
+    // counterMsgTx, address, register numbering, slot enables and the flag.
+    const bool emScan = scan.Alterna_Modelo(device);
+    if (device == EQ_RVC)
+        telaDe(device)->Mostra_Rede(emScan);
+    mostraEmScan(device, emScan);
+    if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(modelInfo(device).linha))
+        linha->setCheckState(0, emScan ? Qt::Checked : Qt::Unchecked);
+
+    // The first relay started starts the scan; the last one stopped pauses it.
+    const bool algum = scan.Set_Scan_Equipamento_RVA.load() || scan.Set_Scan_Equipamento_RVB.load() ||
+                       scan.Set_Scan_Equipamento_RVC.load();
+    if (algum && !scan.Set_Scan_Equipamento.load())
+        Set_Scan_Play();
+    else if (!algum && scan.Set_Scan_Equipamento.load())
+        Set_Scan_Pause();
+}
+
+// "&Fechar" of the RVB window: the window and the windows opened from it.
+// They are hidden, as a title-bar close does, so the graph window's close
+// question is not asked for a window the user did not close.
+void VisualizerApp::Close_Tela_Scan_RVB()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Tela_App_RVB, Tela_App_Config, Tela_Draw_RVB,
+                                                       Tela_RVB_Simula, Tela_RVB_Mapa, Tela_RVB_Status})
+        w->hide();
+}
+
+void VisualizerApp::Reset_Statisca(int device, int Opcao)
+{
+    const ModelInfo &m = modelInfo(device);
+    m.tx->store(0);
+    m.rx->store(0);
+    m.err->store(0);
+    if (device == EQ_RVA)
+        scan.log.counterMsgTx_RVA = 0;
+    else if (device == EQ_RVB)
+        scan.log.counterMsgTx_RVB = 0;
+    atualizaDe(device)->Mostra_Estatistica_Zerada(Opcao);
+}

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Atualiza_Tela: turns one relay's read slots, message counters and scan flag
+// into what its device window shows (temperatures, maxima, LEDs, parameter
+// controls of the page on view, statistics, connection fields, the RVC front
+// display). GUI thread only; it reads the slot table and never queues a write.
+#pragma once
+
+#include "Tela_Dispositivo.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QTreeWidget;
+
+// ---------------------------------------------------------------- number formats
+// "25.3 ºC": (raw - offset) / 10 with one decimal, a blank and U+00BA.
+QString Texto_Temperatura(int raw, int offset = 0);
+// The same without the unit (maxima).
+QString Texto_Maxima(int raw, int offset = 0);
+// part / tx * 100; 0 while tx is 0.
+double Percentual(std::uint64_t parte, std::uint64_t tx);
+// "97.5%" with the given number of decimals.
+QString Texto_Percentual(double percentual, int decimais);
+// A relay answers while at most `retries` transmissions to it have been
+// counted since its last good reply.
+bool Rele_Em_Linha(std::uint64_t counterMsgTx, int retries, std::uint64_t tx);
+
+// RVC front display: the next enabled sensor after position `cont` (0 at
+// start, 0 again after sensor 9). Disabled sensors are passed over; with none
+// enabled the cycle goes on one sensor at a time.
+struct Passo_Display_RVC {
+    int cont;     // the new position
+    int sensor;   // 1..9
+};
+Passo_Display_RVC Proximo_Sensor_RVC(int cont, const std::array<bool, 9> &habilitado);
+// Whole degrees and tenth digit of a raw RVC temperature for the two LCDs;
+// below 0 the sign goes with the whole degrees ("-0" and "5" for -0.5).
+struct Digitos_RVC {
+    QString inteiro;
+    QString decimo;
+};
+Digitos_RVC Divide_Temperatura_RVC(int raw);
+
+// What the refresh of one window reads besides the slot table.
+struct Contexto_Tela {
+    const std::atomic<bool> *emScan = nullptr;                   // Set_Scan_Equipamento_RVx
+    const std::atomic<std::uint64_t> *counterMsgTx = nullptr;    // RVA, RVB
+    std::function<int()> endereco;                               // Get_Address_RVx
+    std::function<int()> retries;                                // Get_Retries_Comunicacao
+    QTreeWidget *tabelaGeral = nullptr;                          // Tabela_RX_TX of the general window
+    QTreeWidget *tabelaPropria = nullptr;                        // the relay's own statistics table
+    // RVA, RVB: the simulator dialog's check boxes and sliders (RVC: its window's).
+    QVector<QCheckBox *> simulaSensor;
+    QVector<QWidget *> simulaSlider;
+};
+
+class Atualiza_Tela {
+public:
+    Atualiza_Tela(Tela_Dispositivo &tela, Contexto_Tela contexto);
+
+    // Whole refresh of the window.
+    void Atualiza_tela();
+
+    // Connection fields (RVA, RVB; for the RVC St_NetWork sets its one field).
+    void St_NetWork(bool online);
+    void St_Equipamento(bool flag);
+    void St_Gateway(bool falhou);
+
+    // The relay's statistics row of the general table and its own table.
+    void Atualiza_Estatistica();
+    // Counters and counterMsgTx to 0 are the caller's; this writes the zeros
+    // into the general row (opcao 0) or the relay's own table (opcao 1).
+    void Mostra_Estatistica_Zerada(int opcao);
+
+    // Position of the RVC front-display cycle.
+    int cont_Scan_RVC = 0;
+
+    Tela_Dispositivo &tela() { return tela_; }
+    Contexto_Tela &contexto() { return ctx_; }
+
+private:
+    void atualizaRV();
+    void atualizaRVC();
+    void simulador(int firmware);
+    void sensores(int stSen);
+    void parametros(int pagina, bool holdComTempo);
+    void seletor();
+    void Atualiza_Linha_Temperatura();
+    void Atualiza_Linha_Temperatura_RVC();
+    void Sinaliza_Led(Grupo_Led grupo, int palavra);
+    void displayFrente();
+
+    Tela_Dispositivo &tela_;
+    const Controles_Tela &c_;
+    const ModelInfo &m_;
+    Contexto_Tela ctx_;
+};
