@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line of relay-sim and its help text.
+#pragma once
+
+#include "Faults.h"
+#include "ThermalModel.h"
+
+#include <string>
+
+namespace relaysim {
+
+struct Options {
+    enum class Mode { Rtu, Tcp };
+    Mode mode = Mode::Rtu;
+
+    // RS-485 bus
+    std::string link;     // symlink to the pty end that the program opens
+    std::string device;   // an existing serial device instead of a pty pair
+    int rva = 3, rvb = 1, rvc = 7;
+    bool firmware6 = false;
+    int baud = 57600;
+    char parity = 'N';    // 'N', 'E' or 'O'
+
+    // Modbus TCP gateway
+    int port = 502;
+    std::string bind = "127.0.0.1";
+
+    // Relays
+    ThermalParams thermal;
+    double timeScale = 1.0;
+    unsigned seed = 1;
+    Settings settings;     // --fault and --load, in order
+    std::string control;   // control file re-read while running
+    bool quiet = false;
+};
+
+enum class ParseResult { Run, Help, Error };
+
+ParseResult parseOptions(int argc, const char *const *argv, Options &out, std::string &error);
+std::string helpText();
+// BAUDRATE register value of a bit rate: 1200 -> 1 ... 57600 -> 7, others 0 (automatic).
+int baudIndex(int baud);
+
+} // namespace relaysim

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The two front ends of the simulator: the RS-485 bus (Modbus RTU, several
+// unit ids on one line) and the Modbus TCP gateway. Both are driven by one
+// poll() loop: they add their descriptors, then handle what poll() found and
+// whatever falls due (late replies, the end of an RTU frame).
+// Fault injection (Faults.h) sits between a request and its reply.
+#pragma once
+
+#include "Faults.h"
+#include "ModbusPdu.h"
+#include "RegisterSpaces.h"
+#include "SerialLine.h"
+
+#include <poll.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace relaysim {
+
+// Seconds on a monotonic clock: the time of bytes on the line, not the relays' time.
+double realTime();
+
+// What the faults make of one request, rolled once per request.
+struct FaultRoll {
+    bool silent = false;     // no reply, request not executed
+    bool failure = false;    // exception 4 instead of executing
+    bool badCrc = false;
+    bool cut = false;        // reply cut short
+    double delay = 0.0;      // seconds
+};
+FaultRoll rollFaults(Dice &dice, const TargetSettings &faults);
+// Applies a roll's damage to a framed reply (the CRC only on RTU frames).
+void damage(Bytes &frame, const FaultRoll &roll, bool rtu);
+
+class Server {
+public:
+    virtual ~Server() = default;
+    // Appends this server's descriptors.
+    virtual void addPollFds(std::vector<pollfd> &fds) = 0;
+    // fds: what addPollFds appended, with poll()'s results.
+    virtual void handle(const pollfd *fds, std::size_t n, double now) = 0;
+    // When handle() has to run even if no descriptor is ready (+infinity: never).
+    virtual double deadline() const = 0;
+    std::uint64_t served() const { return served_; }
+
+protected:
+    std::uint64_t served_ = 0;   // replies sent (or withheld by a fault)
+};
+
+class RtuServer final : public Server {
+public:
+    // gap: the line silence that ends a frame, in seconds.
+    RtuServer(SerialLine &line, double gap, Dice &dice);
+    void addRelay(Relay &relay, int offset);
+    void setFaults(int address, const TargetSettings &faults);
+
+    void addPollFds(std::vector<pollfd> &fds) override;
+    void handle(const pollfd *fds, std::size_t n, double now) override;
+    double deadline() const override;
+
+private:
+    struct Slave {
+        Slave(Relay &r, int offset) : space(r, offset) {}
+        RelayRegisters space;
+        TargetSettings faults;
+    };
+    void request(const Bytes &frame, double now);
+    void send(const Bytes &frame);
+
+    SerialLine &line_;
+    RtuFramer framer_;
+    Dice &dice_;
+    std::map<int, std::unique_ptr<Slave>> slaves_;   // by bus address
+    std::multimap<double, Bytes> late_;               // delayed replies by due time
+    double quietUntil_ = 0.0;                         // after a hang-up of a real device
+};
+
+class TcpServer final : public Server {
+public:
+    static std::unique_ptr<TcpServer> listenOn(const std::string &bind, int port, GatewayImage &image,
+                                               Dice &dice, std::string &error);
+    ~TcpServer() override;
+    int port() const { return port_; }
+    void setFaults(const TargetSettings &faults) { faults_ = faults; }
+
+    void addPollFds(std::vector<pollfd> &fds) override;
+    void handle(const pollfd *fds, std::size_t n, double now) override;
+    double deadline() const override;
+
+private:
+    struct Connection {
+        int fd = -1;
+        Bytes in, out;
+        int requests = 0;
+        bool closing = false;   // drop-after reached: close once the replies are out
+        std::multimap<double, Bytes> late;
+    };
+    TcpServer(GatewayImage &image, Dice &dice) : image_(image), dice_(dice) {}
+    void serve(Connection &c, double now);
+    static bool flush(Connection &c);
+
+    GatewayImage &image_;
+    Dice &dice_;
+    TargetSettings faults_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::vector<std::unique_ptr<Connection>> conns_;
+};
+
+} // namespace relaysim

@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Simulator.h"
+
+#include "Clock.h"
+#include "Mapa_RS485.h"
+#include "Relay.h"
+#include "Servers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace relaysim {
+
+namespace {
+
+constexpr double kTick = 0.1;   // seconds between relay updates and control file checks
+
+int g_wakeWrite = -1;
+volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_reload = 0;
+
+void onSignal(int sig)
+{
+    if (sig == SIGHUP)
+        g_reload = 1;
+    else
+        g_stop = 1;
+    const char c = 0;
+    [[maybe_unused]] const ssize_t n = write(g_wakeWrite, &c, 1);
+}
+
+// The relays' clock: real time, K times faster, starting from the wall clock.
+class ScaledClock final : public calvetra::Clock {
+public:
+    explicit ScaledClock(double scale)
+        : scale_(scale), wall0_(calvetra::SystemClock().now()), start_(std::chrono::steady_clock::now())
+    {
+    }
+    double now() override
+    {
+        const std::chrono::duration<double> run = std::chrono::steady_clock::now() - start_;
+        return wall0_ + run.count() * scale_;
+    }
+    void sleepFor(double seconds) override
+    {
+        if (seconds > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds / scale_));
+    }
+
+private:
+    double scale_;
+    double wall0_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// Notices when the control file appears, changes or goes away.
+class ControlFile {
+public:
+    explicit ControlFile(std::string path) : path_(std::move(path)) {}
+    bool changed()
+    {
+        struct stat st {};
+        const bool exists = stat(path_.c_str(), &st) == 0;
+        const auto stamp = exists ? std::make_tuple(st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec)
+                                  : std::make_tuple(ino_t{}, off_t{-1}, time_t{}, long{});
+        const bool differs = stamp != stamp_;
+        stamp_ = stamp;
+        return differs;
+    }
+    std::string text() const
+    {
+        std::ifstream in(path_);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+    std::tuple<ino_t, off_t, time_t, long> stamp_{ino_t{}, off_t{-1}, time_t{}, 0};
+};
+
+std::string clockText()
+{
+    const auto t = static_cast<std::time_t>(calvetra::now());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+    return buf;
+}
+
+} // namespace
+
+int runSimulator(const Options &o)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    ScaledClock clock(o.timeScale);
+    calvetra::ScopedClock useClock(clock);
+    Dice dice(o.seed);
+
+    std::vector<std::unique_ptr<Relay>> relays;
+    const std::pair<int, int> members[] = {{EQ_RVA, o.rva}, {EQ_RVB, o.rvb}, {EQ_RVC, o.rvc}};
+    for (const auto &[device, address] : members) {
+        const RelayKind &kind = relayKind(device);
+        ThermalParams thermal = o.thermal;
+        thermal.loadPercent = o.settings.forRelay(kind.code, address).load.value_or(thermal.loadPercent);
+        relays.push_back(std::make_unique<Relay>(kind, address, thermal,
+                                                 o.seed * 7919u + static_cast<unsigned>(address),
+                                                 baudIndex(o.baud)));
+    }
+
+    std::string error;
+    std::unique_ptr<SerialLine> line;
+    std::unique_ptr<GatewayImage> image;
+    std::unique_ptr<Server> server;
+    RtuServer *rtu = nullptr;
+    TcpServer *tcp = nullptr;
+    std::string relaysText;
+    for (const auto &r : relays)
+        relaysText += (relaysText.empty() ? "" : ", ") + r->kind().code + " " + std::to_string(r->address());
+
+    if (o.mode == Options::Mode::Rtu) {
+        line = o.device.empty() ? SerialLine::createPty(o.baud, error)
+                                : SerialLine::openDevice(o.device, o.baud, o.parity, error);
+        if (!line || (!o.link.empty() && !line->makeLink(o.link, error))) {
+            std::fprintf(stderr, "relay-sim: %s\n", error.c_str());
+            return 1;
+        }
+        // A frame ends after 3.5 characters of silence (11 bits each), 2 ms at least.
+        auto bus = std::make_unique<RtuServer>(*line, std::max(3.5 * 11.0 / o.baud, 0.002), dice);
+        for (const auto &r : relays)
+            bus->addRelay(*r, busOffset(r->kind(), o.firmware6));
+        rtu = bus.get();
+        server = std::move(bus);
+        std::printf("relay-sim: rtu bus on %s%s%s: %s; registers = table number%s\n", line->path().c_str(),
+                    o.link.empty() ? "" : ", link ", o.link.c_str(), relaysText.c_str(),
+                    o.firmware6 ? " (firmware 6.0)" : " + 1 (RVC as tabulated)");
+    } else {
+        std::vector<Relay *> all;
+        for (const auto &r : relays)
+            all.push_back(r.get());
+        image = std::make_unique<GatewayImage>(all);
+        auto gateway = TcpServer::listenOn(o.bind, o.port, *image, dice, error);
+        if (!gateway) {
+            std::fprintf(stderr, "relay-sim: %s\n", error.c_str());
+            return 1;
+        }
+        tcp = gateway.get();
+        std::printf("relay-sim: tcp gateway on %s:%d, unit 1, registers 0..99 = read slots of %s\n",
+                    o.bind.c_str(), tcp->port(), relaysText.c_str());
+        server = std::move(gateway);
+    }
+
+    auto apply = [&](const Settings &s) {
+        for (const auto &r : relays) {
+            const TargetSettings ts = s.forRelay(r->kind().code, r->address());
+            r->setLoad(ts.load.value_or(o.thermal.loadPercent));
+            r->setFailedSensors(ts.failed.value_or(0));
+            if (rtu)
+                rtu->setFaults(r->address(), ts);
+        }
+        if (tcp)
+            tcp->setFaults(s.forGateway());
+    };
+    std::unique_ptr<ControlFile> control;
+    if (!o.control.empty())
+        control = std::make_unique<ControlFile>(o.control);
+    auto reload = [&]() {
+        Settings s = o.settings;
+        std::string why;
+        if (!s.addControlText(control->text(), why)) {
+            std::printf("relay-sim: control file %s not applied: %s\n", control->path().c_str(), why.c_str());
+            return;
+        }
+        apply(s);
+        std::printf("relay-sim: control file applied\n");
+    };
+    apply(o.settings);
+    if (control) {
+        control->changed();
+        reload();
+    }
+
+    int wake[2];
+    if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        std::perror("relay-sim: pipe");
+        return 1;
+    }
+    g_wakeWrite = wake[1];
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    double nextTick = realTime() + kTick, nextStatus = realTime() + 1.0;
+    std::vector<pollfd> fds;
+    int rc = 0;
+    while (!g_stop) {
+        fds.assign(1, pollfd{wake[0], POLLIN, 0});
+        server->addPollFds(fds);
+        const double due = std::min(nextTick, server->deadline());
+        const double wait = std::ceil((due - realTime()) * 1000.0);
+        const int timeout = static_cast<int>(std::clamp(wait, 0.0, 1000.0));
+        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+            std::perror("relay-sim: poll");
+            rc = 1;
+            break;
+        }
+        char drain[16];
+        while (read(wake[0], drain, sizeof drain) > 0) {
+        }
+        const double now = realTime();
+        server->handle(fds.data() + 1, fds.size() - 1, now);
+        if (now < nextTick && !g_reload)
+            continue;
+        nextTick = now + kTick;
+        for (const auto &r : relays)
+            r->update();   // keeps the maxima and countdowns going while nobody asks
+        if (control && (control->changed() || g_reload))
+            reload();
+        g_reload = 0;
+        if (!o.quiet && now >= nextStatus) {
+            nextStatus = now + 1.0;
+            std::string status = clockText();
+            for (const auto &r : relays)
+                status += " | " + r->statusLine();
+            std::printf("%s | req %llu\n", status.c_str(), static_cast<unsigned long long>(server->served()));
+        }
+    }
+
+    server.reset();
+    line.reset();   // removes the link
+    close(wake[0]);
+    close(wake[1]);
+    g_wakeWrite = -1;
+    std::printf("relay-sim: stopped\n");
+    return rc;
+}
+
+} // namespace relaysim

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Modbus TCP gateway: unit 1, holding registers 0..99 (GatewayImage).
+#include "Servers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace relaysim {
+
+namespace {
+constexpr std::uint8_t kGatewayUnit = 1;
+constexpr std::size_t kMaxConnections = 16;
+constexpr std::size_t kMaxPending = 4096;   // unanswered bytes a client may pile up
+} // namespace
+
+std::unique_ptr<TcpServer> TcpServer::listenOn(const std::string &bind, int port, GatewayImage &image,
+                                               Dice &dice, std::string &error)
+{
+    std::unique_ptr<TcpServer> s(new TcpServer(image, dice));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (inet_pton(AF_INET, bind.c_str(), &a.sin_addr) != 1) {
+        error = "'" + bind + "' is not an IPv4 address";
+        return nullptr;
+    }
+    s->listen_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(s->listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (s->listen_ < 0 || ::bind(s->listen_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
+        || ::listen(s->listen_, 8) != 0) {
+        error = "cannot listen on " + bind + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    socklen_t len = sizeof a;
+    getsockname(s->listen_, reinterpret_cast<sockaddr *>(&a), &len);
+    s->port_ = ntohs(a.sin_port);
+    return s;
+}
+
+TcpServer::~TcpServer()
+{
+    for (auto &c : conns_)
+        close(c->fd);
+    if (listen_ >= 0)
+        close(listen_);
+}
+
+void TcpServer::addPollFds(std::vector<pollfd> &fds)
+{
+    fds.push_back(pollfd{listen_, POLLIN, 0});
+    for (auto &c : conns_) {
+        short events = c->closing ? 0 : POLLIN;
+        if (!c->out.empty())
+            events |= POLLOUT;
+        fds.push_back(pollfd{c->fd, events, 0});
+    }
+}
+
+double TcpServer::deadline() const
+{
+    double d = std::numeric_limits<double>::infinity();
+    for (const auto &c : conns_)
+        if (!c->late.empty())
+            d = std::min(d, c->late.begin()->first);
+    return d;
+}
+
+bool TcpServer::flush(Connection &c)
+{
+    while (!c.out.empty()) {
+        const ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        if (n <= 0)
+            return false;
+        c.out.erase(c.out.begin(), c.out.begin() + n);
+    }
+    return true;
+}
+
+void TcpServer::serve(Connection &c, double now)
+{
+    for (;;) {
+        if (c.closing)
+            return;
+        bool broken = false;
+        std::optional<TcpRequest> r = takeTcpRequest(c.in, broken);
+        if (broken) {
+            c.in.clear();
+            c.closing = true;
+            return;
+        }
+        if (!r)
+            return;
+        ++served_;
+        ++c.requests;
+        if (faults_.dropAfter.value_or(0) > 0 && c.requests >= *faults_.dropAfter)
+            c.closing = true;
+
+        const FaultRoll roll = rollFaults(dice_, faults_);
+        if (roll.silent || r->pdu.empty())
+            continue;
+        Bytes reply;
+        if (roll.failure)
+            reply = exceptionPdu(r->pdu[0], kDeviceFailure);
+        else if (r->unit != kGatewayUnit)
+            reply = exceptionPdu(r->pdu[0], kGatewayTargetFailed);
+        else
+            reply = handlePdu(image_, r->pdu);
+        Bytes frame = tcpFrame(r->transaction, r->unit, reply);
+        damage(frame, roll, false);
+        if (roll.delay > 0)
+            c.late.emplace(now + roll.delay, std::move(frame));
+        else
+            c.out.insert(c.out.end(), frame.begin(), frame.end());
+    }
+}
+
+void TcpServer::handle(const pollfd *fds, std::size_t n, double now)
+{
+    if (n == 0)
+        return;
+    if (fds[0].revents & POLLIN) {
+        for (;;) {
+            const int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0)
+                break;
+            if (conns_.size() >= kMaxConnections) {
+                close(fd);
+                continue;
+            }
+            const int on = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            auto c = std::make_unique<Connection>();
+            c->fd = fd;
+            conns_.push_back(std::move(c));   // polled from the next round on
+        }
+    }
+
+    // fds[1..] are the connections that existed when the descriptors were added.
+    const std::size_t polled = std::min(n - 1, conns_.size());
+    for (std::size_t i = 0; i < conns_.size(); ++i) {
+        Connection &c = *conns_[i];
+        bool alive = true;
+        const short revents = i < polled ? fds[i + 1].revents : 0;
+        if (revents & POLLIN) {
+            std::uint8_t buf[1024];
+            const ssize_t got = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (got > 0 && c.in.size() < kMaxPending)
+                c.in.insert(c.in.end(), buf, buf + got);
+            else if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                alive = false;
+            else if (got > 0)
+                alive = false;   // a client that never reads its replies
+        } else if (revents & (POLLHUP | POLLERR)) {
+            alive = false;
+        }
+        if (alive) {
+            serve(c, now);
+            while (!c.late.empty() && c.late.begin()->first <= now) {
+                c.out.insert(c.out.end(), c.late.begin()->second.begin(), c.late.begin()->second.end());
+                c.late.erase(c.late.begin());
+            }
+            alive = flush(c) && !(c.closing && c.out.empty() && c.late.empty());
+        }
+        if (!alive) {
+            close(c.fd);
+            c.fd = -1;
+        }
+    }
+    conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](const auto &c) { return c->fd < 0; }),
+                 conns_.end());
+}
+
+} // namespace relaysim
