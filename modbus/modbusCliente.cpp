@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace calvetra {
@@ -250,6 +251,10 @@ frame::Reply ModbusClient::serialExchange(const frame::Request &request)
     // as the bytes are there, or as soon as they are a complete exception reply
     // (shorter than any normal reply but that of a read of nothing).
     const int fd = port_->handle();
+    // Bytes still on the line belong to an earlier exchange (a reply that came
+    // after its time limit, another master's traffic): drop them so they are
+    // never taken for this slave's answer.
+    ::tcflush(fd, TCIFLUSH);
     const frame::Bytes out = frame::rtuFrame(unit_, request);
     const auto writeDeadline = SteadyClock::now() + openTimeout_;
     for (std::size_t sent = 0; sent < out.size();) {
@@ -270,6 +275,7 @@ frame::Reply ModbusClient::serialExchange(const frame::Request &request)
     std::size_t got = 0;
     const auto deadline = SteadyClock::now() + openTimeout_;
     while (!frame::rtuReplyDone(request, in.data(), got)
+           && !frame::rtuReplyFromOther(static_cast<std::uint8_t>(unit_), request, in.data(), got)
            && waitFor(fd, POLLIN, deadline) == Ready::Yes) {
         const ssize_t n = ::read(fd, in.data() + got, expected - got);
         if (n > 0)
@@ -277,6 +283,10 @@ frame::Reply ModbusClient::serialExchange(const frame::Request &request)
         else if (n == 0 || (errno != EINTR && errno != EAGAIN))
             break;  // the line is gone: what arrived is all there is
     }
+    // A frame from another unit or for another function is not the answer:
+    // the slave asked did not reply.
+    if (frame::rtuReplyFromOther(static_cast<std::uint8_t>(unit_), request, in.data(), got))
+        return frame::Reply{Fault::Timeout, 0, {}, {}};
     return frame::decodeRtuReply(request, in.data(), got);
 }
 

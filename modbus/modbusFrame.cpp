@@ -190,6 +190,13 @@ bool rtuReplyDone(const Request &request, const std::uint8_t *bytes, std::size_t
     return length >= request.rtuReplyLength() || rtuExceptionComplete(request.function, bytes, length);
 }
 
+bool rtuReplyFromOther(std::uint8_t unit, const Request &request, const std::uint8_t *bytes, std::size_t length)
+{
+    if (length >= 1 && bytes[0] != unit)
+        return true;
+    return length >= 2 && bytes[1] != request.function && bytes[1] != exceptionFunction(request.function);
+}
+
 Reply decodeRtuReply(const Request &request, const std::uint8_t *bytes, std::size_t length)
 {
     if (rtuExceptionComplete(request.function, bytes, length))

@@ -96,6 +96,10 @@ bool rtuExceptionComplete(std::uint8_t function, const std::uint8_t *bytes, std:
 // bytes in are already a complete exception reply.
 bool rtuReplyDone(const Request &request, const std::uint8_t *bytes, std::size_t length);
 
+// True once the first bytes of a serial reply show it comes from another unit
+// or answers another function (neither the function nor its exception form).
+bool rtuReplyFromOther(std::uint8_t unit, const Request &request, const std::uint8_t *bytes, std::size_t length);
+
 // The bytes read for a serial request (at most rtuReplyLength; any further
 // bytes are not part of the reply and are ignored).
 Reply decodeRtuReply(const Request &request, const std::uint8_t *bytes, std::size_t length);

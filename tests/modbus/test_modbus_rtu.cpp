@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace calvetra;
 using namespace calvetra::test;
@@ -168,3 +174,97 @@ TEST_F(ModbusRtu, ClosedPortAndMissingPort)
 }
 
 } // namespace
+
+namespace {
+
+// The far end of a pty pair driven by hand: raw bytes in and out.
+class RawSlave {
+public:
+    explicit RawSlave(const std::string &device) : fd_(::open(device.c_str(), O_RDWR | O_NOCTTY))
+    {
+        termios t{};
+        if (fd_ >= 0 && ::tcgetattr(fd_, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(fd_, TCSANOW, &t);
+        }
+    }
+    ~RawSlave()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+    // A valid function 3 reply of one register from `unit`.
+    void sendRead3(std::uint8_t unit, std::uint16_t value)
+    {
+        std::uint8_t f[7] = {unit, 3, 2, static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+        const std::uint16_t crc = frame::crc16(f, 5);
+        f[5] = static_cast<std::uint8_t>(crc & 0xFF);
+        f[6] = static_cast<std::uint8_t>(crc >> 8);
+        ASSERT_EQ(::write(fd_, f, sizeof f), static_cast<ssize_t>(sizeof f));
+    }
+    // Waits for one 8-byte request.
+    bool awaitRequest(int ms)
+    {
+        std::uint8_t buf[8];
+        std::size_t got = 0;
+        pollfd p{fd_, POLLIN, 0};
+        while (got < sizeof buf && ::poll(&p, 1, ms) > 0) {
+            const ssize_t n = ::read(fd_, buf + got, sizeof buf - got);
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return got == sizeof buf;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+// A reply left over from an earlier exchange, or one from another unit, is
+// never taken for the answer of the slave asked.
+TEST(ModbusRtuLine, RepliesFromOtherExchangesAreNeverTaken)
+{
+    QTemporaryDir dir;
+    PtyPair pty(dir.path().toStdString());
+    RawSlave slave(pty.serverEnd());
+    ASSERT_TRUE(slave.ok());
+    runInWorker([&] {
+        const double limit = 0.3;
+        auto c = std::make_unique<ModbusClient>(QString::fromStdString(pty.clientEnd()));
+        c->baudrate(115200);
+        c->parity(Parity::none);
+        c->timeout(limit);
+        c->unitidentifier(3);
+        c->connect();
+
+        // A late reply already waiting on the line; the slave then stays silent.
+        slave.sendRead3(3, 0x1234);
+        ::usleep(50000);
+        Outcome o = outcomeOf([&] { c->read_holdingregisters(28, 1); });
+        EXPECT_EQ(o.kind, std::type_index(typeid(TimeoutError))) << o.message;
+
+        // Another unit answers: not our reply, reported without waiting out the limit.
+        std::thread other([&] {
+            if (slave.awaitRequest(2000))
+                slave.sendRead3(47, 0x4321);
+        });
+        o = outcomeOf([&] { c->read_holdingregisters(28, 1); });
+        other.join();
+        EXPECT_EQ(o.kind, std::type_index(typeid(TimeoutError))) << o.message;
+        EXPECT_LT(o.seconds, limit);
+
+        // The right unit answers: its value.
+        std::thread right([&] {
+            if (slave.awaitRequest(2000))
+                slave.sendRead3(3, 0x0BEE);
+        });
+        const auto v = c->read_holdingregisters(28, 1);
+        right.join();
+        EXPECT_EQ(v, std::vector<std::uint16_t>{0x0BEE});
+    });
+}
