@@ -48,8 +48,10 @@ using T = Controle_Parametro;
 // pattern; the rest are listed one by one.
 void adicionaSensores(QVector<Parametro_Nome> &v, int pagina, T::Tipo tipo, const char *fmt, int slot0, int n)
 {
+    // A radio pair per sensor or relay reads one bit of a single word; a
+    // setpoint per sensor has a slot of its own.
     for (int i = 0; i < n; ++i)
-        v.push_back({pagina, tipo, QString::asprintf(fmt, i + 1), slot0 + i, i});
+        v.push_back({pagina, tipo, QString::asprintf(fmt, i + 1), tipo == T::Bit ? slot0 : slot0 + i, i});
 }
 
 QVector<Parametro_Nome> parametrosRVA()
