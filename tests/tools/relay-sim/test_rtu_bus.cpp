@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -366,11 +365,10 @@ TEST_F(RtuBus, MbpollReadsTemperaturesThatMoveWithTheLoad)
         if (!p)
             return temps;
         char line[256];
-        const std::regex row(R"(^\[(\d+)\]:\s+(\d+))");
         while (fgets(line, sizeof line, p)) {
-            std::cmatch mt;
-            if (std::regex_search(line, mt, row))
-                temps.push_back(std::stoi(mt[2]));
+            int ref, value;   // rows such as "[30]: \t480"
+            if (std::sscanf(line, "[%d]: %d", &ref, &value) == 2)
+                temps.push_back(value);
         }
         pclose(p);
         return temps;

@@ -9,7 +9,7 @@
 
 #include <chrono>
 #include <memory>
-#include <regex>
+#include <cstdlib>
 
 using namespace simtest;
 
@@ -22,10 +22,11 @@ protected:
                                "--time-scale", "600", "--quiet"},
                               dir_->path());
         ASSERT_TRUE(sim_->waitFor("tcp gateway on")) << sim_->output();
-        std::smatch m;
-        const std::string out = sim_->output();
-        ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(127\.0\.0\.1:(\d+))"))) << out;
-        port_ = std::stoi(m[1]);
+        const std::string out = sim_->output(), at = "127.0.0.1:";
+        const auto pos = out.find(at);
+        ASSERT_NE(pos, std::string::npos) << out;
+        port_ = std::atoi(out.c_str() + pos + at.size());
+        ASSERT_GT(port_, 0) << out;
     }
     static void TearDownTestSuite()
     {
