@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the program and starts it.
+# Sets everything up, builds the program and the relay simulator, and starts
+# the program against three simulated relays on a virtual RS-485 bus.
 # It runs in run/work (settings, logs and register files go there and in run/).
+# Open a relay's window, press Play and its temperatures show within seconds.
+# CALVETRA_NO_SIM=1 starts the program alone, with the settings it has.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CALVETRA_BUILD:-$here/build}"
@@ -15,9 +18,63 @@ for d in "$run/work/Imagem" "$run/Imagem"; do
   mkdir -p "$d"
   cp -r "$here/Imagem/." "$d/"
 done
-cd "$run/work"
+
+gui=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting under a virtual X server (xvfb-run)." >&2
-  exec xvfb-run -a "$build/app/Calvetra" "$@"
+  gui=(xvfb-run -a)
 fi
-exec "$build/app/Calvetra" "$@"
+
+cd "$run/work"
+if [ -n "${CALVETRA_NO_SIM:-}" ]; then
+  exec "${gui[@]}" "$build/app/Calvetra" "$@"
+fi
+
+# The simulated relays: RVA at 3, RVB at 5, RVC at 7 on a fresh pty pair.
+link="$run/ttyRELAYS"
+rm -f "$link"
+"$build/tools/relay-sim/relay-sim" rtu --link "$link" --rva 3 --rvb 5 --rvc 7 --quiet &
+sim=$!
+trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -e "$link" ] && break
+  kill -0 "$sim" 2>/dev/null || { echo "relay-sim did not start" >&2; exit 1; }
+  sleep 0.05
+done
+
+# Settings: RS-485 on the simulator's pty at 57600 bps, the same addresses,
+# current register numbering (see supervisor/Defaut_Setup.h for the lines).
+mkdir -p Conf
+cat > Conf/Config.Conf <<EOF
+-> Serial
+$link
+57600
+2
+0
+8
+0.05
+3
+5
+7
+
+-> Firebase
+chave
+XX:XX:XX:XX:XX:XX
+projeto
+1
+
+-> TCP IP
+127.0.0.1
+1502
+1
+
+-> Comunicacao
+COM_RS485
+600
+60
+10
+10
+0
+EOF
+
+"${gui[@]}" "$build/app/Calvetra" "$@"
