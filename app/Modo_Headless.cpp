@@ -33,9 +33,9 @@ int deviceDe(const QString &code)
     return 0;
 }
 
-QString resumo(quint64 ciclo, const QList<int> &devices)
+QString resumo(quint64 ciclo, double duracao, const QList<int> &devices)
 {
-    QString linha = QStringLiteral("ciclo %1").arg(ciclo);
+    QString linha = QStringLiteral("ciclo %1 (%2 s)").arg(ciclo).arg(duracao, 0, 'f', 3);
     for (int d : devices) {
         const ModelInfo &m = modelInfo(d);
         linha += QStringLiteral(" | %1 tx=%2 rx=%3 err=%4 T=")
@@ -130,8 +130,8 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
         QTimer::singleShot(static_cast<int>(opcoes.segundos * 1000), &scan, parar);
 
     quint64 ciclos = 0;
-    QObject::connect(&scan, &ScanControl::cicloConcluido, &scan, [&] {
-        std::printf("%s\n", qPrintable(resumo(++ciclos, devices)));
+    QObject::connect(&scan, &ScanControl::cicloConcluido, &scan, [&](double duracao) {
+        std::printf("%s\n", qPrintable(resumo(++ciclos, duracao, devices)));
         std::fflush(stdout);
     });
     QObject::connect(&scan, &ScanControl::pausado, qApp, &QCoreApplication::quit);

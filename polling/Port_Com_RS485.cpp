@@ -55,7 +55,7 @@ void ScanControl::scanSerial()
 {
     Barramento_Supervisor bus;
     Scan_Serial serial(bus, log, [this] { return Scan_Ativo(); });
-    serial.aoFimDoCiclo = [this] { emit cicloConcluido(); };
+    serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     if (!serial.Scan_Eddress_Serial())
         Set_Scan_Equipamento = false;   // the port cannot be opened
 }

@@ -122,8 +122,8 @@ signals:
     void erroComunicacaoTCP(const QString &text);
     // From the worker: the serial preparation failed.
     void erroComunicacaoSerial();
-    // From the worker: a complete poll cycle.
-    void cicloConcluido();
+    // From the worker: a complete poll cycle and its duration in seconds.
+    void cicloConcluido(double duracao);
     // From the worker (TCP and Firebase loops): stop the scan.
     void pedeScanStop();
     // A worker's end has been handled and the scan is stopped.

@@ -51,6 +51,7 @@ bool Scan_Serial::Scan_Eddress_Serial()
 
 void Scan_Serial::Scan_Equipamentos_Serial()
 {
+    const double inicio = calvetra::now();
     Scan_Equipamentos_Write_Serial();
     const double stamp = calvetra::now();
 
@@ -94,7 +95,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
     }
     ++ciclos;
     if (aoFimDoCiclo)
-        aoFimDoCiclo();
+        aoFimDoCiclo(calvetra::now() - inicio);
 }
 
 bool Scan_Serial::lerSlot(int n, double stamp)

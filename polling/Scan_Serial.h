@@ -54,8 +54,9 @@ public:
     double Delay_Config = 0.0;
     // Completed poll cycles (diagnostic; the headless mode reports per cycle).
     std::atomic<std::uint64_t> ciclos{0};
-    // Called after each complete poll cycle, on the worker thread.
-    std::function<void()> aoFimDoCiclo;
+    // Called after each complete poll cycle, on the worker thread, with the
+    // cycle's duration in seconds (its write pass included).
+    std::function<void(double)> aoFimDoCiclo;
 
 private:
     bool lerSlot(int n, double stamp);

@@ -142,7 +142,7 @@ private slots:
         const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVA,RVB"),
                                           QStringLiteral("--seconds"), QStringLiteral("0.5")}, &rc);
         QCOMPARE(rc, 0);
-        QVERIFY2(out.contains(QStringLiteral("ciclo 1 |")), qPrintable(out.right(500)));
+        QVERIFY2(out.contains(QStringLiteral("ciclo 1 (")), qPrintable(out.right(500)));
 
         const QList<Pedido> esperado = cicloEsperado(EQ_RVA, 3, offset) + cicloEsperado(EQ_RVB, 5, offset);
         QCOMPARE(esperado.size(), 26 + 39);

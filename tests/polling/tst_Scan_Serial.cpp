@@ -298,7 +298,7 @@ private slots:
             }
         };
         bus_.periodoSeg = 0.6;
-        scan->aoFimDoCiclo = [&] {
+        scan->aoFimDoCiclo = [&](double) {
             if (inicios.size() == 3)
                 ativo_ = false;
         };
