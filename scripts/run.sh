@@ -44,7 +44,10 @@ done
 
 # Settings: RS-485 on the simulator's pty at 57600 bps, the same addresses,
 # current register numbering (see supervisor/Defaut_Setup.h for the lines).
+# Written when the settings do not point at the simulator yet; settings
+# changed in the program otherwise survive a restart.
 mkdir -p Conf
+if [ "$(sed -n 2p Conf/Config.Conf 2>/dev/null)" != "$link" ]; then
 cat > Conf/Config.Conf <<EOF
 -> Serial
 $link
@@ -76,5 +79,6 @@ COM_RS485
 10
 0
 EOF
+fi
 
 "${gui[@]}" "$build/app/Calvetra" "$@"
