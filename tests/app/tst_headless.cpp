@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -183,6 +184,45 @@ private slots:
         for (const Pedido &p : pedidos())
             limpezas += p == Pedido{47, 255};
         QVERIFY(limpezas >= 58);
+    }
+
+    // The serial device disappears mid-scan (an adapter unplugged): reads fail
+    // and are counted, the program neither crashes nor spins, and still stops
+    // cleanly.
+    void aVanishingDeviceIsSurvived()
+    {
+        escreveConfig(3, 5, 7, 0);
+        QProcess p;
+        p.setWorkingDirectory(work());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CALVETRA_TIME_SCALE"), QString::fromLatin1(kTimeScale));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(CALVETRA_EXE), {QStringLiteral("--headless"), QStringLiteral("--models"), QStringLiteral("RVA")});
+        QVERIFY(QTest::qWaitFor([this] { return QFileInfo(raiz() + "/Log/LogAddress_3.RVA").size() > 0; }, 20000));
+        socat_.kill();   // both ends of the bus go away
+        socat_.waitForFinished();
+        const auto cpu = [&p] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(p.processId()));
+            if (!stat.open(QIODevice::ReadOnly))
+                return -1.0;
+            const QList<QByteArray> f = stat.readAll().split(' ');
+            return (f.value(13).toDouble() + f.value(14).toDouble()) / sysconf(_SC_CLK_TCK);
+        };
+        const double antes = cpu();
+        QTest::qWait(3000);
+        QCOMPARE(p.state(), QProcess::Running);
+        const double usado = cpu() - antes;
+        QVERIFY2(usado >= 0 && usado < 0.6, qPrintable(QString::number(usado)));   // far from a spinning core
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QRegularExpression linha(QStringLiteral("RVA tx=(\\d+) rx=(\\d+) err=(\\d+)"));
+        QRegularExpressionMatch ultimo;
+        for (auto it = linha.globalMatch(out); it.hasNext();)
+            ultimo = it.next();
+        QVERIFY2(ultimo.hasMatch(), qPrintable(out.right(500)));
+        QVERIFY(ultimo.captured(3).toInt() > 0);   // the failed reads were counted
     }
 
     // SIGTERM: the current slot finishes, the process exits 0, no record is cut.

@@ -263,6 +263,23 @@ private slots:
         QCOMPARE(Msg_RVB_TX.load(), 39u);
     }
 
+    // A temperature record that cannot be stored counts as a failed read of
+    // that slot; the value read stays and polling goes on.
+    void anUnwritableLogCountsAsAFailedRead()
+    {
+        preparaModelo(EQ_RVA, 3);
+        QFile bloqueio(dir_->parent() + QStringLiteral("/Log"));
+        QVERIFY(bloqueio.open(QIODevice::WriteOnly));   // a file where the folder should be
+        bloqueio.close();
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(Msg_RVA_Error.load(), 3u);
+        QCOMPARE(Msg_RVA_RX.load(), 23u);
+        QCOMPARE(Read_Registro_RS485.value(Read_RVA_TEMP_S2), Read_RVA_TEMP_S2);
+        QCOMPARE(leituras(bus_.eventos).size(), 26);
+        QCOMPARE(bus_.eventos.filter(QStringLiteral("limpa")).size(), 3);
+    }
+
     void clearingTheRunFlagStopsAfterTheCurrentSlot()
     {
         preparaModelo(EQ_RVB, 5);
