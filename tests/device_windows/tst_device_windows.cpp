@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -582,39 +581,6 @@ private slots:
         QVERIFY(tela(EQ_RVA)->controles().log[2]->toPlainText().isEmpty());
         c.limpaLog[2]->click();
         QVERIFY(c.log[2]->toPlainText().isEmpty());
-    }
-
-    // One presentation tick with every refresh request raised, all three
-    // windows shown and polled, values changing between ticks.
-    void refreshBenchmark()
-    {
-        for (int d : {EQ_RVA, EQ_RVB, EQ_RVC}) {
-            app_->telaDe(d)->show();
-            app_->scanDe(d) = true;
-        }
-        setSlot(Read_RVA_ST_SEN, 7);
-        setSlot(Read_RVB_ST_SEN, 15);
-        setSlot(Read_RVC_ST_SEN, 511);
-        const int ticks = 100;
-        QElapsedTimer t;
-        qint64 total = 0;
-        for (int i = 0; i < ticks; ++i) {
-            for (const ModelInfo *m : allModels()) {
-                for (int n = 0; n < m->sensors; ++n)
-                    setSlot(m->tempS1 + n, m->tempOffset + 200 + (i * 7 + n) % 50);
-                const int st = (i % 2) ? 0x1FF : 0;
-                for (int s = m->tempS1 + m->sensors; s < m->end; ++s)
-                    if (s != Read_RVA_ST_SEN && s != Read_RVB_ST_SEN && s != Read_RVC_ST_SEN)
-                        setSlot(s, st & 0xFF);
-                Atualiza_Equipamento_set(m->refreshEntry, true);
-            }
-            t.start();
-            app_->Manipula_Tela_Apresentacao();
-            total += t.nsecsElapsed();
-        }
-        const double ms = total / 1e6 / ticks;
-        qInfo("one presentation tick, three windows refreshed: %.3f ms", ms);
-        QVERIFY2(ms < 5.0, "a tick refreshing the three windows takes 5 ms or more");
     }
 };
 

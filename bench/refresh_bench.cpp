@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Benchmark (not a test): one presentation tick with every refresh request
+// raised and the three device windows shown and polled, with values changing
+// between ticks. Prints the mean time of a tick.
+//   QT_QPA_PLATFORM=offscreen build/bench/refresh_bench [TICKS]
+#include "Mapa_RS485.h"
+#include "Modelos.h"
+#include "Tela_Dispositivo.h"
+#include "application.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const int ticks = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+
+    // The program writes its files in its working directory: use a scratch one.
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("work"));
+    QDir::setCurrent(dir.path() + QStringLiteral("/work"));
+    Inicializa_Modelos();
+
+    VisualizerApp app;
+    for (int d : {EQ_RVA, EQ_RVB, EQ_RVC}) {
+        app.telaDe(d)->show();
+        app.scanDe(d) = true;
+    }
+    Read_Registro_RS485.setValue(Read_RVA_ST_SEN, 7);
+    Read_Registro_RS485.setValue(Read_RVB_ST_SEN, 15);
+    Read_Registro_RS485.setValue(Read_RVC_ST_SEN, 511);
+
+    QElapsedTimer t;
+    qint64 total = 0, pior = 0;
+    for (int i = 0; i < ticks; ++i) {
+        for (const ModelInfo *m : allModels()) {
+            for (int n = 0; n < m->sensors; ++n)
+                Read_Registro_RS485.setValue(m->tempS1 + n, m->tempOffset + 200 + (i * 7 + n) % 50);
+            const int st = (i % 2) ? 0xFF : 0;
+            for (int s = m->tempS1 + m->sensors; s < m->end; ++s)
+                if (s != Read_RVA_ST_SEN && s != Read_RVB_ST_SEN && s != Read_RVC_ST_SEN)
+                    Read_Registro_RS485.setValue(s, st);
+            Atualiza_Equipamento_set(m->refreshEntry, true);
+        }
+        t.start();
+        app.Manipula_Tela_Apresentacao();
+        const qint64 ns = t.nsecsElapsed();
+        total += ns;
+        pior = std::max(pior, ns);
+        QCoreApplication::processEvents();
+    }
+    std::printf("presentation tick, three windows refreshed: mean %.3f ms, worst %.3f ms over %d ticks (target < 5 ms)\n",
+                total / 1e6 / ticks, pior / 1e6, ticks);
+    return 0;
+}
