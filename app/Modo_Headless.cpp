@@ -146,5 +146,11 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
 
     // A run that ended by itself (a port that cannot be opened, no transport)
     // is a failure; one that was asked to stop is not.
-    return parado ? 0 : 1;
+    if (!parado) {
+        std::fprintf(stderr, "Calvetra: polling ended by itself: the transport could not be opened or none is "
+                             "selected (%s; settings in Conf/Config.Conf)\n",
+                     qPrintable(supervisorio_Modbus.describe()));
+        return 1;
+    }
+    return 0;
 }

@@ -225,6 +225,25 @@ private slots:
         QVERIFY(ultimo.captured(3).toInt() > 0);   // the failed reads were counted
     }
 
+    // A serial port that cannot be opened ends the run at once, as a failure.
+    void aMissingPortIsAFailure()
+    {
+        escreveConfig(3, 5, 7, 0);
+        QFile f(work() + QStringLiteral("/Conf/Config.Conf"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray conf = f.readAll();
+        conf.replace(QString(raiz() + "/ttyB").toUtf8(), QString(raiz() + "/nao-existe").toUtf8());
+        f.resize(0);
+        f.write(conf);
+        f.close();
+        QProcess p;
+        p.setWorkingDirectory(work());
+        p.start(QStringLiteral(CALVETRA_EXE), {QStringLiteral("--headless"), QStringLiteral("--seconds"), QStringLiteral("30")});
+        QVERIFY(p.waitForFinished(10000));   // long before the 30 s
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(p.readAllStandardError().contains("could not be opened"));
+    }
+
     // SIGTERM: the current slot finishes, the process exits 0, no record is cut.
     void sigtermEndsCleanly()
     {
