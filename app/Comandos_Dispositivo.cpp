@@ -7,6 +7,7 @@
 
 #include "Atualiza_Tela.h"
 #include "Defaut_Setup.h"
+#include "Edicao_Parametros.h"
 #include "Eq_01_RVA.h"
 #include "Eq_02_RVB.h"
 #include "Eq_03_RVC.h"
@@ -227,7 +228,6 @@ void VisualizerApp::conectaTela(int device)
         {c.acaoStatus, status},
         {c.acaoMapa, mapa},
         {c.acaoGrafico, grafico},
-        {c.acaoComunicacao, Tela_App_Config},
         {c.acaoSimulador, device == EQ_RVB ? Tela_RVB_Simula : Tela_RVA_Simula},
         {c.acaoSobre, Tela_Sobre},
     };
@@ -235,10 +235,18 @@ void VisualizerApp::conectaTela(int device)
         if (a.acao)
             connect(a.acao, &QAction::triggered, this, [w = a.janela] { mostraNaFrente(w); });
     }
+    if (c.acaoComunicacao)
+        connect(c.acaoComunicacao, &QAction::triggered, this, [this, device] { Show_Tela_Configuracao(device); });
     for (size_t i = 0; i < c.log.size(); ++i) {
         if (c.limpaLog[i] && c.log[i])
             connect(c.limpaLog[i], &QPushButton::clicked, c.log[i], &QTextEdit::clear);
     }
+
+    // Parameter controls, sensor enables and relay commands; the editor lives with its window.
+    Contexto_Edicao edicao;
+    edicao.emScan = &scanDe(device);
+    edicao.simulaSensor = atualizaDe(device)->contexto().simulaSensor;
+    (new Edicao_Parametros(*tela, std::move(edicao), tela))->Conecta();
 }
 
 void VisualizerApp::Start_Stop_Device(int device)

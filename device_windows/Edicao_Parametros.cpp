@@ -1,0 +1,376 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Edicao_Parametros.h"
+
+#include "Defaut_Setup.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <cmath>
+#include <cstdio>
+
+int Indice_Escrita(int leitura)
+{
+    switch (leitura) {
+    case Read_RVB_EXERCICIO: return Write_RVB_EXERCICIO;
+    case Read_RVB_PROTOCOLO: return Write_RVB_PROTOCOLO;
+    case Read_RVC_FIRMWARE: return Write_RVC_FIRMWARE;
+    default: return leitura;
+    }
+}
+
+int Codifica_Valor(const Controle_Parametro &p, double valor)
+{
+    // The spin boxes have one decimal: T × 10 is whole once rounded.
+    const long raw = p.tipo == Controle_Parametro::Decimal ? std::lround(valor * 10.0) + p.offset
+                                                           : std::lround(valor);
+    return raw >= 0 && raw <= 65535 ? static_cast<int>(raw) : -1;
+}
+
+namespace {
+
+int stSen(int device)
+{
+    return device == EQ_RVB ? Read_RVB_ST_SEN : device == EQ_RVC ? Read_RVC_ST_SEN : Read_RVA_ST_SEN;
+}
+
+int lorRele(int device)
+{
+    return device == EQ_RVB ? Read_RVB_LOR_RELE : device == EQ_RVA ? Read_RVA_LOR_RELE : -1;
+}
+
+// Highest item index a relay accepts for an option field.
+int maximoOpcao(int slot)
+{
+    switch (slot) {
+    case Read_RVA_DSPT: case Read_RVB_DSPT: return 2;
+    case Read_RVA_PROTOCOLO: case Read_RVB_PROTOCOLO: return 2;
+    case Read_RVA_BAUDRATE: case Read_RVB_BAUDRATE: return 7;
+    case Read_RVB_RASA: return 2;
+    case Read_RVB_IOTC: return 5;
+    default: return -1;
+    }
+}
+
+void foraDaFaixa()
+{
+    std::printf("Error - valor fora da faixa\n");
+}
+
+} // namespace
+
+Edicao_Parametros::Edicao_Parametros(Tela_Dispositivo &tela, Contexto_Edicao contexto, QObject *parent)
+    : QObject(parent), tela_(tela), m_(tela.model()), ctx_(std::move(contexto))
+{
+}
+
+bool Edicao_Parametros::emScan() const { return ctx_.emScan && ctx_.emScan->load(); }
+
+int Edicao_Parametros::valor(int slot) const { return Read_Registro_RS485.value(slot); }
+
+int Edicao_Parametros::slotDe(int device, Campo campo, int sensor) const
+{
+    if (device != m_.device)
+        return -1;
+    const bool porSensor = campo == ATA || campo == DTA || campo == TAR || campo == TAR2;
+    if (porSensor && (sensor < 0 || sensor >= m_.sensors))
+        return -1;
+    struct Mapa {
+        int ata, hda, dta, trd, tar, tar2, hdr, ers, dspt, rasa, iotc, protocolo, baudrate;
+    };
+    static const Mapa rva{Read_RVA_ATA_S1, Read_RVA_HDA, Read_RVA_DTA_S1, Read_RVA_TRD, -1, -1, -1,
+                          Read_RVA_ADDRESS_ERS, Read_RVA_DSPT, -1, -1, Read_RVA_PROTOCOLO, Read_RVA_BAUDRATE};
+    static const Mapa rvb{Read_RVB_ATA_S1, Read_RVB_HDA, Read_RVB_DTA_S1, Read_RVB_TRD, Read_RVB_TAR_S1, -1,
+                          Read_RVB_HDR, Read_RVB_ADDRESS_ERS, Read_RVB_DSPT, Read_RVB_RASA, Read_RVB_IOTC,
+                          Read_RVB_PROTOCOLO, Read_RVB_BAUDRATE};
+    static const Mapa rvc{Read_RVC_ATA_S1, Read_RVC_HDA, Read_RVC_DTA_S1, Read_RVC_TRD, Read_RVC_TAR1_S1,
+                          Read_RVC_TAR2_S1, Read_RVC_HDR, -1, -1, -1, -1, -1, -1};
+    const Mapa &mp = device == EQ_RVB ? rvb : device == EQ_RVC ? rvc : rva;
+    const int porCampo[] = {mp.ata, mp.hda, mp.dta, mp.trd, mp.tar, mp.tar2, mp.hdr,
+                            mp.ers, mp.dspt, mp.rasa, mp.iotc, mp.protocolo, mp.baudrate};
+    const int s1 = porCampo[campo];
+    return s1 < 0 ? -1 : porSensor ? s1 + sensor : s1;
+}
+
+const Controle_Parametro *Edicao_Parametros::controleDe(int slot) const
+{
+    if (slot < 0)
+        return nullptr;
+    for (const Controle_Parametro &p : tela_.controles().parametros)
+        if (p.slot == slot && p.controle)
+            return &p;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- spin boxes
+namespace {
+double valorDe(const Controle_Parametro &p)
+{
+    if (auto *d = qobject_cast<QDoubleSpinBox *>(p.controle))
+        return d->value();
+    if (auto *i = qobject_cast<QSpinBox *>(p.controle))
+        return i->value();
+    return -1;
+}
+} // namespace
+
+void Edicao_Parametros::marca(int slot)
+{
+    const Controle_Parametro *p = controleDe(slot);
+    if (!p)
+        return;
+    // Enter re-emits the value even when nothing was typed; a field that
+    // still shows the slot's value is no edit.
+    const ReadSlot r = Read_Registro_RS485.get(slot);
+    if (!r.Write && Codifica_Valor(*p, valorDe(*p)) == r.Value)
+        return;
+    Edicao_Inicia(slot);
+}
+
+void Edicao_Parametros::grava(int slot)
+{
+    const Controle_Parametro *p = controleDe(slot);
+    // Not marked: nothing changed, or a refresh has abandoned a stale edit.
+    if (!p || !Read_Registro_RS485.get(slot).Write)
+        return;
+    const int raw = Codifica_Valor(*p, valorDe(*p));
+    if (raw < 0) {
+        Read_Registro_RS485.modify(slot, [](ReadSlot &s) { s.Write = false; });
+        foraDaFaixa();
+        return;
+    }
+    aplica(slot, raw);
+}
+
+void Edicao_Parametros::aplica(int leitura, int v)
+{
+    const bool polled = emScan();
+    Edicao_Conclui(leitura, Indice_Escrita(leitura), v, polled);
+    if (!polled)
+        supervisorio_Modbus.Set_AlteracaoParametros(m_.device, true);
+    Atualiza_Equipamento_set(m_.refreshEntry, true);
+}
+
+void Edicao_Parametros::escreve(int leitura, int escrita, int v)
+{
+    Read_Registro_RS485.setValue(leitura, v);
+    Write_Registro_RS485.queue(escrita, v);
+    Atualiza_Equipamento_set(m_.refreshEntry, true);
+}
+
+void Edicao_Parametros::Selec_Config_Alarme(int Device, int Sensor) { marca(slotDe(Device, ATA, Sensor)); }
+void Edicao_Parametros::Grava_Alteracao_Alarme(int Device, int Sensor) { grava(slotDe(Device, ATA, Sensor)); }
+void Edicao_Parametros::Selec_Config_Histerese_ATA(int Device) { marca(slotDe(Device, HDA)); }
+void Edicao_Parametros::Grava_Alteracao_Histerese_ATA(int Device) { grava(slotDe(Device, HDA)); }
+void Edicao_Parametros::Selec_Config_Desligamento(int Device, int Sensor) { marca(slotDe(Device, DTA, Sensor)); }
+void Edicao_Parametros::Grava_Alteracao_Desligamento(int Device, int Sensor) { grava(slotDe(Device, DTA, Sensor)); }
+void Edicao_Parametros::Selec_Config_Tempo_DTA(int Device) { marca(slotDe(Device, TRD)); }
+void Edicao_Parametros::Grava_Alteracao_Tempo_DTA(int Device) { grava(slotDe(Device, TRD)); }
+void Edicao_Parametros::Selec_Config_Ventilacao(int Device, int Sensor, int Grupo)
+{
+    marca(slotDe(Device, Grupo == 2 ? TAR2 : TAR, Sensor));
+}
+void Edicao_Parametros::Grava_Alteracao_Ventilacao(int Device, int Sensor, int Grupo)
+{
+    grava(slotDe(Device, Grupo == 2 ? TAR2 : TAR, Sensor));
+}
+void Edicao_Parametros::Selec_Config_Histerese_TAR(int Device) { marca(slotDe(Device, HDR)); }
+void Edicao_Parametros::Grava_Alteracao_Histerese_TAR(int Device) { grava(slotDe(Device, HDR)); }
+void Edicao_Parametros::Select_Endereco_RS485(int Device) { marca(slotDe(Device, ERS)); }
+void Edicao_Parametros::Grava_Alteracao_Endereco_RS485(int Device) { grava(slotDe(Device, ERS)); }
+
+// ---------------------------------------------------------------- option lists
+void Edicao_Parametros::escolhe(int slot)
+{
+    const Controle_Parametro *p = controleDe(slot);
+    auto *c = p ? qobject_cast<QComboBox *>(p->controle) : nullptr;
+    if (!c)
+        return;
+    const int indice = c->currentIndex();
+    if (indice < 0 || indice > maximoOpcao(slot)) {
+        foraDaFaixa();
+        return;
+    }
+    aplica(slot, indice);
+}
+
+void Edicao_Parametros::Configura_Display(int Device) { escolhe(slotDe(Device, DSPT)); }
+void Edicao_Parametros::Configura_Saida_Corrente(int Device) { escolhe(slotDe(Device, RASA)); }
+void Edicao_Parametros::Configura_Espelho_Corrente(int Device) { escolhe(slotDe(Device, IOTC)); }
+void Edicao_Parametros::Configura_Protocolo(int Device) { escolhe(slotDe(Device, PROTOCOLO)); }
+void Edicao_Parametros::Configura_BaudRate(int Device) { escolhe(slotDe(Device, BAUDRATE)); }
+
+// ---------------------------------------------------------------- radio pairs and commands
+void Edicao_Parametros::Logica_Dos_Reles(int Device)
+{
+    const int slot = Device == m_.device ? lorRele(Device) : -1;
+    if (slot < 0)
+        return;
+    int v = 0;
+    for (const Controle_Parametro &p : tela_.controles().parametros)
+        if (p.slot == slot && p.tipo == Controle_Parametro::Bit && p.sim && p.sim->isChecked())
+            v |= 1 << p.bit;
+    if (v != valor(slot))
+        aplica(slot, v);
+}
+
+void Edicao_Parametros::Set_Exercicio_ventilacao(int Device)
+{
+    if (Device != EQ_RVB || m_.device != EQ_RVB)
+        return;
+    for (const Controle_Parametro &p : tela_.controles().parametros)
+        if (p.slot == Read_RVB_EXERCICIO && p.sim) {
+            aplica(Read_RVB_EXERCICIO, p.sim->isChecked() ? 1 : 0);
+            return;
+        }
+}
+
+void Edicao_Parametros::Set_Ventilacao_Forcada(int Device, int Grupo)
+{
+    if (Device != m_.device)
+        return;
+    if (Device == EQ_RVB) {
+        aplica(Read_RVB_RESF, valor(Read_RVB_RESF) != 0 ? 0 : 1);
+    } else if (Device == EQ_RVC && (Grupo == 1 || Grupo == 2)) {
+        // Each group's forced bit flips; the relay takes the whole word.
+        escreve(Read_RVC_RESF, Write_RVC_RESF, valor(Read_RVC_RESF) ^ (Grupo == 1 ? BIT_0 : BIT_1));
+    }
+}
+
+void Edicao_Parametros::Reset_Temperatura_Maxima(int Device)
+{
+    if (Device != m_.device)
+        return;
+    if (Device == EQ_RVA)
+        escreve(Read_RVA_RESET_TEMP, Write_RVA_RESET_TEMP, 4);
+    else if (Device == EQ_RVB)   // the reset keeps the forced-cooling bit
+        escreve(Read_RVB_RESF, Write_RVB_RESF, valor(Read_RVB_RESF) != 0 ? 4 + 1 : 4);
+}
+
+// ---------------------------------------------------------------- sensor enables
+void Edicao_Parametros::Status_Sensores(int Opcao)
+{
+    const Controles_Tela &c = tela_.controles();
+    const int n = m_.sensors;
+    QVector<bool> on(n, false);
+    const bool porRadio = Opcao == 1 && m_.device != EQ_RVC;
+    if (porRadio) {
+        for (const Controle_Parametro &p : c.parametros)
+            if (p.slot == stSen(m_.device) && p.tipo == Controle_Parametro::Bit && p.sim && p.bit < n)
+                on[p.bit] = p.sim->isChecked();
+    } else {
+        bool algum = false;
+        for (int i = 0; i < n; ++i) {
+            on[i] = c.habilita.value(i) && c.habilita[i]->isChecked();
+            algum = algum || on[i];
+        }
+        // A relay never has every sensor off: the boxes come back ticked, as
+        // the mask written below says.
+        if (!algum) {
+            for (int i = 0; i < n; ++i) {
+                if (QCheckBox *b = c.habilita.value(i))
+                    b->setChecked(true);
+                on[i] = true;
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        m_.statusSensor[i] = on[i] ? 1 : 0;
+        if (QLineEdit *e = c.temperatura.value(i))
+            e->setEnabled(on[i]);
+        if (QCheckBox *s = ctx_.simulaSensor.value(i)) {
+            // RVA keeps the simulator box ticked when its sensor is switched off on the status page.
+            if (!on[i] && !(m_.device == EQ_RVA && !porRadio))
+                s->setChecked(false);
+            s->setEnabled(on[i]);
+        }
+    }
+    Habilita_Desabilita_Sensor(on);
+}
+
+void Edicao_Parametros::Habilita_Desabilita_Sensor(const QVector<bool> &habilitado)
+{
+    int mascara = 0;
+    for (int i = 0; i < m_.sensors && i < habilitado.size(); ++i)
+        if (habilitado[i])
+            mascara |= 1 << i;
+    if (mascara == 0)
+        mascara = (1 << m_.sensors) - 1;
+    const int slot = stSen(m_.device);
+    if (mascara != valor(slot))
+        escreve(slot, slot, mascara);
+}
+
+// ---------------------------------------------------------------- wiring
+void Edicao_Parametros::Conecta()
+{
+    const Controles_Tela &c = tela_.controles();
+    const int device = m_.device;
+    for (const Controle_Parametro &p : c.parametros) {
+        const int slot = p.slot;
+        switch (p.tipo) {
+        case Controle_Parametro::Inteiro:
+        case Controle_Parametro::Decimal:
+            if (auto *d = qobject_cast<QDoubleSpinBox *>(p.controle)) {
+                connect(d, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, slot] { marca(slot); });
+                connect(d, &QAbstractSpinBox::editingFinished, this, [this, slot] { grava(slot); });
+            } else if (auto *i = qobject_cast<QSpinBox *>(p.controle)) {
+                connect(i, QOverload<int>::of(&QSpinBox::valueChanged), this, [this, slot] { marca(slot); });
+                connect(i, &QAbstractSpinBox::editingFinished, this, [this, slot] { grava(slot); });
+            }
+            break;
+        case Controle_Parametro::Lista:
+            // activated: the user's choice only, also of the item already shown.
+            if (auto *cb = qobject_cast<QComboBox *>(p.controle))
+                connect(cb, QOverload<int>::of(&QComboBox::activated), this, [this, slot] { escolhe(slot); });
+            break;
+        case Controle_Parametro::Bit:
+            for (QRadioButton *b : {p.sim, p.nao}) {
+                if (!b)
+                    continue;
+                if (slot == stSen(device))
+                    connect(b, &QRadioButton::clicked, this, [this] { Status_Sensores(1); });
+                else
+                    connect(b, &QRadioButton::clicked, this, [this, device] { Logica_Dos_Reles(device); });
+            }
+            break;
+        case Controle_Parametro::Nao_Zero:
+            if (slot == Read_RVB_EXERCICIO) {
+                for (QRadioButton *b : {p.sim, p.nao})
+                    if (b)
+                        connect(b, &QRadioButton::clicked, this, [this, device] { Set_Exercicio_ventilacao(device); });
+            } else if (slot == Read_RVB_RESF) {
+                // Each button names a state; a click on the state already in force changes nothing.
+                if (p.sim)
+                    connect(p.sim, &QRadioButton::clicked, this, [this, device] {
+                        if (valor(Read_RVB_RESF) == 0)
+                            Set_Ventilacao_Forcada(device);
+                    });
+                if (p.nao)
+                    connect(p.nao, &QRadioButton::clicked, this, [this, device] {
+                        if (valor(Read_RVB_RESF) != 0)
+                            Set_Ventilacao_Forcada(device);
+                    });
+            }
+            break;
+        }
+    }
+    for (QCheckBox *b : c.habilita)
+        if (b)
+            connect(b, &QCheckBox::clicked, this, [this] { Status_Sensores(0); });
+    if (c.acaoVentilacao)
+        connect(c.acaoVentilacao, &QAction::triggered, this, [this, device] { Set_Ventilacao_Forcada(device); });
+    if (c.resfGR1)
+        connect(c.resfGR1, &QPushButton::clicked, this, [this, device] { Set_Ventilacao_Forcada(device, 1); });
+    if (c.resfGR2)
+        connect(c.resfGR2, &QPushButton::clicked, this, [this, device] { Set_Ventilacao_Forcada(device, 2); });
+    if (auto *reset = tela_.findChild<QPushButton *>(QStringLiteral("pushButton_") + QLatin1String(m_.code) +
+                                                     QStringLiteral("_Reset_Temp")))
+        connect(reset, &QPushButton::clicked, this, [this, device] { Reset_Temperatura_Maxima(device); });
+}

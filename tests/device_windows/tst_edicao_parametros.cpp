@@ -1,0 +1,527 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Parameter editing on the real device windows, driven as a user would:
+// what one action leaves in the read slot, the write slots and the
+// supervisor's off-line flags, and how it meets the refresh.
+#include "Atualiza_Tela.h"
+#include "Clock.h"
+#include "Defaut_Setup.h"
+#include "Edicao_Parametros.h"
+#include "Mapa_RS485.h"
+#include "Tela_Dispositivo.h"
+#include "TestSupport.h"
+#include "application.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+void loopOcioso(ScanControl &s)
+{
+    while (s.Scan_Ativo())
+        QThread::msleep(2);
+}
+
+// Write slots with a pending request.
+QVector<int> pendentes()
+{
+    QVector<int> v;
+    for (int i = 0; i < DEFAULT_MAX_REGISTRE; ++i)
+        if (Write_Registro_RS485.flag(i))
+            v << i;
+    return v;
+}
+
+int bitAlteracao(int device) { return device == EQ_RVA ? 1 : device == EQ_RVB ? 2 : 4; }
+
+// Types a value into a spin box and, when asked, presses Enter.
+void digita(QAbstractSpinBox *sb, double v, int decimais, bool enter)
+{
+    sb->selectAll();
+    QTest::keyClick(sb, Qt::Key_Delete);
+    QTest::keyClicks(sb, sb->locale().toString(v, 'f', decimais));
+    if (enter)
+        QTest::keyClick(sb, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestEdicaoParametros : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<VisualizerApp> app_;
+
+    Tela_Dispositivo *tela(int device) { return app_->telaDe(device); }
+    // Opens the window (which connects it) and sets the relay's scan flag.
+    Tela_Dispositivo *abre(int device, bool emScan)
+    {
+        device == EQ_RVA ? app_->show_Tela_Scan_RVA() : device == EQ_RVB ? app_->show_Tela_Scan_RVB()
+                                                                          : app_->show_Tela_Scan_RVC();
+        app_->scanDe(device) = emScan;
+        return tela(device);
+    }
+    void atualiza(int device)
+    {
+        device == EQ_RVA ? app_->Atualiza_tela_RVA() : device == EQ_RVB ? app_->Atualiza_tela_RVB()
+                                                                        : app_->Atualiza_tela_RVC();
+    }
+    template <class W>
+    W *acha(int device, const QString &nome)
+    {
+        W *w = tela(device)->findChild<W *>(nome);
+        if (!w)
+            qFatal("no widget %s", qPrintable(nome));
+        return w;
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        Mapa_RS485_Reset();
+        supervisorio_Modbus.Set_AlteracaoParametros();
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        app_ = std::make_unique<VisualizerApp>();
+        app_->scan.setLoops({loopOcioso, loopOcioso, loopOcioso});
+    }
+
+    void cleanup()
+    {
+        app_.reset();
+        dir_.reset();
+        supervisorio_Modbus.Set_AlteracaoParametros();
+    }
+
+    void writeIndexOfReadIndex()
+    {
+        QCOMPARE(Indice_Escrita(Read_RVB_EXERCICIO), Write_RVB_EXERCICIO);
+        QCOMPARE(Indice_Escrita(Read_RVB_PROTOCOLO), Write_RVB_PROTOCOLO);
+        QCOMPARE(Indice_Escrita(Read_RVC_FIRMWARE), Write_RVC_FIRMWARE);
+        QCOMPARE(Indice_Escrita(Read_RVB_BAUDRATE), Write_RVB_BAUDRATE);
+        QCOMPARE(Indice_Escrita(Read_RVC_TAR2_S9), Write_RVC_TAR2_S9);
+    }
+
+    // A value typed and committed with Enter: one write request with the
+    // encoded value on the field's write slot while the relay is polled; the
+    // read slot takes the value in any case, and off line the supervisor
+    // records a parameter change instead.
+    void committedSetpoint_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<bool>("emScan");
+        QTest::addColumn<int>("leitura");
+        QTest::addColumn<int>("escrita");
+        QTest::addColumn<int>("raw");
+        QTest::newRow("RVB alarm S1 85.5") << EQ_RVB << "doubleSpinBox_RVB_ATA_S1" << 85.5 << true
+                                           << Read_RVB_ATA_S1 << Write_RVB_ATA_S1 << 855;
+        QTest::newRow("RVB alarm S1 off line") << EQ_RVB << "doubleSpinBox_RVB_ATA_S1" << 85.5 << false
+                                               << Read_RVB_ATA_S1 << Write_RVB_ATA_S1 << 855;
+        QTest::newRow("RVA trip S3") << EQ_RVA << "doubleSpinBox_RVA_DTA_S3" << 150.0 << true
+                                     << Read_RVA_DTA_S3 << Write_RVA_DTA_S3 << 1500;
+        QTest::newRow("RVA alarm hysteresis") << EQ_RVA << "doubleSpinBox_RVA_HDA" << 2.0 << true
+                                              << Read_RVA_HDA << Write_RVA_HDA << 20;
+        QTest::newRow("RVB cooling S4") << EQ_RVB << "doubleSpinBox_RVB_TAR_S4" << 95.0 << true
+                                        << Read_RVB_TAR_S4 << Write_RVB_TAR_S4 << 950;
+        QTest::newRow("RVB cooling hysteresis") << EQ_RVB << "doubleSpinBox_RVB_HDR" << 7.0 << true
+                                                << Read_RVB_HDR << Write_RVB_HDR << 70;
+        QTest::newRow("RVB trip delay") << EQ_RVB << "spinBox_RVB_TRD" << 7.0 << true
+                                        << Read_RVB_TRD << Write_RVB_TRD << 7;
+        QTest::newRow("RVA address") << EQ_RVA << "spinBox_RVA_Address_RS485" << 17.0 << true
+                                     << Read_RVA_ADDRESS_ERS << Write_RVA_ADDRESS_ERS << 17;
+        QTest::newRow("RVB address off line") << EQ_RVB << "spinBox_RVB_Address_RS485" << 200.0 << false
+                                              << Read_RVB_ADDRESS_ERS << Write_RVB_ADDRESS_ERS << 200;
+        QTest::newRow("RVC alarm S1 85.5") << EQ_RVC << "doubleSpinBox_RVC_ATA_S1" << 85.5 << true
+                                           << Read_RVC_ATA_S1 << Write_RVC_ATA_S1 << 1855;
+        QTest::newRow("RVC trip S9 -12.3") << EQ_RVC << "doubleSpinBox_RVC_DTA_S9" << -12.3 << true
+                                           << Read_RVC_DTA_S9 << Write_RVC_DTA_S9 << 877;
+        QTest::newRow("RVC hysteresis 2.5") << EQ_RVC << "doubleSpinBox_RVC_HDA" << 2.5 << true
+                                            << Read_RVC_HDA << Write_RVC_HDA << 25;
+        QTest::newRow("RVC group 1 S1") << EQ_RVC << "doubleSpinBox_RVC_TAR1_S1" << 91.0 << true
+                                        << Read_RVC_TAR1_S1 << Write_RVC_TAR1_S1 << 1910;
+        QTest::newRow("RVC group 2 S9") << EQ_RVC << "doubleSpinBox_RVC_TAR2_S9" << 45.5 << true
+                                        << Read_RVC_TAR2_S9 << Write_RVC_TAR2_S9 << 1455;
+        QTest::newRow("RVC cooling hysteresis off line") << EQ_RVC << "doubleSpinBox_RVC_HDR" << 2.5 << false
+                                                         << Read_RVC_HDR << Write_RVC_HDR << 25;
+        QTest::newRow("RVC trip delay") << EQ_RVC << "spinBox_RVC_TRD" << 4.0 << true
+                                        << Read_RVC_TRD << Write_RVC_TRD << 4;
+    }
+
+    void committedSetpoint()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, nome);
+        QFETCH(double, valor);
+        QFETCH(bool, emScan);
+        QFETCH(int, leitura);
+        QFETCH(int, escrita);
+        QFETCH(int, raw);
+        abre(device, emScan);
+        auto *sb = acha<QAbstractSpinBox>(device, nome);
+        const bool decimal = qobject_cast<QDoubleSpinBox *>(sb) != nullptr;
+        digita(sb, valor, decimal ? 1 : 0, true);
+
+        if (decimal)
+            QCOMPARE(qobject_cast<QDoubleSpinBox *>(sb)->value(), valor);
+        const ReadSlot r = Read_Registro_RS485.get(leitura);
+        QCOMPARE(r.Value, raw);
+        QVERIFY(!r.Write);
+        if (emScan) {
+            QCOMPARE(pendentes(), QVector<int>{escrita});
+            const WriteSlot w = Write_Registro_RS485.get(escrita);
+            QCOMPARE(w.Value, raw);
+            QCOMPARE(w.Retry, 3);
+            QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        } else {
+            QCOMPARE(pendentes(), QVector<int>{});
+            QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), bitAlteracao(device));
+        }
+
+        // Enter or leaving the field again without a change sends nothing more.
+        Write_Registro_RS485.reset();
+        QTest::keyClick(sb, Qt::Key_Return);
+        emit sb->editingFinished();
+        QCOMPARE(pendentes(), QVector<int>{});
+    }
+
+    // RVA and RVB: a field being typed into keeps the user's value for
+    // TIMER_CHANGE seconds after its last change; the next refresh after that
+    // abandons the edit and Enter then sends nothing. RVC holds the field
+    // until the edit is committed. A refresh never queues a write.
+    void editHold_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<int>("pagina");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("relay");   // raw value in the slot
+        QTest::addColumn<double>("digitado");
+        QTest::addColumn<bool>("abandona");
+        QTest::newRow("RVB alarm S2") << EQ_RVB << "doubleSpinBox_RVB_ATA_S2" << 2 << int(Read_RVB_ATA_S2) << 800
+                                      << 95.0 << true;
+        QTest::newRow("RVA address") << EQ_RVA << "spinBox_RVA_Address_RS485" << 1 << int(Read_RVA_ADDRESS_ERS) << 3
+                                     << 12.0 << true;
+        QTest::newRow("RVC trip S4") << EQ_RVC << "doubleSpinBox_RVC_DTA_S4" << 2 << int(Read_RVC_DTA_S4) << 1800
+                                     << 95.0 << false;
+    }
+
+    void editHold()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, nome);
+        QFETCH(int, pagina);
+        QFETCH(int, slot);
+        QFETCH(int, relay);
+        QFETCH(double, digitado);
+        QFETCH(bool, abandona);
+        calvetra::FakeClock clock;
+        calvetra::ScopedClock scoped(clock);
+        abre(device, true);
+        tela(device)->controles().paginas->setCurrentIndex(pagina);
+        Read_Registro_RS485.setValue(slot, relay);
+        atualiza(device);
+        auto *sb = acha<QAbstractSpinBox>(device, nome);
+        const auto mostrado = [sb] {
+            if (auto *d = qobject_cast<QDoubleSpinBox *>(sb))
+                return d->value();
+            return double(qobject_cast<QSpinBox *>(sb)->value());
+        };
+        const double doRele = device == EQ_RVC ? (relay - 1000) / 10.0 : nome.startsWith("spin") ? relay : relay / 10.0;
+        QCOMPARE(mostrado(), doRele);
+        const int decimais = nome.startsWith("spin") ? 0 : 1;
+
+        digita(sb, digitado, decimais, false);
+        QVERIFY(Read_Registro_RS485.get(slot).Write);
+        clock.advance(TIMER_CHANGE - 0.1);
+        atualiza(device);
+        QCOMPARE(mostrado(), digitado);
+        QCOMPARE(pendentes(), QVector<int>{});
+
+        clock.advance(0.2);
+        atualiza(device);
+        QCOMPARE(pendentes(), QVector<int>{});
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QTest::keyClick(sb, Qt::Key_Return);
+        if (abandona) {
+            QCOMPARE(mostrado(), doRele);
+            QCOMPARE(pendentes(), QVector<int>{});
+            QCOMPARE(Read_Registro_RS485.value(slot), relay);
+        } else {
+            QCOMPARE(mostrado(), digitado);
+            QCOMPARE(pendentes(), QVector<int>{Indice_Escrita(slot)});
+        }
+    }
+
+    // Refreshes of every parameter page with values that differ from the
+    // controls: no write request, no edit mark, no off-line flag.
+    void refreshNeverQueuesAWrite()
+    {
+        for (int device : {EQ_RVA, EQ_RVB, EQ_RVC})
+            abre(device, true);
+        for (const ModelInfo *m : allModels())
+            for (int i = m->base; i < m->end; ++i)
+                Read_Registro_RS485.setValue(i, m->tempOffset + 1 + (i % 7));
+        Read_Registro_RS485.setValue(Read_RVB_ST_SEN, 0b0101);
+        Read_Registro_RS485.setValue(Read_RVC_ST_SEN, 0b101010101);
+        for (int device : {EQ_RVA, EQ_RVB, EQ_RVC}) {
+            QTabWidget *paginas = tela(device)->controles().paginas;
+            for (int p = 0; p < paginas->count(); ++p) {
+                paginas->setCurrentIndex(p);
+                atualiza(device);
+            }
+        }
+        QCOMPARE(pendentes(), QVector<int>{});
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        for (int i = 0; i < FIM_RVC_REGISTRO; ++i)
+            QVERIFY2(!Read_Registro_RS485.get(i).Write, qPrintable(QString::number(i)));
+        QVERIFY(!acha<QCheckBox>(EQ_RVB, "checkBox_RVB_Enable_S2")->isChecked());   // the refresh did draw
+    }
+
+    // Option lists: the chosen item's index on the field's write slot (the
+    // RVB protocol's write slot is swapped with the exercise's).
+    void comboChoice_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<int>("indice");
+        QTest::addColumn<bool>("emScan");
+        QTest::addColumn<int>("leitura");
+        QTest::addColumn<int>("escrita");
+        QTest::newRow("RVB baud rate 19.2") << EQ_RVB << "comboBox_RVB_BaudRate" << 5 << true
+                                            << Read_RVB_BAUDRATE << Write_RVB_BAUDRATE;
+        QTest::newRow("RVB protocol") << EQ_RVB << "comboBox_RVB_Protocolo" << 1 << true
+                                      << Read_RVB_PROTOCOLO << Write_RVB_PROTOCOLO;
+        QTest::newRow("RVA protocol") << EQ_RVA << "comboBox_RVA_Protocolo" << 1 << true
+                                      << Read_RVA_PROTOCOLO << Write_RVA_PROTOCOLO;
+        QTest::newRow("RVB current mirror hOt") << EQ_RVB << "comboBox_RVB_OUC" << 5 << true
+                                                << Read_RVB_IOTC << Write_RVB_IOTC;
+        QTest::newRow("RVB current range") << EQ_RVB << "comboBox_RVB_RASA" << 2 << true
+                                           << Read_RVB_RASA << Write_RVB_RASA;
+        QTest::newRow("RVA display, item already shown") << EQ_RVA << "comboBox_RVA_DSPT" << 0 << true
+                                                         << Read_RVA_DSPT << Write_RVA_DSPT;
+        QTest::newRow("RVB display off line") << EQ_RVB << "comboBox_RVB_DSPT" << 2 << false
+                                              << Read_RVB_DSPT << Write_RVB_DSPT;
+    }
+
+    void comboChoice()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, nome);
+        QFETCH(int, indice);
+        QFETCH(bool, emScan);
+        QFETCH(int, leitura);
+        QFETCH(int, escrita);
+        abre(device, emScan);
+        tela(device)->controles().paginas->setCurrentIndex(1);
+        Read_Registro_RS485.setValue(leitura, 0);
+        atualiza(device);
+        auto *cb = acha<QComboBox>(device, nome);
+        QCOMPARE(cb->currentIndex(), 0);
+        cb->setCurrentIndex(indice);
+        emit cb->activated(indice);
+        QCOMPARE(Read_Registro_RS485.value(leitura), indice);
+        if (emScan) {
+            QCOMPARE(pendentes(), QVector<int>{escrita});
+            QCOMPARE(Write_Registro_RS485.get(escrita).Value, indice);
+        } else {
+            QCOMPARE(pendentes(), QVector<int>{});
+            QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), bitAlteracao(device));
+        }
+    }
+
+    // Relay logic as a bit word, the exercise on its swapped write slot.
+    void radioPairs()
+    {
+        abre(EQ_RVB, true);
+        tela(EQ_RVB)->controles().paginas->setCurrentIndex(2);
+        atualiza(EQ_RVB);
+        acha<QRadioButton>(EQ_RVB, "radioButton_RVB_Lor_RL1_Normal")->click();   // already selected
+        QCOMPARE(pendentes(), QVector<int>{});
+        acha<QRadioButton>(EQ_RVB, "radioButton_RVB_Lor_RL2_Inversa")->click();
+        acha<QRadioButton>(EQ_RVB, "radioButton_RVB_Lor_RL4_Inversa")->click();
+        QCOMPARE(pendentes(), QVector<int>{Write_RVB_LOR_RELE});
+        QCOMPARE(Write_Registro_RS485.get(Write_RVB_LOR_RELE).Value, 10);
+        QCOMPARE(Read_Registro_RS485.value(Read_RVB_LOR_RELE), 10);
+
+        Write_Registro_RS485.reset();
+        acha<QRadioButton>(EQ_RVB, "radioButton_RVB_EXER_On")->click();
+        QCOMPARE(pendentes(), QVector<int>{Write_RVB_EXERCICIO});
+        QCOMPARE(Write_Registro_RS485.get(Write_RVB_EXERCICIO).Value, 1);
+        QCOMPARE(Read_Registro_RS485.value(Read_RVB_EXERCICIO), 1);
+        QCOMPARE(Read_Registro_RS485.value(Read_RVB_PROTOCOLO), 0);
+    }
+
+    // Sensor enables: the mask goes to ST_SEN in any scan state, only when
+    // it differs from the slot, never all off; a disabled sensor's field and
+    // simulator box are greyed.
+    void sensorEnables_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("antes");           // ST_SEN in the slot
+        QTest::addColumn<QStringList>("cliques");
+        QTest::addColumn<int>("mascara");         // -1: nothing written
+        QTest::newRow("RVB box S2 off") << EQ_RVB << 15 << QStringList{"checkBox_RVB_Enable_S2"} << 13;
+        QTest::newRow("RVB every box off") << EQ_RVB << 15
+                                           << QStringList{"checkBox_RVB_Enable_S1", "checkBox_RVB_Enable_S2",
+                                                          "checkBox_RVB_Enable_S3", "checkBox_RVB_Enable_S4"}
+                                           << 15;
+        QTest::newRow("RVB box S3 on") << EQ_RVB << 0b0011 << QStringList{"checkBox_RVB_Enable_S3"} << 0b0111;
+        QTest::newRow("RVB Ligado already on") << EQ_RVB << 15 << QStringList{"radioButton_RVB_S1_On"} << -1;
+        QTest::newRow("RVA Desligado S3") << EQ_RVA << 7 << QStringList{"radioButton_RVA_S3_Off"} << 3;
+        QTest::newRow("RVC box S9 off") << EQ_RVC << 511 << QStringList{"checkBox_RVC_Enable_S9"} << 255;
+    }
+
+    void sensorEnables()
+    {
+        QFETCH(int, device);
+        QFETCH(int, antes);
+        QFETCH(QStringList, cliques);
+        QFETCH(int, mascara);
+        const ModelInfo &m = modelInfo(device);
+        const int stSen = device == EQ_RVA ? Read_RVA_ST_SEN : device == EQ_RVB ? Read_RVB_ST_SEN : Read_RVC_ST_SEN;
+        abre(device, device == EQ_RVC);   // the RVC window draws only while polled; the others off line
+        Read_Registro_RS485.setValue(stSen, antes);
+        // Firmware that lets the simulator's boxes be used, so their greying shows.
+        Read_Registro_RS485.setValue(device == EQ_RVA ? Read_RVA_FIRMWARE : Read_RVB_FIRMWARE, 1536);
+        const bool porRadio = cliques.first().startsWith("radio");
+        QTabWidget *paginas = tela(device)->controles().paginas;
+        paginas->setCurrentIndex(porRadio ? 1 : 0);
+        atualiza(device);
+        for (const QString &c : cliques)
+            acha<QAbstractButton>(device, c)->click();
+
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        if (mascara < 0) {
+            QCOMPARE(pendentes(), QVector<int>{});
+            return;
+        }
+        QCOMPARE(pendentes(), QVector<int>{stSen});
+        QCOMPARE(Write_Registro_RS485.get(stSen).Value, mascara);
+        QCOMPARE(Read_Registro_RS485.value(stSen), mascara);
+        const Controles_Tela &c = tela(device)->controles();
+        const Contexto_Tela &ctx = app_->atualizaDe(device)->contexto();
+        for (int n = 0; n < m.sensors; ++n) {
+            const bool on = (mascara >> n) & 1;
+            QCOMPARE(m.statusSensor[n].load() != 0, on);
+            QCOMPARE(c.temperatura[n]->isEnabled(), on);
+            if (!porRadio)
+                QCOMPARE(c.habilita[n]->isChecked(), on);
+            QCOMPARE(ctx.simulaSensor[n]->isEnabled(), on);
+            if (!on && device != EQ_RVA)
+                QVERIFY(!ctx.simulaSensor[n]->isChecked());
+        }
+    }
+
+    // Forced cooling and the maximum-temperature reset.
+    void coolingAndReset_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("controle");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("antes");
+        QTest::addColumn<int>("escrita");
+        QTest::addColumn<int>("valor");   // -1: nothing written
+        QTest::newRow("RVB toolbar, auto") << EQ_RVB << "action_Ventilacao_RVB" << int(Read_RVB_RESF) << 0
+                                           << int(Write_RVB_RESF) << 1;
+        QTest::newRow("RVB toolbar, forced") << EQ_RVB << "action_Ventilacao_RVB" << int(Read_RVB_RESF) << 1
+                                             << int(Write_RVB_RESF) << 0;
+        QTest::newRow("RVB ON, auto") << EQ_RVB << "radioButton_RVB_RESF_ON" << int(Read_RVB_RESF) << 0
+                                      << int(Write_RVB_RESF) << 1;
+        QTest::newRow("RVB ON, already forced") << EQ_RVB << "radioButton_RVB_RESF_ON" << int(Read_RVB_RESF) << 1
+                                                << int(Write_RVB_RESF) << -1;
+        QTest::newRow("RVB OFF, forced") << EQ_RVB << "radioButton_RVB_RESF_Auto" << int(Read_RVB_RESF) << 1
+                                         << int(Write_RVB_RESF) << 0;
+        QTest::newRow("RVB reset, forced") << EQ_RVB << "pushButton_RVB_Reset_Temp" << int(Read_RVB_RESF) << 1
+                                           << int(Write_RVB_RESF) << 5;
+        QTest::newRow("RVB reset, auto") << EQ_RVB << "pushButton_RVB_Reset_Temp" << int(Read_RVB_RESF) << 0
+                                         << int(Write_RVB_RESF) << 4;
+        QTest::newRow("RVA reset") << EQ_RVA << "pushButton_RVA_Reset_Temp" << int(Read_RVA_RESET_TEMP) << 0
+                                   << int(Write_RVA_RESET_TEMP) << 4;
+        QTest::newRow("RVC GR1 with GR2 forced") << EQ_RVC << "pushButton_RVC_RESF_GR1" << int(Read_RVC_RESF) << 2
+                                                 << int(Write_RVC_RESF) << 3;
+        QTest::newRow("RVC GR1 again") << EQ_RVC << "pushButton_RVC_RESF_GR1" << int(Read_RVC_RESF) << 3
+                                       << int(Write_RVC_RESF) << 2;
+        QTest::newRow("RVC GR2") << EQ_RVC << "pushButton_RVC_RESF_GR2" << int(Read_RVC_RESF) << 0
+                                 << int(Write_RVC_RESF) << 2;
+    }
+
+    void coolingAndReset()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, controle);
+        QFETCH(int, slot);
+        QFETCH(int, antes);
+        QFETCH(int, escrita);
+        QFETCH(int, valor);
+        abre(device, true);
+        tela(device)->controles().paginas->setCurrentIndex(device == EQ_RVC ? 0 : 2);
+        Read_Registro_RS485.setValue(slot, antes);
+        Read_Registro_RS485.setValue(device == EQ_RVC ? Read_RVC_ST_SEN : Read_RVB_ST_SEN, 511);
+        atualiza(device);
+        if (controle.startsWith("action"))
+            acha<QAction>(device, controle)->trigger();
+        else
+            acha<QAbstractButton>(device, controle)->click();
+        if (valor < 0) {
+            QCOMPARE(pendentes(), QVector<int>{});
+            QCOMPARE(Read_Registro_RS485.value(slot), antes);
+            return;
+        }
+        QCOMPARE(pendentes(), QVector<int>{escrita});
+        QCOMPARE(Write_Registro_RS485.get(escrita).Value, valor);
+        QCOMPARE(Read_Registro_RS485.value(slot), valor);
+    }
+
+    // The RVC forced-cooling word is written off line too, with no off-line
+    // flag; the RVB toggle off line is an off-line edit.
+    void coolingOffLine()
+    {
+        abre(EQ_RVC, false);
+        acha<QPushButton>(EQ_RVC, "pushButton_RVC_RESF_GR2")->click();
+        QCOMPARE(pendentes(), QVector<int>{Write_RVC_RESF});
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+
+        Write_Registro_RS485.reset();
+        abre(EQ_RVB, false);
+        acha<QAction>(EQ_RVB, "action_Ventilacao_RVB")->trigger();
+        QCOMPARE(pendentes(), QVector<int>{});
+        QCOMPARE(Read_Registro_RS485.value(Read_RVB_RESF), 1);
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), bitAlteracao(EQ_RVB));
+    }
+
+    // A handler called for another model, or a sensor the model has not, does nothing.
+    void foreignModelOrSensor()
+    {
+        abre(EQ_RVB, true);
+        auto *editor = tela(EQ_RVB)->findChild<Edicao_Parametros *>();
+        QVERIFY(editor);
+        Edicao_Inicia(Read_RVA_ATA_S1);
+        editor->Grava_Alteracao_Alarme(EQ_RVA, SENSOR1);
+        editor->Grava_Alteracao_Alarme(EQ_RVB, SENSOR5);
+        editor->Set_Ventilacao_Forcada(EQ_RVC, 1);
+        editor->Reset_Temperatura_Maxima(EQ_RVA);
+        editor->Configura_Saida_Corrente(EQ_RVA);
+        QCOMPARE(pendentes(), QVector<int>{});
+        QVERIFY(Read_Registro_RS485.get(Read_RVA_ATA_S1).Write);
+        // Connected once: one click, one handler run, however often the window is opened.
+        abre(EQ_RVB, true);
+        abre(EQ_RVB, true);
+        QCOMPARE(tela(EQ_RVB)->findChildren<Edicao_Parametros *>().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestEdicaoParametros)
+#include "tst_edicao_parametros.moc"
