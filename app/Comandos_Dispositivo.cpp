@@ -246,6 +246,7 @@ void VisualizerApp::conectaTela(int device)
     Contexto_Edicao edicao;
     edicao.emScan = &scanDe(device);
     edicao.simulaSensor = atualizaDe(device)->contexto().simulaSensor;
+    edicao.simulaSlider = atualizaDe(device)->contexto().simulaSlider;
     (new Edicao_Parametros(*tela, std::move(edicao), tela))->Conecta();
 }
 

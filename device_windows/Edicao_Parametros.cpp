@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 
 #include <cmath>
@@ -307,6 +308,23 @@ void Edicao_Parametros::Habilita_Desabilita_Sensor(const QVector<bool> &habilita
         escreve(slot, slot, mascara);
 }
 
+// ---------------------------------------------------------------- simulator switches
+void Edicao_Parametros::Desabilita_Slider(int Sensor)
+{
+    QCheckBox *b = ctx_.simulaSensor.value(Sensor);
+    auto *s = qobject_cast<QAbstractSlider *>(ctx_.simulaSlider.value(Sensor));
+    if (!b || !s || Sensor >= m_.sensors)
+        return;
+    if (!b->isChecked()) {
+        s->setEnabled(false);
+        if (ctx_.simulaTemperatura)
+            ctx_.simulaTemperatura(Sensor, 0);
+    } else {
+        s->setEnabled(true);
+        s->setValue(valor(m_.tempS1 + Sensor) - m_.tempOffset);
+    }
+}
+
 // ---------------------------------------------------------------- wiring
 void Edicao_Parametros::Conecta()
 {
@@ -370,6 +388,9 @@ void Edicao_Parametros::Conecta()
         connect(c.resfGR1, &QPushButton::clicked, this, [this, device] { Set_Ventilacao_Forcada(device, 1); });
     if (c.resfGR2)
         connect(c.resfGR2, &QPushButton::clicked, this, [this, device] { Set_Ventilacao_Forcada(device, 2); });
+    for (int n = 0; n < ctx_.simulaSensor.size() && n < m_.sensors; ++n)
+        if (QCheckBox *b = ctx_.simulaSensor[n])
+            connect(b, &QCheckBox::toggled, this, [this, n] { Desabilita_Slider(n); });
     if (auto *reset = tela_.findChild<QPushButton *>(QStringLiteral("pushButton_") + QLatin1String(m_.code) +
                                                      QStringLiteral("_Reset_Temp")))
         connect(reset, &QPushButton::clicked, this, [this, device] { Reset_Temperatura_Maxima(device); });

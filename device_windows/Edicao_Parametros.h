@@ -18,6 +18,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 class QCheckBox;
 
@@ -34,6 +35,9 @@ struct Contexto_Edicao {
     // Per-sensor simulator check boxes (RVA, RVB: the simulator dialog's;
     // RVC: the window's own), greyed when their sensor is disabled.
     QVector<QCheckBox *> simulaSensor;
+    QVector<QWidget *> simulaSlider;   // their sliders (QAbstractSlider)
+    // The simulator's setter of one sensor's temperature (0-based sensor, value).
+    std::function<void(int sensor, int valor)> simulaTemperatura;
 };
 
 class Edicao_Parametros : public QObject {
@@ -80,6 +84,11 @@ public:
     // Writes the enable mask to ST_SEN when it differs from the slot; all
     // sensors off becomes all on.
     void Habilita_Desabilita_Sensor(const QVector<bool> &habilitado);
+
+    // A simulator sensor box changed: unticked, its slider is disabled and the
+    // simulated temperature set to 0; ticked, the slider comes back at the
+    // sensor's temperature.
+    void Desabilita_Slider(int Sensor);
 
 private:
     enum Campo { ATA, HDA, DTA, TRD, TAR, TAR2, HDR, ERS, DSPT, RASA, IOTC, PROTOCOLO, BAUDRATE };

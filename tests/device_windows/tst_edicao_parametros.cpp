@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
@@ -500,6 +501,47 @@ private slots:
         QCOMPARE(pendentes(), QVector<int>{});
         QCOMPARE(Read_Registro_RS485.value(Read_RVB_RESF), 1);
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), bitAlteracao(EQ_RVB));
+    }
+
+    // Simulator switches: ticked, the slider comes back at the sensor's
+    // temperature (RVC without its offset); unticked, the slider is disabled
+    // and the simulated temperature set to 0, also when the sensor itself is
+    // switched off.
+    void simulatorSwitches()
+    {
+        abre(EQ_RVB, false);
+        Read_Registro_RS485.setValue(Read_RVB_FIRMWARE, 1536);
+        Read_Registro_RS485.setValue(Read_RVB_ST_SEN, 15);
+        Read_Registro_RS485.setValue(Read_RVB_TEMP_S2, 253);
+        atualiza(EQ_RVB);
+        auto *box = app_->Tela_RVB_Simula->findChild<QCheckBox *>(QStringLiteral("checkBox_RVB_S2"));
+        auto *slider = app_->Tela_RVB_Simula->findChild<QSlider *>(QStringLiteral("verticalSlider_RVB_S2"));
+        QVERIFY(box && slider && box->isEnabled() && !slider->isEnabled());
+        box->click();
+        QVERIFY(slider->isEnabled());
+        QCOMPARE(slider->value(), 253);
+        box->click();
+        QVERIFY(!slider->isEnabled());
+
+        Tela_Dispositivo rvc(modelInfo(EQ_RVC));
+        QVector<QPair<int, int>> simulado;
+        Contexto_Edicao ctx;
+        ctx.simulaSensor = rvc.controles().simulaSensor;
+        ctx.simulaSlider = rvc.controles().simulaSlider;
+        ctx.simulaTemperatura = [&simulado](int sensor, int valor) { simulado << qMakePair(sensor, valor); };
+        Edicao_Parametros editor(rvc, ctx);
+        editor.Conecta();
+        Read_Registro_RS485.setValue(Read_RVC_TEMP_S3, 1253);
+        QCheckBox *s3 = rvc.controles().simulaSensor[SENSOR3];
+        auto *slider3 = qobject_cast<QSlider *>(rvc.controles().simulaSlider[SENSOR3]);
+        s3->setEnabled(true);
+        s3->click();
+        QVERIFY(slider3->isEnabled());
+        QCOMPARE(slider3->value(), 253);
+        QCOMPARE(simulado, (QVector<QPair<int, int>>{}));
+        rvc.controles().habilita[SENSOR3]->click();   // sensor 3 switched off
+        QVERIFY(!s3->isChecked() && !s3->isEnabled() && !slider3->isEnabled());
+        QCOMPARE(simulado, (QVector<QPair<int, int>>{{SENSOR3, 0}}));
     }
 
     // A handler called for another model, or a sensor the model has not, does nothing.
