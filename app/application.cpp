@@ -10,6 +10,7 @@
 #include "Imagens.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
+#include "Tela_Configuracao.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Close.h"
 
@@ -151,6 +152,7 @@ void VisualizerApp::constroiJanelas()
     constroiEstatisticas();
     constroiSimuladores();
     constroiAtualizacao();
+    telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config, scan, Tela_Error);
 
     // Unsaved-parameters warning: each button has one handler for the life of
     // the program; the mask is the one read when the dialog was last shown.
@@ -280,8 +282,8 @@ void VisualizerApp::show_tela_escolha()
 
     Ui::Maim_Mala_RV &ui = *App_show;
     connect(ui.actionExit, &QAction::triggered, tela_escolha, &QWidget::close);
-    connect(ui.action_Config, &QAction::triggered, this, [this] { mostra(Tela_App_Config); });
-    connect(ui.Button_Start_Config, &QPushButton::clicked, this, [this] { mostra(Tela_App_Config); });
+    connect(ui.action_Config, &QAction::triggered, this, [this] { Show_Tela_Configuracao(0); });
+    connect(ui.Button_Start_Config, &QPushButton::clicked, this, [this] { Show_Tela_Configuracao(0); });
     connect(ui.action_Rele_RVA, &QAction::triggered, this, &VisualizerApp::show_Tela_Scan_RVA);
     connect(ui.Button_Start_RVA, &QPushButton::clicked, this, &VisualizerApp::show_Tela_Scan_RVA);
     connect(ui.action_Rele_RVB, &QAction::triggered, this, &VisualizerApp::show_Tela_Scan_RVB);
@@ -296,6 +298,11 @@ void VisualizerApp::show_tela_escolha()
     connect(ui.actionTime, &QAction::triggered, this, [this] { mostra(Config_Time); });
     connect(ui.actionMapa, &QAction::triggered, this, [this] { mostra(Tela_Device_Mapa); });
     tela_escolha->show();
+}
+
+void VisualizerApp::Show_Tela_Configuracao(int Device)
+{
+    telaConfiguracao_->Show_Tela_Configuracao(Device);
 }
 
 void VisualizerApp::Manipula_Tela_Apresentacao()

@@ -17,6 +17,7 @@ class Atualiza_Tela;
 class QLabel;
 class QMainWindow;
 class QTreeWidget;
+class Tela_Configuracao;
 class Tela_Dispositivo;
 class Warning_Close;
 class Janela_Confirma_Fechar;
@@ -79,6 +80,11 @@ public:
     void show_tela_escolha();
     void Manipula_Tela_Apresentacao();
 
+    // The communication settings window for a model (EQ_RVA, EQ_RVB, EQ_RVC)
+    // or for none (0); opening it stops polling.
+    void Show_Tela_Configuracao(int Device);
+    Tela_Configuracao *telaConfiguracao() const { return telaConfiguracao_.get(); }
+
     // Scan commands (see ScanControl).
     void Set_Scan_Play() { scan.Set_Scan_Play(); }
     void Set_Scan_Pause() { scan.Set_Scan_Pause(); }
@@ -139,4 +145,5 @@ private:
     void mostraWarning(int mask);
     int warningMask_ = 0;
     std::unique_ptr<Atualiza_Tela> atualizaRVA_, atualizaRVB_, atualizaRVC_;
+    std::unique_ptr<Tela_Configuracao> telaConfiguracao_;
 };

@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Tela_Configuracao.h"
+
+#include "Arquivo_Texto.h"
+#include "Defaut_Setup.h"
+#include "Eq_01_RVA.h"
+#include "Eq_02_RVB.h"
+#include "Eq_03_RVC.h"
+#include "Imagens.h"
+#include "Mapa_RS485.h"
+#include "Port_Com_RS485.h"
+
+#include "ui_Config_Port.h"
+
+#include <QDir>
+#include <QIntValidator>
+#include <QMainWindow>
+#include <QSerialPortInfo>
+
+#include <cstdio>
+
+QStringList Portas_Seriais_Presentes()
+{
+    QStringList portas;
+    for (const QSerialPortInfo &p : QSerialPortInfo::availablePorts())
+        portas << p.systemLocation();
+    // The serial facility leaves out ports it cannot identify (no udev, ptys).
+    const struct {
+        const char *dir;
+        const char *filtro;
+    } nos[] = {{"/dev", "ttyUSB*"}, {"/dev", "ttyACM*"}, {"/dev", "ttyS*"}, {"/dev/serial/by-id", "*"}};
+    for (const auto &n : nos) {
+        const QDir d(QString::fromLatin1(n.dir));
+        for (const QString &nome : d.entryList({QString::fromLatin1(n.filtro)}, QDir::System | QDir::Files,
+                                               QDir::Name))
+            portas << d.filePath(nome);
+    }
+    portas.removeDuplicates();
+    return portas;
+}
+
+Tela_Configuracao::Tela_Configuracao(QMainWindow *janela, ScanControl &scan, QWidget *telaErro)
+    : janela_(janela), scan_(scan), telaErro_(telaErro)
+{
+    testaPorta = [](const QString &porta) { return supervisorio_Modbus.Test_Port_Serial(porta); };
+}
+
+Tela_Configuracao::~Tela_Configuracao() = default;
+
+void Tela_Configuracao::Show_Tela_Configuracao(int Device)
+{
+    if (telaErro_)
+        telaErro_->close();
+    janela_->close();
+
+    // Settings are changed only while no poll cycle runs: the worker ends at
+    // its next check and its end returns the scan to Stopped.
+    scan_.Set_Scan_Equipamento = false;
+    std::printf("Status da Porta Com:\n");
+    std::fflush(stdout);
+
+    // The previous opening's widgets go now, so that nothing of them is found or kept.
+    delete janela_->takeCentralWidget();
+    Config_ = std::make_unique<Ui::Configuration>();
+    Config_->setupUi(janela_);
+    janela_->setWindowIcon(carregaIcone(QStringLiteral("Imagem/128.png")));
+    Ui::Configuration &ui = *Config_;
+    connect(ui.pushButtonSalvar, &QPushButton::clicked, this, [this, Device] { Save_Setup_Comunicacao(Device); });
+    connect(ui.toolButton_Mostra_ApiKey, &QToolButton::toggled, ui.lineEdit_ApiKey,
+            [campo = ui.lineEdit_ApiKey](bool mostra) {
+                campo->setEchoMode(mostra ? QLineEdit::Normal : QLineEdit::Password);
+            });
+
+    init_serial_com_port_combo_box();
+    janela_->show();
+    janela_->raise();
+    janela_->activateWindow();
+
+    ui.checkBox_Inic_Registro->setChecked(supervisorio_Modbus.Get_Inicio_Registro() != 0);
+
+    const bool modelo = Device == EQ_RVA || Device == EQ_RVB || Device == EQ_RVC;
+    if (modelo) {
+        const int endereco = Device == EQ_RVA   ? supervisorio_Modbus.Get_Address_RVA()
+                             : Device == EQ_RVB ? supervisorio_Modbus.Get_Address_RVB()
+                                                : supervisorio_Modbus.Get_Address_RVC();
+        for (QSpinBox *s : {ui.spinBoxAddress, ui.spinBoxAddress_Firebase, ui.spinBoxAddress_IP})
+            s->setValue(endereco);
+    } else {
+        // No model: the TCP unit address is saved from its box, so it shows the stored one.
+        ui.spinBoxAddress_IP->setValue(supervisorio_Modbus.TCPAddress());
+    }
+    // The polling fields always show the stored periods: "Salvar" stores them
+    // back, so form texts would silently replace the periods in use.
+    for (QLineEdit *e : {ui.lineEdit_Pulling_RS485, ui.lineEdit_Pulling_Firebase, ui.lineEdit_Pulling_TCP})
+        e->setValidator(new QIntValidator(1, 3600000, e));
+    ui.lineEdit_Pulling_RS485->setText(QString::number(supervisorio_Modbus.Get_Pulling_RS485()));
+    ui.lineEdit_Pulling_Firebase->setText(QString::number(supervisorio_Modbus.Get_Pulling_Firebaise()));
+    ui.lineEdit_Pulling_TCP->setText(QString::number(supervisorio_Modbus.Get_Pulling_TCP()));
+
+    ui.spinBox_Error_Retries->setValue(supervisorio_Modbus.Get_Retries_Comunicacao());
+
+    connect(ui.groupBox_RS485, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(1); });
+    connect(ui.groupBox_TCP_IP, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(2); });
+    connect(ui.groupBox_Firebase, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(3); });
+    connect(ui.checkBox_Inic_Registro, &QCheckBox::stateChanged, this, &Tela_Configuracao::Check_Inic_Registro);
+
+    // Any other stored value is no transport: no group is shown ticked, since
+    // "Salvar" would not make a ticked one current.
+    const QString transporte = supervisorio_Modbus.Get_SerialEnable();
+    ui.groupBox_RS485->setChecked(transporte == COM_RS485);
+    ui.groupBox_TCP_IP->setChecked(transporte == COM_TCP);
+    ui.groupBox_Firebase->setChecked(transporte == COM_Firebase);
+}
+
+void Tela_Configuracao::init_serial_com_port_combo_box()
+{
+    Ui::Configuration &ui = *Config_;
+    if (supervisorio_Modbus.Read_Conf_Salva().size() < 17)
+        supervisorio_Modbus.Write_Config_Comunicacao();
+
+    // The stored port is always offered, whether or not it can be opened now.
+    const QString armazenada = supervisorio_Modbus.Get_SerialPort();
+    if (!armazenada.isEmpty())
+        ui.comboBoxComPort->addItem(armazenada);
+    for (const QString &porta : portasPresentes ? portasPresentes() : QStringList()) {
+        if (ui.comboBoxComPort->findText(porta) >= 0)
+            continue;
+        if (testaPorta && testaPorta(porta)) {
+            ui.comboBoxComPort->addItem(porta);
+        } else {
+            std::printf("%s não existe\n", qPrintable(porta));
+        }
+    }
+    std::fflush(stdout);
+    ui.comboBoxComPort->setCurrentIndex(qMax(0, ui.comboBoxComPort->findText(armazenada)));
+
+    ui.comboBoxBaudRate->setCurrentIndex(supervisorio_Modbus.Get_BaudRate());
+    // A code without an item (stop bits 1.5) leaves the box empty; saving then keeps the code.
+    ui.comboBoxParity->setCurrentIndex(supervisorio_Modbus.Get_Parity());
+    ui.comboBoxStopBits->setCurrentIndex(supervisorio_Modbus.Get_StopBits());
+
+    ui.lineEditPollTime->setText(Texto_Real(supervisorio_Modbus.Get_TimeOut()));
+    ui.lineEdit_IP_Address->setText(supervisorio_Modbus.Get_TCP_IP());
+    ui.lineEdit_Port->setText(QString::number(supervisorio_Modbus.Get_PORT_TCP_IP()));
+
+    // An empty value stays empty (the supervisor keeps it in its place in
+    // the file); the form's hint is then shown greyed.
+    const struct {
+        QLineEdit *campo;
+        QString valor;
+    } firebase[] = {{ui.lineEdit_ApiKey, supervisorio_Modbus.FirebaseApiKey()},
+                    {ui.lineEdit_Mac_ID, supervisorio_Modbus.FirebaseMac_ID()},
+                    {ui.lineEdit_ProjectId, supervisorio_Modbus.FirebaseProjectId()}};
+    for (const auto &f : firebase) {
+        f.campo->setPlaceholderText(f.campo->text());
+        f.campo->setText(f.valor);
+    }
+    ui.spinBoxAddress_Firebase->setValue(supervisorio_Modbus.FirebaseAddress());
+}
+
+void Tela_Configuracao::Configura_Comunicacao(int Opcao)
+{
+    Ui::Configuration &ui = *Config_;
+    QGroupBox *grupos[] = {ui.groupBox_RS485, ui.groupBox_TCP_IP, ui.groupBox_Firebase};
+    const QString transportes[] = {COM_RS485, COM_TCP, COM_Firebase};
+    if (Opcao < 1 || Opcao > 3)
+        return;
+    QGroupBox *clicado = grupos[Opcao - 1];
+    supervisorio_Modbus.Set_SerialEnable(clicado->isChecked() ? transportes[Opcao - 1] : QString());
+    for (QGroupBox *g : grupos) {
+        if (g != clicado)
+            g->setChecked(false);
+    }
+}
+
+void Tela_Configuracao::Check_Inic_Registro(int state)
+{
+    supervisorio_Modbus.Set_Inicio_Registro(state == Qt::Unchecked ? 0 : 2);
+}
+
+void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
+{
+    Ui::Configuration &ui = *Config_;
+    Supervisorio_Modbus &s = supervisorio_Modbus;
+
+    const QString porta = ui.comboBoxComPort->currentText().trimmed();
+    s.Set_TimeOut(ui.lineEditPollTime->text());
+    s.Set_BaudRate(ui.comboBoxBaudRate->currentText().toInt());
+    if (ui.comboBoxStopBits->currentIndex() >= 0)
+        s.Set_StopBits(ui.comboBoxStopBits->currentIndex());
+    s.Set_SerialPort(porta);
+    if (ui.comboBoxParity->currentIndex() >= 0)
+        s.Set_Parity(ui.comboBoxParity->currentIndex());
+    s.Set_TCP_IP(ui.lineEdit_IP_Address->text().trimmed());
+    s.Set_PORT_TCP_IP(ui.lineEdit_Port->text());
+
+    if (!ui.lineEdit_Pulling_RS485->text().isEmpty())
+        s.Set_Pulling_RS485(ui.lineEdit_Pulling_RS485->text());
+    else
+        ui.lineEdit_Pulling_RS485->setText(QString::number(s.Get_Pulling_RS485()));
+    s.Set_Pulling_Firebaise(ui.lineEdit_Pulling_Firebase->text());
+    s.Set_Pulling_TCP(ui.lineEdit_Pulling_TCP->text());
+
+    // The model's address comes from the box of the transport in use; with
+    // no transport chosen there is no such box and the address stays.
+    if (Device == EQ_RVA || Device == EQ_RVB || Device == EQ_RVC) {
+        const QString transporte = s.Get_SerialEnable();
+        const QSpinBox *caixa = transporte == COM_RS485      ? ui.spinBoxAddress
+                                : transporte == COM_Firebase ? ui.spinBoxAddress_Firebase
+                                : transporte == COM_TCP      ? ui.spinBoxAddress_IP
+                                                             : nullptr;
+        if (caixa) {
+            const int endereco = caixa->value();
+            if (Device == EQ_RVA) {
+                s.Set_Address_RVA(endereco);
+                Configura_Endereco_RVA(endereco);
+            } else if (Device == EQ_RVB) {
+                s.Set_Address_RVB(endereco);
+                Configura_Endereco_RVB(endereco);
+            } else {
+                s.Set_Address_RVC(endereco);
+                Configura_Endereco_RVC(endereco);
+            }
+        }
+    }
+
+    s.Set_SerialPort(porta);
+    s.FirebaseApiKey(ui.lineEdit_ApiKey->text().trimmed());
+    s.FirebaseMac_ID(ui.lineEdit_Mac_ID->text().trimmed());
+    s.FirebaseProjectId(ui.lineEdit_ProjectId->text().trimmed());
+    const QString enderecoFirebase = QString::number(ui.spinBoxAddress_Firebase->value());
+    s.FirebaseAddress(enderecoFirebase);
+    std::printf("Firebase Address: %s\n", qPrintable(enderecoFirebase));
+    s.TCPAddress(ui.spinBoxAddress_IP->value());
+    s.Set_Retries_Comunicacao(ui.spinBox_Error_Retries->value());
+
+    if (!s.Write_Config_Comunicacao()) {
+        // The window stays open with what was typed: nothing is lost silently.
+        std::printf("%s: arquivo não pode ser gravado\n", qPrintable(s.Arquivo_Config()));
+        std::fflush(stdout);
+        return;
+    }
+    std::fflush(stdout);
+    janela_->close();
+}

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tela_Configuracao: the communication settings window ("Port Comm"). Moves
+// values between the form Ui_Configuration and the supervisor's settings; the
+// settings, their fallbacks and Config.Conf are the supervisor's. The form is
+// built anew on each opening, so nothing typed and not saved survives a close.
+// GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QMainWindow;
+class QWidget;
+class ScanControl;
+
+namespace Ui {
+class Configuration;
+}
+
+// The serial ports to offer: those the serial facility lists, merged with the
+// device nodes it does not list (USB and ACM adapters, ttyS, /dev/serial/by-id).
+QStringList Portas_Seriais_Presentes();
+
+class Tela_Configuracao : public QObject {
+    Q_OBJECT
+public:
+    // `janela` is the application's settings window, `telaErro` the
+    // communication error window that an opening closes.
+    Tela_Configuracao(QMainWindow *janela, ScanControl &scan, QWidget *telaErro);
+    ~Tela_Configuracao() override;
+
+    // Opens the window for a model (EQ_RVA, EQ_RVB, EQ_RVC) or for none (0).
+    // Stops polling: the run flag is cleared and the running worker ends.
+    void Show_Tela_Configuracao(int Device);
+    // Fills the fields from the settings.
+    void init_serial_com_port_combo_box();
+    // A click on the RS-485 (1), TCP/IP (2) or Firebase (3) group: the
+    // transport changes at once; at most one group stays ticked.
+    void Configura_Comunicacao(int Opcao);
+    // "Previous version 6.0": the register-start setting (0 clear, 2 ticked).
+    void Check_Inic_Registro(int state);
+    // "Salvar": stores every field, writes Config.Conf and closes the window.
+    // Device is the model the window was opened with.
+    void Save_Setup_Comunicacao(int Device);
+
+    // The form of the latest opening (null before the first).
+    Ui::Configuration *Config() const { return Config_.get(); }
+
+    // The ports offered besides the stored one, and whether one can be opened.
+    std::function<QStringList()> portasPresentes = Portas_Seriais_Presentes;
+    std::function<bool(const QString &)> testaPorta;
+
+private:
+    QMainWindow *janela_;
+    ScanControl &scan_;
+    QWidget *telaErro_;
+    std::unique_ptr<Ui::Configuration> Config_;
+};

@@ -1,0 +1,566 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The communication settings window on its real form: fields filled from the
+// settings, transport groups, saving to Config.Conf with the setters'
+// fallbacks, model addresses, the port list, stopping the scan on opening,
+// and the API key kept out of the trace.
+#include "Defaut_Setup.h"
+#include "Mapa_RS485.h"
+#include "Tela_Configuracao.h"
+#include "Tela_Dispositivo.h"
+#include "TestSupport.h"
+#include "application.h"
+
+#include "ui_Config_Port.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMainWindow>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// A 39-character key that appears nowhere else.
+const QString CHAVE = QStringLiteral("AIzaTESTKEY-unico-0123456789abcdefghijk");
+
+// Config.Conf with a value in every field that differs from the built-in one.
+QStringList confPadraoTeste()
+{
+    return {QStringLiteral("-> Serial"), QStringLiteral("/dev/ttyCALVETRA9"), QStringLiteral("9600"),
+            QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("2.5"),
+            QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("8"), QString(),
+            QStringLiteral("-> Firebase"), CHAVE, QStringLiteral("AA:BB:CC:DD:EE:FF"),
+            QStringLiteral("projeto-teste"), QStringLiteral("12"), QString(),
+            QStringLiteral("-> TCP IP"), QStringLiteral("10.0.0.5"), QStringLiteral("1502"),
+            QStringLiteral("3"), QString(),
+            QStringLiteral("-> Comunicacao"), QStringLiteral("COM_TCP"), QStringLiteral("700"),
+            QStringLiteral("30"), QStringLiteral("20"), QStringLiteral("7"), QStringLiteral("2")};
+}
+
+void gravaConf(const QStringList &linhas)
+{
+    QDir().mkpath(QStringLiteral("Conf"));
+    QFile f(QStringLiteral("Conf/Config.Conf"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(linhas.join(QLatin1Char('\n')).toLocal8Bit() + '\n');
+}
+
+// The file's lines (line 1 at index 0), without the line ends.
+QStringList leConf()
+{
+    QFile f(QStringLiteral("Conf/Config.Conf"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList l = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
+    if (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+// Everything written to standard output while it runs.
+template <class F>
+QByteArray saidaDe(F &&f)
+{
+    std::fflush(stdout);
+    char nome[] = "/tmp/calvetra_saidaXXXXXX";
+    const int fd = mkstemp(nome);
+    const int antigo = dup(1);
+    dup2(fd, 1);
+    f();
+    std::fflush(stdout);
+    dup2(antigo, 1);
+    ::close(antigo);
+    QFile arq(QString::fromLocal8Bit(nome));
+    arq.open(QIODevice::ReadOnly);
+    const QByteArray saida = arq.readAll();
+    ::close(fd);
+    unlink(nome);
+    return saida;
+}
+
+int enderecoDosSlots(int device, bool leitura, bool *uniforme)
+{
+    const ModelInfo &m = modelInfo(device);
+    const int primeiro = leitura ? Read_Registro_RS485.get(m.base).Address : Write_Registro_RS485.get(m.base).Address;
+    *uniforme = true;
+    for (int i = m.base; i < m.end; ++i) {
+        const int a = leitura ? Read_Registro_RS485.get(i).Address : Write_Registro_RS485.get(i).Address;
+        if (a != primeiro)
+            *uniforme = false;
+    }
+    return primeiro;
+}
+
+} // namespace
+
+class TestTelaConfiguracao : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<VisualizerApp> app_;
+
+    Ui::Configuration &ui() { return *app_->telaConfiguracao()->Config(); }
+    QMainWindow *janela() { return app_->Tela_App_Config; }
+
+    // Opens the window from a device window's communication action.
+    void abreDaTela(int device)
+    {
+        if (device == EQ_RVB)
+            app_->show_Tela_Scan_RVB();
+        else if (device == EQ_RVC)
+            app_->show_Tela_Scan_RVC();
+        else
+            app_->show_Tela_Scan_RVA();
+        QAction *acao = app_->telaDe(device)->controles().acaoComunicacao;
+        QVERIFY(acao);
+        acao->trigger();
+    }
+
+    // A user's click on a checkable group's box (the space key on it).
+    static void clicaGrupo(QGroupBox *g) { QTest::keyClick(g, Qt::Key_Space); }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        Mapa_RS485_Reset();
+        gravaConf(confPadraoTeste());
+        supervisorio_Modbus.Inicializa(dir_->path());
+        app_ = std::make_unique<VisualizerApp>();
+        // No real device nodes in the list unless a test asks for them.
+        app_->telaConfiguracao()->portasPresentes = [] { return QStringList(); };
+    }
+
+    void cleanup()
+    {
+        app_.reset();
+        dir_.reset();
+    }
+
+    void formAsBuilt()
+    {
+        app_->Show_Tela_Configuracao(0);
+        QMainWindow *j = janela();
+        QVERIFY(j->isVisible());
+        QCOMPARE(j->windowTitle(), QStringLiteral("Port Comm"));
+        QCOMPARE(j->size(), QSize(350, 490));
+        QCOMPARE(j->minimumSize(), QSize(350, 490));
+        QCOMPARE(j->windowModality(), Qt::ApplicationModal);
+        QVERIFY(!j->windowIcon().isNull());
+
+        Ui::Configuration &u = ui();
+        const auto itens = [](QComboBox *c) {
+            QStringList l;
+            for (int i = 0; i < c->count(); ++i)
+                l << c->itemText(i);
+            return l;
+        };
+        QCOMPARE(u.comboBoxComPort->itemText(0), QStringLiteral("None"));
+        QCOMPARE(itens(u.comboBoxBaudRate), QStringList({"2400", "4800", "9600", "19200", "38400", "57600"}));
+        QCOMPARE(itens(u.comboBoxParity), QStringList({"Par", "Impar", "None"}));
+        QCOMPARE(itens(u.comboBoxStopBits), QStringList({"1", "2"}));
+        QCOMPARE(u.groupBox_RS485->title(), QStringLiteral("Comunicação Serial"));
+        QCOMPARE(u.groupBox_TCP_IP->title(), QStringLiteral("Comunicação TCP/IP"));
+        QCOMPARE(u.groupBox_Firebase->title(), QStringLiteral("Comunicação Firebase"));
+        QCOMPARE(u.checkBox_Inic_Registro->text(), QStringLiteral("Previous version 6.0"));
+        QCOMPARE(u.pushButtonSalvar->text(), QStringLiteral("Salvar"));
+        QCOMPARE(u.lineEdit_ProjectId->maxLength(), 50);
+        QCOMPARE(u.lineEdit_ApiKey->echoMode(), QLineEdit::Password);
+        const struct {
+            QSpinBox *s;
+            int min, max;
+        } spins[] = {{u.spinBoxAddress, 1, 254}, {u.spinBoxAddress_IP, 1, 254},
+                     {u.spinBoxAddress_Firebase, 1, 254}, {u.spinBox_Error_Retries, 1, 60}};
+        for (const auto &s : spins) {
+            QCOMPARE(s.s->minimum(), s.min);
+            QCOMPARE(s.s->maximum(), s.max);
+        }
+        // Every field and its label is inside the window as laid out.
+        for (QWidget *w : j->findChildren<QWidget *>()) {
+            if (!w->isVisible())
+                continue;
+            const QRect r(w->mapTo(j, QPoint(0, 0)), w->size());
+            QVERIFY2(j->rect().contains(r), qPrintable(w->objectName()));
+        }
+    }
+
+    void fieldsFromSettings()
+    {
+        app_->Show_Tela_Configuracao(0);
+        Ui::Configuration &u = ui();
+        QCOMPARE(u.comboBoxComPort->currentText(), QStringLiteral("/dev/ttyCALVETRA9"));
+        QCOMPARE(u.comboBoxBaudRate->currentText(), QStringLiteral("9600"));
+        QCOMPARE(u.comboBoxParity->currentIndex(), 1);
+        QCOMPARE(u.comboBoxStopBits->currentIndex(), 1);
+        QCOMPARE(u.lineEditPollTime->text(), QStringLiteral("2.5"));
+        QCOMPARE(u.lineEdit_IP_Address->text(), QStringLiteral("10.0.0.5"));
+        QCOMPARE(u.lineEdit_Port->text(), QStringLiteral("1502"));
+        QCOMPARE(u.lineEdit_ApiKey->text(), CHAVE);
+        QCOMPARE(u.lineEdit_Mac_ID->text(), QStringLiteral("AA:BB:CC:DD:EE:FF"));
+        QCOMPARE(u.lineEdit_ProjectId->text(), QStringLiteral("projeto-teste"));
+        QCOMPARE(u.spinBoxAddress_Firebase->value(), 12);
+        QCOMPARE(u.spinBoxAddress_IP->value(), 3);   // no model: the stored TCP unit address
+        QCOMPARE(u.lineEdit_Pulling_RS485->text(), QStringLiteral("700"));
+        QCOMPARE(u.lineEdit_Pulling_Firebase->text(), QStringLiteral("30"));
+        QCOMPARE(u.lineEdit_Pulling_TCP->text(), QStringLiteral("20"));
+        QCOMPARE(u.spinBox_Error_Retries->value(), 7);
+        QVERIFY(u.checkBox_Inic_Registro->isChecked());
+        QVERIFY(u.groupBox_TCP_IP->isChecked());
+        QVERIFY(!u.groupBox_RS485->isChecked());
+        QVERIFY(!u.groupBox_Firebase->isChecked());
+        // Filling the box is not a user's change of the setting.
+        QCOMPARE(supervisorio_Modbus.Get_Inicio_Registro(), 2);
+    }
+
+    // An empty API key (kept in its place by the file's layout) shows empty,
+    // with the hint greyed, and the fields after it are not shifted.
+    void emptyKeyShowsHint()
+    {
+        QStringList conf = confPadraoTeste();
+        conf[12] = QString();
+        gravaConf(conf);
+        supervisorio_Modbus.Inicializa(dir_->path());
+        app_->Show_Tela_Configuracao(0);
+        QCOMPARE(ui().lineEdit_ApiKey->text(), QString());
+        QCOMPARE(ui().lineEdit_ApiKey->placeholderText(), QStringLiteral("xxxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxxxxxxx"));
+        QCOMPARE(ui().lineEdit_Mac_ID->text(), QStringLiteral("AA:BB:CC:DD:EE:FF"));
+        QCOMPARE(ui().lineEdit_ProjectId->text(), QStringLiteral("projeto-teste"));
+        QCOMPARE(ui().spinBoxAddress_Firebase->value(), 12);
+        QVERIFY(ui().groupBox_TCP_IP->isChecked());
+    }
+
+    void shortFileIsRewritten()
+    {
+        gravaConf({QStringLiteral("-> Serial"), QStringLiteral("COM7"), QStringLiteral("9600")});
+        app_->Show_Tela_Configuracao(0);
+        const QStringList l = leConf();
+        QCOMPARE(l.size(), LINHAS_CONFIG);
+        QCOMPARE(l.at(1), QStringLiteral("/dev/ttyCALVETRA9"));   // from the values in memory
+        QCOMPARE(l.at(23), QStringLiteral("COM_TCP"));
+    }
+
+    void openedFromModel_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("address");
+        QTest::newRow("RVA") << int(EQ_RVA) << 4;
+        QTest::newRow("RVB") << int(EQ_RVB) << 6;
+        QTest::newRow("RVC") << int(EQ_RVC) << 8;
+    }
+    void openedFromModel()
+    {
+        QFETCH(int, device);
+        QFETCH(int, address);
+        abreDaTela(device);
+        QVERIFY(janela()->isVisible());
+        Ui::Configuration &u = ui();
+        for (QSpinBox *s : {u.spinBoxAddress, u.spinBoxAddress_Firebase, u.spinBoxAddress_IP})
+            QCOMPARE(s->value(), address);
+        // The stored periods, whatever the model: saving stores them back.
+        QCOMPARE(u.lineEdit_Pulling_RS485->text(), QStringLiteral("700"));
+        QCOMPARE(u.lineEdit_Pulling_Firebase->text(), QStringLiteral("30"));
+        QCOMPARE(u.lineEdit_Pulling_TCP->text(), QStringLiteral("20"));
+    }
+
+    void savingWritesTheFile()
+    {
+        app_->Show_Tela_Configuracao(0);
+        Ui::Configuration &u = ui();
+        clicaGrupo(u.groupBox_RS485);
+        u.comboBoxBaudRate->setCurrentIndex(5);
+        u.comboBoxParity->setCurrentIndex(2);
+        u.comboBoxStopBits->setCurrentIndex(0);
+        u.lineEditPollTime->setText(QStringLiteral("0.75"));
+        u.lineEdit_IP_Address->setText(QStringLiteral("192.168.7.9"));
+        u.lineEdit_Port->setText(QStringLiteral("5020"));
+        u.lineEdit_ApiKey->setText(CHAVE.toUpper());
+        u.lineEdit_Mac_ID->setText(QStringLiteral("11:22:33:44:55:66"));
+        u.lineEdit_ProjectId->setText(QStringLiteral("outro-projeto"));
+        u.spinBoxAddress_Firebase->setValue(21);
+        u.spinBoxAddress_IP->setValue(5);
+        u.lineEdit_Pulling_RS485->setText(QStringLiteral("800"));
+        u.lineEdit_Pulling_Firebase->setText(QStringLiteral("45"));
+        u.lineEdit_Pulling_TCP->setText(QStringLiteral("15"));
+        u.spinBox_Error_Retries->setValue(33);
+        QTest::mouseClick(u.pushButtonSalvar, Qt::LeftButton);
+
+        QVERIFY(!janela()->isVisible());
+        const QStringList l = leConf();
+        QCOMPARE(l.size(), LINHAS_CONFIG);
+        const struct {
+            int linha;   // 1-based, as in the file
+            const char *valor;
+        } esperado[] = {
+            {1, "-> Serial"}, {2, "/dev/ttyCALVETRA9"}, {3, "57600"}, {4, "2"}, {5, "0"}, {6, "8"},
+            {7, "0.75"}, {8, "4"}, {9, "6"}, {10, "8"}, {11, ""}, {12, "-> Firebase"},
+            {14, "11:22:33:44:55:66"}, {15, "outro-projeto"}, {16, "21"}, {17, ""}, {18, "-> TCP IP"},
+            {19, "192.168.7.9"}, {20, "5020"}, {21, "5"}, {22, ""}, {23, "-> Comunicacao"},
+            {24, "COM_RS485"}, {25, "800"}, {26, "45"}, {27, "15"}, {28, "33"}, {29, "2"},
+        };
+        for (const auto &e : esperado)
+            QCOMPARE(l.at(e.linha - 1), QString::fromUtf8(e.valor));
+        QCOMPARE(l.at(12), CHAVE.toUpper());
+
+        // Saving from the main window changes no model's slots.
+        bool uniforme = false;
+        QCOMPARE(enderecoDosSlots(EQ_RVB, true, &uniforme), DEFAULT_ADDRESS_RVB);
+        QCOMPARE(supervisorio_Modbus.Get_Address_RVB(), 6);
+    }
+
+    void invalidEntriesFallBack_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("linha");   // 1-based
+        QTest::addColumn<QString>("gravado");
+        QTest::addColumn<QString>("mostrado");   // the field after saving
+        QTest::newRow("time-out abc") << "lineEditPollTime" << "abc" << 7 << "1.0" << "abc";
+        QTest::newRow("time-out zero") << "lineEditPollTime" << "0" << 7 << "1.0" << "0";
+        QTest::newRow("TCP port x") << "lineEdit_Port" << "x" << 20 << "502" << "x";
+        QTest::newRow("RS-485 poll x keeps") << "lineEdit_Pulling_RS485" << "x" << 25 << "700" << "x";
+        QTest::newRow("RS-485 poll empty") << "lineEdit_Pulling_RS485" << "" << 25 << "700" << "700";
+        QTest::newRow("Firebase poll x keeps") << "lineEdit_Pulling_Firebase" << "x" << 26 << "30" << "x";
+        QTest::newRow("TCP poll x keeps") << "lineEdit_Pulling_TCP" << "x" << 27 << "20" << "x";
+    }
+    void invalidEntriesFallBack()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, texto);
+        QFETCH(int, linha);
+        QFETCH(QString, gravado);
+        QFETCH(QString, mostrado);
+        app_->Show_Tela_Configuracao(0);
+        auto *e = janela()->findChild<QLineEdit *>(campo);
+        QVERIFY(e);
+        e->setText(texto);
+        ui().pushButtonSalvar->click();
+        QCOMPARE(leConf().value(linha - 1), gravado);
+        QCOMPARE(e->text(), mostrado);
+    }
+
+    // A click on a group makes its transport current at once, without saving.
+    void transportGroups_data()
+    {
+        QTest::addColumn<QString>("inicial");
+        QTest::addColumn<int>("grupo");   // 0 RS-485, 1 TCP/IP, 2 Firebase
+        QTest::addColumn<QString>("transporte");
+        QTest::addColumn<int>("marcado");   // the group left ticked, -1 none
+        QTest::newRow("tick TCP") << "COM_RS485" << 1 << "COM_TCP" << 1;
+        QTest::newRow("tick Firebase") << "COM_TCP" << 2 << "COM_Firebase" << 2;
+        QTest::newRow("tick RS-485") << "COM_Firebase" << 0 << "COM_RS485" << 0;
+        QTest::newRow("untick the ticked") << "COM_TCP" << 1 << "" << -1;
+    }
+    void transportGroups()
+    {
+        QFETCH(QString, inicial);
+        QFETCH(int, grupo);
+        QFETCH(QString, transporte);
+        QFETCH(int, marcado);
+        supervisorio_Modbus.Set_SerialEnable(inicial);
+        app_->Show_Tela_Configuracao(0);
+        Ui::Configuration &u = ui();
+        QGroupBox *grupos[] = {u.groupBox_RS485, u.groupBox_TCP_IP, u.groupBox_Firebase};
+        clicaGrupo(grupos[grupo]);
+        for (int g = 0; g < 3; ++g)
+            QCOMPARE(grupos[g]->isChecked(), g == marcado);
+        QCOMPARE(supervisorio_Modbus.Get_SerialEnable(), transporte);
+        janela()->close();
+        QCOMPARE(supervisorio_Modbus.Get_SerialEnable(), transporte);
+        QCOMPARE(leConf().value(23), QStringLiteral("COM_TCP"));   // the file waits for "Salvar"
+    }
+
+    // A stored "None" is no transport: no group is shown ticked.
+    void noTransportTicksNoGroup()
+    {
+        supervisorio_Modbus.Set_SerialEnable(QStringLiteral("None"));
+        app_->Show_Tela_Configuracao(0);
+        QVERIFY(!ui().groupBox_RS485->isChecked());
+        QVERIFY(!ui().groupBox_TCP_IP->isChecked());
+        QVERIFY(!ui().groupBox_Firebase->isChecked());
+    }
+
+    // The box belongs to the serial group (register numbering is RS-485's).
+    void previousVersionBox()
+    {
+        app_->Show_Tela_Configuracao(0);
+        QVERIFY(!ui().checkBox_Inic_Registro->isEnabled());   // stored transport TCP
+        janela()->close();
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        app_->Show_Tela_Configuracao(0);
+        QCheckBox *c = ui().checkBox_Inic_Registro;
+        QTest::mouseClick(c, Qt::LeftButton);
+        QVERIFY(!c->isChecked());
+        QCOMPARE(supervisorio_Modbus.Get_Inicio_Registro(), 0);
+        QTest::mouseClick(c, Qt::LeftButton);
+        QCOMPARE(supervisorio_Modbus.Get_Inicio_Registro(), 2);
+    }
+
+    // The model's address comes from the box of the transport in use.
+    void savingSetsModelAddress_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("transporte");
+        QTest::addColumn<int>("esperado");
+        // spinBoxAddress 9, spinBoxAddress_IP 10, spinBoxAddress_Firebase 11
+        QTest::newRow("RVB serial") << int(EQ_RVB) << "COM_RS485" << 9;
+        QTest::newRow("RVB TCP") << int(EQ_RVB) << "COM_TCP" << 10;
+        QTest::newRow("RVA Firebase") << int(EQ_RVA) << "COM_Firebase" << 11;
+        QTest::newRow("RVC serial") << int(EQ_RVC) << "COM_RS485" << 9;
+        QTest::newRow("RVB no transport keeps") << int(EQ_RVB) << "" << 6;
+    }
+    void savingSetsModelAddress()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, transporte);
+        QFETCH(int, esperado);
+        supervisorio_Modbus.Set_SerialEnable(transporte);
+        abreDaTela(device);
+        Ui::Configuration &u = ui();
+        u.spinBoxAddress->setValue(9);
+        u.spinBoxAddress_IP->setValue(10);
+        u.spinBoxAddress_Firebase->setValue(11);
+        const int antes = device == EQ_RVA ? Read_Registro_RS485.get(modelInfo(EQ_RVB).base).Address
+                                           : Read_Registro_RS485.get(modelInfo(EQ_RVA).base).Address;
+        u.pushButtonSalvar->click();
+
+        const int guardado = device == EQ_RVA   ? supervisorio_Modbus.Get_Address_RVA()
+                             : device == EQ_RVB ? supervisorio_Modbus.Get_Address_RVB()
+                                                : supervisorio_Modbus.Get_Address_RVC();
+        QCOMPARE(guardado, esperado);
+        if (!transporte.isEmpty()) {
+            for (bool leitura : {true, false}) {
+                bool uniforme = false;
+                QCOMPARE(enderecoDosSlots(device, leitura, &uniforme), esperado);
+                QVERIFY(uniforme);
+            }
+        }
+        // Another model's slots are untouched.
+        const int outro = device == EQ_RVA ? EQ_RVB : EQ_RVA;
+        QCOMPARE(Read_Registro_RS485.get(modelInfo(outro).base).Address, antes);
+    }
+
+    void portList()
+    {
+        // A pty's slave end stands for a present port that opens; a missing
+        // device node for one that does not.
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        const QString presente = QString::fromLocal8Bit(ptsname(master));
+        const QString ausente = QStringLiteral("/dev/ttyCALVETRA_ausente");
+        app_->telaConfiguracao()->portasPresentes = [&] { return QStringList{presente, ausente}; };
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+
+        QByteArray saida = saidaDe([&] { app_->Show_Tela_Configuracao(0); });
+        QComboBox *c = ui().comboBoxComPort;
+        QCOMPARE(c->itemText(0), QStringLiteral("None"));
+        QCOMPARE(c->itemText(1), QStringLiteral("/dev/ttyCALVETRA9"));   // stored, though it cannot open
+        QVERIFY(c->findText(presente) >= 0);
+        QCOMPARE(c->findText(ausente), -1);
+        QVERIFY(saida.contains((ausente + QStringLiteral(" não existe")).toLocal8Bit()));
+        QVERIFY(saida.contains("Status da Porta Com:"));
+
+        // Any path the user types is taken.
+        QVERIFY(c->isEditable());
+        c->clearEditText();
+        QTest::keyClicks(c, QStringLiteral("/run/calvetra/ttyV0"));
+        ui().pushButtonSalvar->click();
+        QCOMPARE(supervisorio_Modbus.Get_SerialPort(), QStringLiteral("/run/calvetra/ttyV0"));
+        QCOMPARE(leConf().value(1), QStringLiteral("/run/calvetra/ttyV0"));
+        ::close(master);
+
+        // The typed port is offered on the next opening.
+        app_->Show_Tela_Configuracao(0);
+        QCOMPARE(ui().comboBoxComPort->currentText(), QStringLiteral("/run/calvetra/ttyV0"));
+    }
+
+    // The device nodes the serial facility does not list are offered too.
+    void presentPortsIncludeDeviceNodes()
+    {
+        QStringList portas = Portas_Seriais_Presentes();
+        QCOMPARE(portas.removeDuplicates(), 0);
+        const QDir dev(QStringLiteral("/dev"));
+        const QStringList nos = dev.entryList({QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"),
+                                               QStringLiteral("ttyACM*")}, QDir::System | QDir::Files);
+        if (nos.isEmpty())
+            QSKIP("no serial device nodes on this machine");
+        for (const QString &n : nos)
+            QVERIFY2(portas.contains(dev.filePath(n)), qPrintable(n));
+    }
+
+    // The form is built anew: nothing typed and not saved survives a close.
+    void rebuiltOnEachOpening()
+    {
+        app_->Show_Tela_Configuracao(0);
+        ui().lineEdit_IP_Address->setText(QStringLiteral("1.2.3.4"));
+        janela()->close();
+        app_->Show_Tela_Configuracao(0);
+        QCOMPARE(ui().lineEdit_IP_Address->text(), QStringLiteral("10.0.0.5"));
+        QCOMPARE(janela()->findChildren<QComboBox *>(QStringLiteral("comboBoxComPort")).size(), 1);
+        // One handler per click: the trace line of a save appears once.
+        const QByteArray saida = saidaDe([&] { ui().pushButtonSalvar->click(); });
+        QCOMPARE(saida.count("Firebase Address: 12"), 1);
+    }
+
+    void savingFailureKeepsWindowOpen()
+    {
+        app_->Show_Tela_Configuracao(0);
+        QVERIFY(QFile::remove(QStringLiteral("Conf/Config.Conf")));
+        QVERIFY(QDir().mkpath(QStringLiteral("Conf/Config.Conf")));   // a directory cannot be replaced by the file
+        ui().pushButtonSalvar->click();
+        QVERIFY(janela()->isVisible());
+    }
+
+    void openingStopsTheScan()
+    {
+        std::atomic<bool> noLaco{false};
+        std::atomic<bool> saiu{false};
+        const auto laco = [&](ScanControl &s) {
+            noLaco = true;
+            while (s.Scan_Ativo())
+                QThread::msleep(2);
+            saiu = true;
+        };
+        app_->scan.setLoops({laco, laco, laco});
+        supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
+        supervisorio_Modbus.Set_AlteracaoParametros();
+        app_->Set_Scan_Play();
+        QTRY_VERIFY(noLaco.load());
+        QVERIFY(app_->scan.workerActive());
+
+        app_->Show_Tela_Configuracao(0);
+        QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
+        QTRY_VERIFY(saiu.load());
+        QTRY_VERIFY(!app_->scan.workerActive());
+        QCOMPARE(app_->scan.workersStarted(), 1);
+        QVERIFY(janela()->isVisible());
+    }
+
+    void keyNeverPrinted()
+    {
+        const QByteArray saida = saidaDe([&] {
+            abreDaTela(EQ_RVB);
+            ui().pushButtonSalvar->click();
+            supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
+            app_->Show_Tela_Configuracao(0);
+        });
+        QVERIFY(saida.contains("Firebase Address:"));   // the trace was captured
+        QVERIFY(!saida.contains(CHAVE.toLocal8Bit()));
+        QCOMPARE(ui().lineEdit_ApiKey->echoMode(), QLineEdit::Password);
+        QVERIFY(!ui().lineEdit_ApiKey->displayText().contains(CHAVE));
+        // The show toggle reveals it on request and masks it again.
+        ui().toolButton_Mostra_ApiKey->click();
+        QCOMPARE(ui().lineEdit_ApiKey->displayText(), CHAVE);
+        ui().toolButton_Mostra_ApiKey->click();
+        QCOMPARE(ui().lineEdit_ApiKey->echoMode(), QLineEdit::Password);
+    }
+};
+
+QTEST_MAIN(TestTelaConfiguracao)
+#include "tst_tela_configuracao.moc"
