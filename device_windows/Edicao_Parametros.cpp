@@ -99,12 +99,12 @@ int Edicao_Parametros::slotDe(int device, Campo campo, int sensor) const
     return s1 < 0 ? -1 : porSensor ? s1 + sensor : s1;
 }
 
-const Controle_Parametro *Edicao_Parametros::controleDe(int slot) const
+const Controle_Parametro *Edicao_Parametros::controleDe(int slot, bool lista) const
 {
     if (slot < 0)
         return nullptr;
     for (const Controle_Parametro &p : tela_.controles().parametros)
-        if (p.slot == slot && p.controle)
+        if (p.slot == slot && p.controle && (p.tipo == Controle_Parametro::Lista) == lista)
             return &p;
     return nullptr;
 }
@@ -189,7 +189,7 @@ void Edicao_Parametros::Grava_Alteracao_Endereco_RS485(int Device) { grava(slotD
 // ---------------------------------------------------------------- option lists
 void Edicao_Parametros::escolhe(int slot)
 {
-    const Controle_Parametro *p = controleDe(slot);
+    const Controle_Parametro *p = controleDe(slot, true);
     auto *c = p ? qobject_cast<QComboBox *>(p->controle) : nullptr;
     if (!c)
         return;

@@ -94,7 +94,8 @@ private:
     enum Campo { ATA, HDA, DTA, TRD, TAR, TAR2, HDR, ERS, DSPT, RASA, IOTC, PROTOCOLO, BAUDRATE };
     // Read slot of a field of the window's model, or -1.
     int slotDe(int device, Campo campo, int sensor = 0) const;
-    const Controle_Parametro *controleDe(int slot) const;
+    // The spin box (or, with lista, the combo box) that shows a read slot.
+    const Controle_Parametro *controleDe(int slot, bool lista = false) const;
     void marca(int slot);
     void grava(int slot);
     void escolhe(int slot);

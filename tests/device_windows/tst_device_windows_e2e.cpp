@@ -10,12 +10,14 @@
 #include "application.h"
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <memory>
@@ -131,6 +133,28 @@ private slots:
         QCOMPARE(app_->telaDe(EQ_RVC)->campoRede()->text(), QStringLiteral("On Line"));
         QVERIFY(Msg_RVA_RX.load() > 0);
         QVERIFY(Msg_RVC_RX.load() > 0);
+    }
+
+    // A setpoint typed into the RVB window reaches the relay: once the write
+    // has gone out, the relay's own value read back is the new one.
+    void rvbSetpointReachesTheRelay()
+    {
+        app_->show_Tela_Scan_RVB();
+        app_->telaDe(EQ_RVB)->actionPlay()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(edit(EQ_RVB, QStringLiteral("lineEdit_St_Equipamento_RVB"))->text(),
+                                  QStringLiteral("On Line"), 2 * TICK_MS + 500);
+        app_->telaDe(EQ_RVB)->controles().paginas->setCurrentIndex(2);
+        auto *ata = app_->telaDe(EQ_RVB)->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_RVB_ATA_S3"));
+        ata->selectAll();
+        QTest::keyClick(ata, Qt::Key_Delete);
+        QTest::keyClicks(ata, ata->locale().toString(123.0, 'f', 1));
+        QTest::keyClick(ata, Qt::Key_Return);
+        QCOMPARE(Read_Registro_RS485.value(Read_RVB_ATA_S3), 1230);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!Write_Registro_RS485.flag(Write_RVB_ATA_S3), 2 * TICK_MS);
+        Read_Registro_RS485.setValue(Read_RVB_ATA_S3, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Read_Registro_RS485.value(Read_RVB_ATA_S3), 1230, 2 * TICK_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(ata->value(), 123.0, 2 * TICK_MS + 500);
     }
 };
 
