@@ -11,6 +11,7 @@
 #include "application.h"
 
 #include "ui_Config_Port.h"
+#include "ui_Tela_Inic_V1_0.h"
 
 #include <QAction>
 #include <QFile>
@@ -188,6 +189,25 @@ private slots:
             const QRect r(w->mapTo(j, QPoint(0, 0)), w->size());
             QVERIFY2(j->rect().contains(r), qPrintable(w->objectName()));
         }
+    }
+
+    // The main window's menu entry and button open it for no model.
+    void openedFromMainWindow()
+    {
+        app_->show_tela_escolha();
+        const std::function<void()> entradas[] = {
+            [this] { app_->App_show->action_Config->trigger(); },
+            [this] { QTest::mouseClick(app_->App_show->Button_Start_Config, Qt::LeftButton); },
+        };
+        for (const auto &abre : entradas) {
+            janela()->close();
+            app_->scan.Set_Scan_Equipamento = true;   // as while polling
+            abre();
+            QVERIFY(janela()->isVisible());
+            QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
+            QCOMPARE(ui().spinBoxAddress_IP->value(), 3);   // no model: not a model's address
+        }
+        app_->scan.Set_Scan_Equipamento = false;
     }
 
     void fieldsFromSettings()
