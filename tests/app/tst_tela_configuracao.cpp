@@ -364,6 +364,17 @@ private slots:
         QCOMPARE(e->text(), mostrado);
     }
 
+    // A stop-bit code without an item (1.5) is shown as no selection and kept on saving.
+    void stopBitsWithoutItemKept()
+    {
+        supervisorio_Modbus.Set_StopBits(2);
+        app_->Show_Tela_Configuracao(0);
+        QCOMPARE(ui().comboBoxStopBits->currentIndex(), -1);
+        ui().pushButtonSalvar->click();
+        QCOMPARE(leConf().value(4), QStringLiteral("2"));
+        QCOMPARE(supervisorio_Modbus.Get_StopBits(), 2);
+    }
+
     // A click on a group makes its transport current at once, without saving.
     void transportGroups_data()
     {
