@@ -15,18 +15,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$here/work/Conf"
 "$build/tools/relay-sim/relay-sim" rtu --link "$here/bus" --quiet > "$here/sim.log" 2>&1 &
 sim_pid=$!
 for _ in $(seq 100); do [ -e "$here/bus" ] && break; sleep 0.05; done
 
 # Default settings with the bus at the simulator; addresses RVA 3, RVB 1, RVC 7.
-printf '%s\n' "-> Serial" "$here/bus" 57600 2 0 8 1.0 3 1 7 "" "-> Firebase" \
-  "xxxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxxxxxxx" "XX:XX:XX:XX:XX:XX" "Nome do Projeto" 1 "" \
-  "-> TCP IP" 127.0.0.1 502 1 "" "-> Comunicacao" COM_RS485 600 60 10 10 0 \
-  > "$here/work/Conf/Config.Conf"
+"$(dirname "$0")/../scripts/sim_config.sh" "$here/programa" "$here/bus"
 
-cd "$here/work"
+cd "$here/programa"
 /usr/bin/time -f "%U %S" -o "$here/cpu" "$build/app/Calvetra" --headless --seconds "$seconds" \
   > "$here/out.txt" 2>&1 || true
 read -r user sys < "$here/cpu"

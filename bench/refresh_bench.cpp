@@ -24,8 +24,8 @@ int main(int argc, char *argv[])
 
     // The program writes its files in its working directory: use a scratch one.
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("work"));
-    QDir::setCurrent(dir.path() + QStringLiteral("/work"));
+    QDir(dir.path()).mkpath(QStringLiteral("programa"));
+    QDir::setCurrent(dir.path() + QStringLiteral("/programa"));
     Inicializa_Modelos();
 
     VisualizerApp app;

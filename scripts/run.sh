@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the program and the relay simulator, and starts
 # the program against three simulated relays on a virtual RS-485 bus.
-# It runs in run/work (settings, logs and register files go there and in run/).
+# It runs in run/programa (settings, logs and register files go there and in run/).
 # Open a relay's window, press Play and its temperatures show within seconds.
 # CALVETRA_NO_SIM=1 starts the program alone, with the settings it has.
 set -euo pipefail
@@ -12,9 +12,9 @@ build="${CALVETRA_BUILD:-$here/build}"
 "$here/scripts/build.sh" "$build" -DBUILD_TESTING=OFF -DCALVETRA_BENCH=OFF
 
 run="$here/run"
-mkdir -p "$run/work"
+mkdir -p "$run/programa"
 # The windows load their pictures from Imagem/ (and a few from ../Imagem).
-for d in "$run/work/Imagem" "$run/Imagem"; do
+for d in "$run/programa/Imagem" "$run/Imagem"; do
   mkdir -p "$d"
   cp -r "$here/Imagem/." "$d/"
 done
@@ -25,7 +25,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   gui=(xvfb-run -a)
 fi
 
-cd "$run/work"
+cd "$run/programa"
 if [ -n "${CALVETRA_NO_SIM:-}" ]; then
   exec "${gui[@]}" "$build/app/Calvetra" "$@"
 fi
@@ -42,43 +42,11 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-# Settings: RS-485 on the simulator's pty at 57600 bps, the same addresses,
-# current register numbering (see supervisor/Defaut_Setup.h for the lines).
-# Written when the settings do not point at the simulator yet; settings
-# changed in the program otherwise survive a restart.
-mkdir -p Conf
+# Settings: RS-485 on the simulator's pty, the same addresses. Written when
+# they do not point at the simulator yet; settings changed in the program
+# otherwise survive a restart.
 if [ "$(sed -n 2p Conf/Config.Conf 2>/dev/null)" != "$link" ]; then
-cat > Conf/Config.Conf <<EOF
--> Serial
-$link
-57600
-2
-0
-8
-0.05
-3
-5
-7
-
--> Firebase
-chave
-XX:XX:XX:XX:XX:XX
-projeto
-1
-
--> TCP IP
-127.0.0.1
-1502
-1
-
--> Comunicacao
-COM_RS485
-600
-60
-10
-10
-0
-EOF
+  "$here/scripts/sim_config.sh" . "$link" 3 5 7 0.05
 fi
 
 "${gui[@]}" "$build/app/Calvetra" "$@"

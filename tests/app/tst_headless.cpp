@@ -7,6 +7,7 @@
 #include "Eq_02_RVB.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
+#include "ConfigTeste.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -34,21 +35,13 @@ private:
     QProcess socat_, peer_;
 
     QString raiz() const { return root_->path(); }
-    QString work() const { return raiz() + QStringLiteral("/work"); }
+    QString work() const { return raiz() + QStringLiteral("/programa"); }
 
-    // The 29-line settings file: the bus at ttyB, fast time-out, given addresses.
+    // The settings: the bus at ttyB, fast time-out, the given addresses.
     void escreveConfig(int rva, int rvb, int rvc, int regInic)
     {
-        QDir(work()).mkpath(QStringLiteral("Conf"));
-        QFile f(work() + QStringLiteral("/Conf/Config.Conf"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        const QStringList linhas = {
-            "-> Serial", raiz() + "/ttyB", "57600", "2", "0", "8", "0.05", QString::number(rva),
-            QString::number(rvb), QString::number(rvc), "", "-> Firebase", "chave", "XX:XX:XX:XX:XX:XX",
-            "projeto", "1", "", "-> TCP IP", "127.0.0.1", "1502", "1", "", "-> Comunicacao", "COM_RS485",
-            "600", "60", "10", "10", QString::number(regInic)};
-        QCOMPARE(linhas.size(), 29);
-        f.write((linhas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        QDir().mkpath(work());
+        QVERIFY(Escreve_Config_Serial(work(), raiz() + "/ttyB", rva, rvb, rvc, regInic));
     }
 
     QString rodaHeadless(const QStringList &args, int *rc)
@@ -105,7 +98,7 @@ private slots:
     void init()
     {
         root_ = std::make_unique<QTemporaryDir>();
-        QDir(raiz()).mkpath(QStringLiteral("work"));
+        QDir(raiz()).mkpath(QStringLiteral("programa"));
         socat_.start(QStringLiteral(CALVETRA_SOCAT),
                      {QStringLiteral("pty,raw,echo=0,link=%1/ttyA").arg(raiz()),
                       QStringLiteral("pty,raw,echo=0,link=%1/ttyB").arg(raiz())});

@@ -6,6 +6,7 @@
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Tela_Dispositivo.h"
+#include "ConfigTeste.h"
 #include "TestSupport.h"
 #include "application.h"
 
@@ -60,15 +61,7 @@ private slots:
         QVERIFY(sim_.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(link_), 5000);
 
-        QDir().mkpath(QStringLiteral("Conf"));
-        QFile f(QStringLiteral("Conf/Config.Conf"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        const QStringList linhas = {
-            "-> Serial", link_, "57600", "2", "0", "8", "0.05", "3", "5", "7", "", "-> Firebase", "chave",
-            "XX:XX:XX:XX:XX:XX", "projeto", "1", "", "-> TCP IP", "127.0.0.1", "1502", "1", "",
-            "-> Comunicacao", "COM_RS485", "600", "60", "10", "10", "0"};
-        f.write((linhas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        f.close();
+        QVERIFY(Escreve_Config_Serial(QDir::currentPath(), link_, 3, 5, 7));
 
         Mapa_RS485_Reset();
         Inicializa_Modelos();

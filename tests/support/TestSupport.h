@@ -13,14 +13,14 @@ class TempWorkDir {
 public:
     TempWorkDir() : previous_(QDir::currentPath())
     {
-        QDir(root_.path()).mkpath(QStringLiteral("work"));
-        QDir::setCurrent(root_.path() + QStringLiteral("/work"));
+        QDir(root_.path()).mkpath(QStringLiteral("programa"));
+        QDir::setCurrent(root_.path() + QStringLiteral("/programa"));
     }
     ~TempWorkDir() { QDir::setCurrent(previous_); }
     TempWorkDir(const TempWorkDir &) = delete;
     TempWorkDir &operator=(const TempWorkDir &) = delete;
 
-    QString path() const { return root_.path() + QStringLiteral("/work"); }
+    QString path() const { return root_.path() + QStringLiteral("/programa"); }
     QString parent() const { return root_.path(); }
 
 private:

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Settings files for tests that start the program on a serial line: written by
+// the supervisor itself, so they always have the layout the program reads.
+// Link calvetra_supervisor to use it.
+#pragma once
+
+#include "Defaut_Setup.h"
+
+#include <QString>
+
+// Conf/Config.Conf in `dir`: RS-485 on `port` at 57600 bps, no parity, the
+// given relay addresses, time-out and register numbering selector.
+inline bool Escreve_Config_Serial(const QString &dir, const QString &port, int rva, int rvb, int rvc,
+                                  int regInic = 0, double timeout = 0.05)
+{
+    Supervisorio_Modbus s(dir);
+    s.Set_SerialEnable(COM_RS485);
+    s.Set_SerialPort(port);
+    s.Set_BaudRate(57600);
+    s.Set_Parity(2);
+    s.Set_StopBits(0);
+    s.Set_TimeOut(timeout);
+    s.Set_Address_RVA(rva);
+    s.Set_Address_RVB(rvb);
+    s.Set_Address_RVC(rvc);
+    s.Set_Inicio_Registro(regInic);
+    return s.Write_Config_Comunicacao();
+}
