@@ -119,12 +119,8 @@ void VisualizerApp::constroiAtualizacao()
     const auto contexto = [this](int device, QTreeWidget *propria, QWidget *simulador) {
         Contexto_Tela c;
         c.emScan = &scanDe(device);
-        c.counterMsgTx = device == EQ_RVA ? &scan.log.counterMsgTx_RVA
-                         : device == EQ_RVB ? &scan.log.counterMsgTx_RVB : nullptr;
-        c.endereco = [device] {
-            return device == EQ_RVA ? supervisorio_Modbus.Get_Address_RVA()
-                   : device == EQ_RVB ? supervisorio_Modbus.Get_Address_RVB() : supervisorio_Modbus.Get_Address_RVC();
-        };
+        c.counterMsgTx = scan.log.counterMsgTx(device);
+        c.endereco = [device] { return supervisorio_Modbus.Get_Address_Modelo(device); };
         c.retries = [] { return supervisorio_Modbus.Get_Retries_Comunicacao(); };
         c.tabelaGeral = Tabela_RX_TX;
         c.tabelaPropria = propria;
@@ -147,9 +143,7 @@ Atualiza_Tela *VisualizerApp::atualizaDe(int device) const
 
 std::atomic<bool> &VisualizerApp::scanDe(int device)
 {
-    return device == EQ_RVB   ? scan.Set_Scan_Equipamento_RVB
-           : device == EQ_RVC ? scan.Set_Scan_Equipamento_RVC
-                              : scan.Set_Scan_Equipamento_RVA;
+    return scan.Scan_Modelo(device);
 }
 
 int VisualizerApp::cont_Scan_RVC() const { return atualizaRVC_->cont_Scan_RVC; }
@@ -295,9 +289,7 @@ void VisualizerApp::Reset_Statisca(int device, int Opcao)
     m.tx->store(0);
     m.rx->store(0);
     m.err->store(0);
-    if (device == EQ_RVA)
-        scan.log.counterMsgTx_RVA = 0;
-    else if (device == EQ_RVB)
-        scan.log.counterMsgTx_RVB = 0;
+    if (auto *c = scan.log.counterMsgTx(device))
+        *c = 0;
     atualizaDe(device)->Mostra_Estatistica_Zerada(Opcao);
 }

@@ -8,6 +8,7 @@
 #include "Eq_03_RVC.h"
 #include "Imagens.h"
 #include "Mapa_RS485.h"
+#include "Modelos.h"
 #include "Port_Com_RS485.h"
 
 #include "ui_Config_Port.h"
@@ -80,9 +81,7 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
 
     const bool modelo = Device == EQ_RVA || Device == EQ_RVB || Device == EQ_RVC;
     if (modelo) {
-        const int endereco = Device == EQ_RVA   ? supervisorio_Modbus.Get_Address_RVA()
-                             : Device == EQ_RVB ? supervisorio_Modbus.Get_Address_RVB()
-                                                : supervisorio_Modbus.Get_Address_RVC();
+        const int endereco = supervisorio_Modbus.Get_Address_Modelo(Device);
         for (QSpinBox *s : {ui.spinBoxAddress, ui.spinBoxAddress_Firebase, ui.spinBoxAddress_IP})
             s->setValue(endereco);
     } else {
@@ -210,17 +209,8 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
                                 : transporte == COM_TCP      ? ui.spinBoxAddress_IP
                                                              : nullptr;
         if (caixa) {
-            const int endereco = caixa->value();
-            if (Device == EQ_RVA) {
-                s.Set_Address_RVA(endereco);
-                Configura_Endereco_RVA(endereco);
-            } else if (Device == EQ_RVB) {
-                s.Set_Address_RVB(endereco);
-                Configura_Endereco_RVB(endereco);
-            } else {
-                s.Set_Address_RVC(endereco);
-                Configura_Endereco_RVC(endereco);
-            }
+            s.Set_Address_Modelo(Device, caixa->value());
+            Configura_Endereco_Modelo(Device, caixa->value());
         }
     }
 

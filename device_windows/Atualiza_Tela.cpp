@@ -280,11 +280,8 @@ void Atualiza_Tela::Mostra_Estatistica_Zerada(int opcao)
     }
 }
 
-void Atualiza_Tela::Atualiza_Linha_Temperatura()
+void Atualiza_Tela::Linhas_Temperatura(int alarme, int falha, const QString &estiloFalha)
 {
-    const Palavras &w = palavrasDe(m_.device);
-    const int ata = valor(w.ata), dta = valor(w.dta), falha = valor(w.falha);
-    const bool falhaNaLinha = m_.device == EQ_RVA;   // the RVB shows a failure on its LED only
     for (int n = 0; n < m_.sensors; ++n) {
         QLineEdit *e = c_.temperatura.value(n);
         if (!e)
@@ -292,14 +289,22 @@ void Atualiza_Tela::Atualiza_Linha_Temperatura()
         if (!m_.statusSensor[n].load()) {
             estilo(e, ESTILO_NORMAL);
             texto(e, QStringLiteral("---"));
-        } else if (falhaNaLinha && bit(falha, n)) {
-            estilo(e, ESTILO_ALARME);
+        } else if (bit(falha, n)) {
+            estilo(e, estiloFalha);
             texto(e, Registro_Falha_RV);
         } else {
-            estilo(e, bit(ata, n) || bit(dta, n) ? ESTILO_ALARME : ESTILO_NORMAL);
+            estilo(e, bit(alarme, n) ? ESTILO_ALARME : ESTILO_NORMAL);
             texto(e, Texto_Temperatura(valor(m_.tempS1 + n), m_.tempOffset));
         }
     }
+}
+
+void Atualiza_Tela::Atualiza_Linha_Temperatura()
+{
+    const Palavras &w = palavrasDe(m_.device);
+    const int ata = valor(w.ata), dta = valor(w.dta), falha = valor(w.falha);
+    // The RVB shows a failure on its LED only.
+    Linhas_Temperatura(ata | dta, m_.device == EQ_RVA ? falha : 0, ESTILO_ALARME);
     for (int n = 0; n < c_.maxima.size(); ++n)
         texto(c_.maxima[n], Texto_Maxima(valor(w.maxS1 + n)));
 
@@ -378,22 +383,7 @@ void Atualiza_Tela::Atualiza_Linha_Temperatura_RVC()
     if (pagina == 0) {
         sensores(valor(w.sen));
         const int alarme = valor(w.ata) | valor(w.dta) | valor(w.tar1) | valor(w.tar2);
-        const int falha = valor(w.falha);
-        for (int n = 0; n < 9; ++n) {
-            QLineEdit *e = c_.temperatura.value(n);
-            if (!e)
-                continue;
-            if (!m_.statusSensor[n].load()) {
-                estilo(e, ESTILO_NORMAL);
-                texto(e, QStringLiteral("---"));
-            } else if (bit(falha, n)) {
-                estilo(e, ESTILO_FALHA_RVC);
-                texto(e, Registro_Falha_RV);
-            } else {
-                estilo(e, bit(alarme, n) ? ESTILO_ALARME : ESTILO_NORMAL);
-                texto(e, Texto_Temperatura(valor(m_.tempS1 + n), m_.tempOffset));
-            }
-        }
+        Linhas_Temperatura(alarme, valor(w.falha), ESTILO_FALHA_RVC);
         // A button names what a press does: "On" while its group is not forced.
         const int resf = valor(w.resf);
         if (resf >= 0 && resf <= 3 && c_.resfGR1 && c_.resfGR2) {

@@ -90,6 +90,9 @@ private:
     void sensores(int stSen);
     void parametros(int pagina, bool holdComTempo);
     void seletor();
+    // The temperature fields: "---" for a disabled sensor, "Falha" where its
+    // failure bit is set, otherwise the value, in alarm colours where its bit is set.
+    void Linhas_Temperatura(int alarme, int falha, const QString &estiloFalha);
     void Atualiza_Linha_Temperatura();
     void Atualiza_Linha_Temperatura_RVC();
     void Sinaliza_Led(Grupo_Led grupo, int palavra);

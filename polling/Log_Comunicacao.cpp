@@ -13,15 +13,6 @@
 
 namespace {
 
-int enderecoConfigurado(int device)
-{
-    switch (device) {
-    case EQ_RVA: return supervisorio_Modbus.Get_Address_RVA();
-    case EQ_RVB: return supervisorio_Modbus.Get_Address_RVB();
-    default: return supervisorio_Modbus.Get_Address_RVC();
-    }
-}
-
 // Left-aligned in `width` characters, longer text kept whole.
 QByteArray esquerda(const QByteArray &s, int width)
 {
@@ -37,6 +28,11 @@ const char kFimLinha[] = "\n";
 } // namespace
 
 Log_Comunicacao::Log_Comunicacao(QObject *parent) : QObject(parent) {}
+
+std::atomic<std::uint64_t> *Log_Comunicacao::counterMsgTx(int device)
+{
+    return device == EQ_RVA ? &counterMsgTx_RVA : device == EQ_RVB ? &counterMsgTx_RVB : nullptr;
+}
 
 QByteArray Log_Comunicacao::textoTempo(double t)
 {
@@ -108,14 +104,12 @@ bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int va
 void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
 {
     for (const ModelInfo *m : allModels()) {
-        if (enderecoConfigurado(m->device) != address)
+        if (supervisorio_Modbus.Get_Address_Modelo(m->device) != address)
             continue;
         if (kind == 0) {
             ++*m->rx;
-            if (m->device == EQ_RVA)
-                counterMsgTx_RVA = m->tx->load();
-            else if (m->device == EQ_RVB)
-                counterMsgTx_RVB = m->tx->load();
+            if (auto *c = counterMsgTx(m->device))
+                *c = m->tx->load();
         } else {
             ++*m->err;
         }
@@ -125,7 +119,7 @@ void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
 void Log_Comunicacao::Set_Atualiza_Tela(int address)
 {
     for (const ModelInfo *m : allModels()) {
-        if (enderecoConfigurado(m->device) != address)
+        if (supervisorio_Modbus.Get_Address_Modelo(m->device) != address)
             continue;
         Atualiza_Equipamento_set(m->refreshEntry, true);
         ++*m->tx;

@@ -22,6 +22,8 @@ public:
     // Last transmit count of the RVA and RVB relays at their last good reply.
     std::atomic<std::uint64_t> counterMsgTx_RVA{0};
     std::atomic<std::uint64_t> counterMsgTx_RVB{0};
+    // The one of a model; nullptr for the RVC, which keeps none.
+    std::atomic<std::uint64_t> *counterMsgTx(int device);
 
     // One line of the communication log of slot `index`'s model ("Read",
     // "Write" or "Error"; anything else, and RVC slots, produce nothing).

@@ -6,7 +6,7 @@
 #include "Defaut_Setup.h"
 #include "Eq_01_RVA.h"
 #include "Eq_02_RVB.h"
-#include "Eq_03_RVC.h"
+#include "Modelos.h"
 #include "Mapa_RS485.h"
 #include "Scan_Serial.h"
 
@@ -241,55 +241,38 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     std::fflush(stdout);
 }
 
+std::atomic<bool> &ScanControl::Scan_Modelo(int device)
+{
+    return device == EQ_RVB   ? Set_Scan_Equipamento_RVB
+           : device == EQ_RVC ? Set_Scan_Equipamento_RVC
+                              : Set_Scan_Equipamento_RVA;
+}
+
 bool ScanControl::Alterna_Modelo(int device)
 {
-    const std::atomic<bool> &flag = device == EQ_RVA   ? Set_Scan_Equipamento_RVA
-                                    : device == EQ_RVB ? Set_Scan_Equipamento_RVB
-                                                       : Set_Scan_Equipamento_RVC;
-    const bool ligado = !flag.load();
+    const bool ligado = !Scan_Modelo(device).load();
     Liga_Modelo(device, ligado);
     return ligado;
 }
 
 void ScanControl::Liga_Modelo(int device, bool ligado)
 {
-    const bool rs485 = supervisorio_Modbus.Get_SerialEnable() == COM_RS485;
-    // Register numbering: the table numbers as they are for older firmware,
-    // otherwise one more.
-    const int offset = supervisorio_Modbus.Get_Inicio_Registro() != 0 ? 0 : 1;
-    switch (device) {
-    case EQ_RVA: {
-        log.counterMsgTx_RVA = Msg_RVA_TX.load();
-        const int a = supervisorio_Modbus.Get_Address_RVA();
-        supervisorio_Modbus.Set_Address_RVA(a);
-        Set_Scan_Equipamento_RVA = ligado;
-        Desabilita_leitura_RVA(ligado);
-        Configura_Endereco_RVA(a);
-        if (rs485)
-            Device_Address_Registry_RVA(offset);
-        break;
-    }
-    case EQ_RVB: {
-        log.counterMsgTx_RVB = Msg_RVB_TX.load();
-        const int a = supervisorio_Modbus.Get_Address_RVB();
-        supervisorio_Modbus.Set_Address_RVB(a);
-        if (rs485)
-            Device_Address_Registry_RVB(offset);
-        Set_Scan_Equipamento_RVB = ligado;
-        Desabilita_leitura_RVB(ligado);
-        Configura_Endereco_RVB(a);
-        break;
-    }
-    case EQ_RVC:
-        Set_Scan_Equipamento_RVC = ligado;
-        Desabilita_leitura_RVC(ligado);
-        // Starting a model applies its configured address, the RVC's too:
-        // otherwise an RVC configured away from 7 would be polled at 7.
-        Configura_Endereco_RVC(supervisorio_Modbus.Get_Address_RVC());
-        break;
-    default:
-        break;
-    }
+    if (device != EQ_RVA && device != EQ_RVB && device != EQ_RVC)
+        return;
+    const int a = supervisorio_Modbus.Get_Address_Modelo(device);
+    Scan_Modelo(device) = ligado;
+    Habilita_Leitura_Modelo(device, ligado);
+    // Starting a model applies its configured address, the RVC's too:
+    // otherwise an RVC configured away from 7 would be polled at 7.
+    Configura_Endereco_Modelo(device, a);
+    if (device == EQ_RVC)
+        return;   // no on-line count, current address or numbering of its own
+    *log.counterMsgTx(device) = modelInfo(device).tx->load();
+    supervisorio_Modbus.Set_Address_Modelo(device, a);
+    // Register numbering on the RS-485 line: the table numbers as they are for
+    // older firmware, otherwise one more.
+    if (supervisorio_Modbus.Get_SerialEnable() == COM_RS485)
+        Aplica_Registros_Modelo(device, supervisorio_Modbus.Get_Inicio_Registro() != 0 ? 0 : 1);
 }
 
 void ScanControl::shutdown()

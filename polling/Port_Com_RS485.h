@@ -57,6 +57,9 @@ public:
     std::atomic<bool> Set_Scan_Equipamento_RVB{false};
     std::atomic<bool> Set_Scan_Equipamento_RVC{false};
 
+    // The per-model flag of EQ_RVA, EQ_RVB or EQ_RVC (others: RVA).
+    std::atomic<bool> &Scan_Modelo(int device);
+
     QString Set_Scan_Equipamento_Serial() const;
     void set_Scan_Equipamento_Serial(const QString &s);
 

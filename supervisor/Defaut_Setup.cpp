@@ -271,6 +271,15 @@ int Supervisorio_Modbus::Get_Address_RVA() const { return Conf_Port_Comm(kAddres
 int Supervisorio_Modbus::Get_Address_RVB() const { return Conf_Port_Comm(kAddressRVB).toInt(); }
 int Supervisorio_Modbus::Get_Address_RVC() const { return Conf_Port_Comm(kAddressRVC).toInt(); }
 
+static const QString &chaveEndereco(int device)
+{
+    return device == EQ_RVA ? kAddressRVA : device == EQ_RVB ? kAddressRVB : kAddressRVC;
+}
+
+int Supervisorio_Modbus::Get_Address_Modelo(int device) const { return Conf_Port_Comm(chaveEndereco(device)).toInt(); }
+
+void Supervisorio_Modbus::Set_Address_Modelo(int device, int address) { defineEndereco(chaveEndereco(device), address); }
+
 void Supervisorio_Modbus::Set_Address_RVA(int address) { defineEndereco(kAddressRVA, address); }
 
 void Supervisorio_Modbus::Set_Address_RVB(int address) { defineEndereco(kAddressRVB, address); }

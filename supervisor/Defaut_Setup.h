@@ -118,6 +118,9 @@ public:
     void Set_Address_RVA(int address = 1);
     void Set_Address_RVB(int address = 1);
     void Set_Address_RVC(int address = 1);
+    // The same, by model id (EQ_RVA, EQ_RVB, EQ_RVC; any other id reads as RVC).
+    int Get_Address_Modelo(int device) const;
+    void Set_Address_Modelo(int device, int address);
     // Current device address: the unit id of the next RS-485 request.
     int Get_Address() const;
     void Set_Address(int address);
