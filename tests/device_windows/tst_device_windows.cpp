@@ -7,6 +7,7 @@
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
 #include "Tela_Dispositivo.h"
+#include "TesteJanelas.h"
 #include "TestSupport.h"
 #include "application.h"
 
@@ -36,46 +37,21 @@ QLineEdit *edit(QWidget *w, const QString &name) { return w->findChild<QLineEdit
 QLabel *led(QWidget *w, const QString &name) { return w->findChild<QLabel *>(name); }
 bool aceso(QLabel *l) { return l->property("aceso").toBool(); }
 
-// A serial loop that polls nothing and runs until the scan ends.
-void loopOcioso(ScanControl &s)
-{
-    while (s.Scan_Ativo())
-        QThread::msleep(2);
-}
-
 } // namespace
 
-class TestDeviceWindows : public QObject {
+class TestDeviceWindows : public TesteJanelas {
     Q_OBJECT
 private:
-    std::unique_ptr<TempWorkDir> dir_;
-    std::unique_ptr<VisualizerApp> app_;
-
-    Tela_Dispositivo *tela(int device) { return app_->telaDe(device); }
-    void atualiza(int device)
-    {
-        device == EQ_RVA ? app_->Atualiza_tela_RVA() : device == EQ_RVB ? app_->Atualiza_tela_RVB()
-                                                                        : app_->Atualiza_tela_RVC();
-    }
     void setSlot(int i, int v) { Read_Registro_RS485.setValue(i, v); }
 
 private slots:
     void init()
     {
-        dir_ = std::make_unique<TempWorkDir>();
-        Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_AlteracaoParametros();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
         supervisorio_Modbus.Set_Retries_Comunicacao(10);
-        app_ = std::make_unique<VisualizerApp>();
-        app_->scan.setLoops({loopOcioso, loopOcioso, loopOcioso});
+        iniciaAplicacao();
     }
 
-    void cleanup()
-    {
-        app_.reset();
-        dir_.reset();
-    }
+    void cleanup() { encerraAplicacao(); }
 
     // One temperature row: text and colours from the enable flag, the status
     // words and the raw value, per model.

@@ -8,6 +8,7 @@
 #include "Edicao_Parametros.h"
 #include "Mapa_RS485.h"
 #include "Tela_Dispositivo.h"
+#include "TesteJanelas.h"
 #include "TestSupport.h"
 #include "application.h"
 
@@ -27,12 +28,6 @@
 #include <memory>
 
 namespace {
-
-void loopOcioso(ScanControl &s)
-{
-    while (s.Scan_Ativo())
-        QThread::msleep(2);
-}
 
 // Write slots with a pending request.
 QVector<int> pendentes()
@@ -58,13 +53,9 @@ void digita(QAbstractSpinBox *sb, double v, int decimais, bool enter)
 
 } // namespace
 
-class TestEdicaoParametros : public QObject {
+class TestEdicaoParametros : public TesteJanelas {
     Q_OBJECT
 private:
-    std::unique_ptr<TempWorkDir> dir_;
-    std::unique_ptr<VisualizerApp> app_;
-
-    Tela_Dispositivo *tela(int device) { return app_->telaDe(device); }
     // Opens the window (which connects it) and sets the relay's scan flag.
     Tela_Dispositivo *abre(int device, bool emScan)
     {
@@ -72,11 +63,6 @@ private:
                                                                           : app_->show_Tela_Scan_RVC();
         app_->scanDe(device) = emScan;
         return tela(device);
-    }
-    void atualiza(int device)
-    {
-        device == EQ_RVA ? app_->Atualiza_tela_RVA() : device == EQ_RVB ? app_->Atualiza_tela_RVB()
-                                                                        : app_->Atualiza_tela_RVC();
     }
     template <class W>
     W *acha(int device, const QString &nome)
@@ -88,22 +74,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        dir_ = std::make_unique<TempWorkDir>();
-        Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_AlteracaoParametros();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
-        app_ = std::make_unique<VisualizerApp>();
-        app_->scan.setLoops({loopOcioso, loopOcioso, loopOcioso});
-    }
+    void init() { iniciaAplicacao(); }
 
-    void cleanup()
-    {
-        app_.reset();
-        dir_.reset();
-        supervisorio_Modbus.Set_AlteracaoParametros();
-    }
+    void cleanup() { encerraAplicacao(); }
 
     void writeIndexOfReadIndex()
     {

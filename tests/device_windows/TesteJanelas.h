@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Base of the tests that drive the device windows through the application
+// object: a fresh application in a scratch working directory, on the RS-485
+// transport, whose scan loops poll nothing.
+#pragma once
+
+#include "Defaut_Setup.h"
+#include "Mapa_RS485.h"
+#include "Port_Com_RS485.h"
+#include "Tela_Dispositivo.h"
+#include "TestSupport.h"
+#include "application.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <memory>
+
+// A scan loop that polls nothing and runs until the scan ends.
+inline void loopOcioso(ScanControl &s)
+{
+    while (s.Scan_Ativo())
+        QThread::msleep(2);
+}
+
+class TesteJanelas : public QObject {
+protected:
+    std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<VisualizerApp> app_;
+
+    void iniciaAplicacao()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        Mapa_RS485_Reset();
+        supervisorio_Modbus.Set_AlteracaoParametros();
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        app_ = std::make_unique<VisualizerApp>();
+        app_->scan.setLoops({loopOcioso, loopOcioso, loopOcioso});
+    }
+
+    void encerraAplicacao()
+    {
+        app_.reset();
+        dir_.reset();
+        supervisorio_Modbus.Set_AlteracaoParametros();
+    }
+
+    Tela_Dispositivo *tela(int device) { return app_->telaDe(device); }
+    void atualiza(int device)
+    {
+        device == EQ_RVA ? app_->Atualiza_tela_RVA() : device == EQ_RVB ? app_->Atualiza_tela_RVB()
+                                                                        : app_->Atualiza_tela_RVC();
+    }
+};
