@@ -27,9 +27,9 @@ extern "C" void aoSinal(int)
 
 int deviceDe(const QString &code)
 {
-    if (code == QStringLiteral("RVA")) return EQ_RVA;
-    if (code == QStringLiteral("RVB")) return EQ_RVB;
-    if (code == QStringLiteral("RVC")) return EQ_RVC;
+    for (const ModelInfo *m : allModels())
+        if (code == QLatin1String(m->code))
+            return m->device;
     return 0;
 }
 

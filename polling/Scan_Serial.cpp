@@ -63,12 +63,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
         }
 
         // Writes first: a pending write anywhere goes before this read.
-        int pendente = -1;
-        for (int w = 0; w < FIM_SCAN_SERIAL && pendente < 0; ++w) {
-            const WriteSlot ws = Write_Registro_RS485.get(w);
-            if (ws.Flag && ws.Retry > 0)
-                pendente = w;
-        }
+        const int pendente = Write_Registro_RS485.primeiroPendente(0, FIM_SCAN_SERIAL);
         if (pendente >= 0) {
             Write_Registro_RS485.modify(pendente, [](WriteSlot &w) { --w.Retry; });
             Scan_Equipamentos_Write_Serial();

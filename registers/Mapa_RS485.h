@@ -229,6 +229,15 @@ public:
             f(i, slots_[static_cast<size_t>(i)]);
     }
 
+    // Reads every slot in [from, to) in one locked step.
+    template <class F>
+    void readRange(int from, int to, F &&f) const
+    {
+        std::lock_guard<std::mutex> g(tablesMutex());
+        for (int i = std::max(from, 0); i < std::min(to, DEFAULT_MAX_REGISTRE); ++i)
+            f(i, slots_[static_cast<size_t>(i)]);
+    }
+
     int value(int i) const { return get(i).Value; }
     void setValue(int i, int v)
     {
@@ -254,6 +263,17 @@ public:
 class WriteTable : public SlotTable<WriteSlot> {
 public:
     bool flag(int i) const { return get(i).Flag; }
+    // The first slot in [from, to) with a pending write that still has
+    // attempts left, or -1; one locked pass.
+    int primeiroPendente(int from, int to) const
+    {
+        int achado = -1;
+        readRange(from, to, [&achado](int i, const WriteSlot &s) {
+            if (achado < 0 && s.Flag && s.Retry > 0)
+                achado = i;
+        });
+        return achado;
+    }
     // Queues a write request: Value, then Retry = 3, then Flag, in one locked step,
     // so the poll worker never sees a Flag whose Value is not in place.
     void queue(int i, int value)
