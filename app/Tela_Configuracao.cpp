@@ -3,9 +3,6 @@
 
 #include "Arquivo_Texto.h"
 #include "Defaut_Setup.h"
-#include "Eq_01_RVA.h"
-#include "Eq_02_RVB.h"
-#include "Eq_03_RVC.h"
 #include "Imagens.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
