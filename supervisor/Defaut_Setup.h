@@ -105,7 +105,7 @@ public:
     int Get_DataBits() const;         // saved and shown; the serial link always uses 8
     void Set_DataBits(int bits);
 
-    // Serial time-out in seconds. Text that is not a positive number gives 1.0.
+    // Serial time-out in seconds. Anything but a number of at least 1 ms gives 1.0.
     double Get_TimeOut() const;
     void Set_TimeOut(double seconds);
     void Set_TimeOut(const QString &seconds);
