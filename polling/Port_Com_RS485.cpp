@@ -200,7 +200,7 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     const QString selector = supervisorio_Modbus.Get_SerialEnable();
     if (selector == COM_RS485) {
         set_Scan_Equipamento_Serial(COM_RS485);
-        Eddress_Show = 1;
+        Eddress_Show = 255;   // no relay yet: the first read switches the bus
         try {
             supervisorio_Modbus.Open_Port_Serial();
         } catch (const std::exception &e) {

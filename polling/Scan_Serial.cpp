@@ -26,6 +26,9 @@ Scan_Serial::Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::func
 bool Scan_Serial::Scan_Eddress_Serial()
 {
     Retry_write = 3;
+    // No relay yet: the first read of the scan switches the bus to its slot's
+    // own address, so it never goes to an address a window applied meanwhile.
+    Eddress_Show = 255;
     const double passo = 0.001;
     Delay_Config = 0.0;
     const double periodo = bus_.periodo();

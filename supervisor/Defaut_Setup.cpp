@@ -524,9 +524,11 @@ void Supervisorio_Modbus::substitui(std::shared_ptr<ModbusClient> novo)
     }
     if (antigo)
         antigo->close();
+    // The bus stays switched to the relay it was on: a client reopened in the
+    // middle of a scan must not send the next read to the current device
+    // address, which a window may have changed meanwhile.
     std::lock_guard<std::mutex> g(m_);
     viewConfig = std::move(novo);
-    enderecoBus_ = -1;
 }
 
 int Supervisorio_Modbus::unidade() const

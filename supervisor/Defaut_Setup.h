@@ -269,9 +269,9 @@ private:
     bool alteracao_[3] = {false, false, false};
 
     // The Modbus client (never null) and the address the worker last switched
-    // the bus to since that client was built (-1: none yet, the current device
-    // address is used). Reads and writes go to the bus address, so a device
-    // address re-applied from a window during a scan does not redirect them.
+    // the bus to (-1: none yet, the current device address is used). Reads and
+    // writes go to the bus address, so a device address re-applied from a
+    // window during a scan does not redirect them.
     std::shared_ptr<calvetra::ModbusClient> viewConfig;
     int enderecoBus_ = -1;
 };

@@ -86,7 +86,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 1; }, 5000));
         QCOMPARE(ask.count(), 0);
         QCOMPARE(scan_->Set_Scan_Equipamento_Serial(), QStringLiteral("COM_RS485"));
-        QCOMPARE(Eddress_Show.load(), 1);
+        QCOMPARE(Eddress_Show.load(), 255);   // no relay yet: the first read switches the bus
         scan_->Set_Scan_Stop();
         QVERIFY(waitIdle());
     }
