@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "Log_Comunicacao.h"
+#include "Modelos.h"
 
 #include <cstdio>
 
@@ -64,6 +65,9 @@ void Scan_Serial::Scan_Equipamentos_Serial()
             Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
             continue;
         }
+        // A slot that names no quantity of its relay has nothing to read.
+        if (!Registro_Da_Leitura(n))
+            continue;
 
         // Writes first: a pending write anywhere goes before this read.
         const int pendente = Write_Registro_RS485.primeiroPendente(0, FIM_SCAN_SERIAL);
