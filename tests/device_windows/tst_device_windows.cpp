@@ -268,6 +268,15 @@ private slots:
         QCOMPARE(c.palavras[5]->text(), QStringLiteral("4"));
         QCOMPARE(c.resfGR1->text(), Mensagem_GR1_OFF);
         QCOMPARE(c.resfGR2->text(), Mensagem_GR2_ON);
+        // A failure of sensor 9 alone (bit 8; bit 9 is masked off).
+        QVERIFY(!aceso(c.ledFrenteFalha));
+        setSlot(Read_RVC_ST_FALHA, 0x300);
+        app_->Atualiza_tela_RVC();
+        QVERIFY(aceso(c.ledFrenteFalha));
+        QCOMPARE(c.palavras[3]->text(), QStringLiteral("256"));
+        setSlot(Read_RVC_ST_FALHA, 0);
+        app_->Atualiza_tela_RVC();
+        QVERIFY(!aceso(c.ledFrenteFalha));
 
         setSlot(Read_RVC_ST_SEN, 0);
         setSlot(Read_RVC_ST_ATA, 0);
