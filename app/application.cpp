@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -175,6 +176,7 @@ void VisualizerApp::constroiJanelas()
         QFont f(QStringLiteral("Arial"), 10);
         f.setBold(true);
         label_Msg_Erro_ok->setFont(f);
+        label_Msg_Erro_ok->setWordWrap(true);   // a port's path and the system's words may be long
         auto *ok = new QPushButton(QStringLiteral("Ok"), c);
         ok->setObjectName(QStringLiteral("pushButton_ok"));
         connect(ok, &QPushButton::clicked, Tela_Msg_Erro_ok, &QWidget::close);
@@ -248,6 +250,7 @@ void VisualizerApp::conectaScan()
     connect(&scan, &ScanControl::modeloEmScan, this, [this](int device) { mostraEmScan(device, true); });
     connect(&scan, &ScanControl::erroComunicacaoTCP, label_Msg_Erro_ok, &QLabel::setText);
     connect(&scan, &ScanControl::pausado, this, &VisualizerApp::Show_Msg_Erro_ok);
+    connect(&scan, &ScanControl::erroComunicacaoSerial, this, &VisualizerApp::Mostra_Erro_Porta);
     scan.gravaMapaRegistrador = [this](int device) { Grava_Mapa_Registrador(device); };
 }
 
@@ -375,6 +378,18 @@ void VisualizerApp::Grava_Mapa_Registrador(int device)
 {
     if (aoGravarMapa)
         aoGravarMapa(device);
+}
+
+void VisualizerApp::Mostra_Erro_Porta(const QString &motivo)
+{
+    const QString texto = QStringLiteral("Erro ao abrir a porta serial ") + motivo;
+    for (QMainWindow *w : std::initializer_list<QMainWindow *>{Tela_App_RVA, Tela_App_RVB, Tela_App_RVC, tela_escolha})
+        w->statusBar()->showMessage(texto, 30000);
+    label_Msg_Erro_ok->setText(texto);
+    Tela_Msg_Erro_ok->close();
+    mostra(Tela_Msg_Erro_ok);
+    std::printf("%s\n", qPrintable(texto));
+    std::fflush(stdout);
 }
 
 void VisualizerApp::Show_Msg_Erro_ok()

@@ -54,8 +54,10 @@ void ScanControl::scanSerial()
     Barramento_Supervisor bus;
     Scan_Serial serial(bus, log, [this] { return Scan_Ativo(); });
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
-    if (!serial.Scan_Eddress_Serial())
+    if (!serial.Scan_Eddress_Serial()) {
         Set_Scan_Equipamento = false;   // the port cannot be opened
+        emit erroComunicacaoSerial(supervisorio_Modbus.Erro_Conexao_Serial());
+    }
 }
 
 ScanControl::~ScanControl() { shutdown(); }
@@ -203,7 +205,7 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
             supervisorio_Modbus.Open_Port_Serial();
         } catch (const std::exception &e) {
             supervisorio_Modbus.Print_Error(QString::fromLocal8Bit(e.what()));
-            emit erroComunicacaoSerial();
+            emit erroComunicacaoSerial(QString::fromLocal8Bit(e.what()));
             emit pedeScanStop();
             return;
         }

@@ -146,7 +146,7 @@ void Scan_Serial::Scan_Equipamentos_Write_Serial()
                 const bool ok = bus_.WriteSingleRegister(w.Registry, w.Value);
                 const ReadSlot r = Read_Registro_RS485.get(n);
                 if (ok) {
-                    log_.Stamp_Log_Status(QStringLiteral("Write"), n, stamp);
+                    log_.Stamp_Log_Status(QStringLiteral("Write"), n, stamp, w.Value);
                     traco("\033[0;36m", "Write", n, r, w.Msg, &w.Value);
                     Write_Registro_RS485.modify(n, [&](WriteSlot &s) {
                         // A newer request queued during the write stays pending.

@@ -561,11 +561,17 @@ bool Supervisorio_Modbus::conect_Serial()
         novo->stopbits(Get_StopBits());
         substitui(novo);
         novo->connect();
+        define(erroConexaoSerial_, QString());
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        const QString porta = Get_SerialPort();
+        define(erroConexaoSerial_, QStringLiteral("%1: %2").arg(porta.isEmpty() ? QStringLiteral("(nenhuma porta)") : porta,
+                                                                QString::fromLocal8Bit(e.what())));
         return false;
     }
 }
+
+QString Supervisorio_Modbus::Erro_Conexao_Serial() const { return le(erroConexaoSerial_); }
 
 bool Supervisorio_Modbus::Open_Port_TCP(bool open)
 {

@@ -195,6 +195,9 @@ public:
     bool Open_Port_Serial();
     // A new serial client with time-out, parity, bit rate and stop bits, opened.
     bool conect_Serial();
+    // Why the latest conect_Serial failed: the port's name and what the system
+    // said; empty after one that succeeded.
+    QString Erro_Conexao_Serial() const;
     // true: a new TCP client for the configured address and port, connected
     // (5 s limit); false: closes the current client.
     bool Open_Port_TCP(bool open);
@@ -244,6 +247,7 @@ private:
 
     mutable std::mutex m_;
     QVariantMap Conf_Port_Comm_;
+    QString erroConexaoSerial_;
     QString diretorio_;
 
     QString viewSerialEnable;

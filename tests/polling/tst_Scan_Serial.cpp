@@ -184,6 +184,24 @@ private slots:
         QCOMPARE(leituras(bus_.eventos).size(), 26);   // the cycle went on to the end
     }
 
+    // The Write line shows the value sent, not the read slot's, which a poll
+    // may have overwritten with the relay's old value before the write went out.
+    void theWriteLogLineShowsTheValueSent()
+    {
+        preparaModelo(EQ_RVB, 5);
+        Read_Registro_RS485.setValue(Read_RVB_ATA_S1, 1400);
+        Write_Registro_RS485.queue(Write_RVB_ATA_S1, 400);
+        QStringList linhas;
+        connect(log_.get(), &Log_Comunicacao::linha, this, [&](int, const QString &kind, const QString &texto) {
+            if (kind == QLatin1String("Write"))
+                linhas << texto;
+        });
+        novoScan()->Scan_Equipamentos_Write_Serial();
+        QCOMPARE(bus_.eventos.filter(QStringLiteral("escreve")), QStringList{QStringLiteral("escreve 1026=400")});
+        QCOMPARE(linhas.size(), 1);
+        QVERIFY2(linhas[0].endsWith(QStringLiteral("\t\t 400 ")), qPrintable(linhas[0]));
+    }
+
     void aFailingWriteIsTriedFourTimesThenDropped()
     {
         preparaModelo(EQ_RVB, 5);
