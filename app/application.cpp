@@ -18,10 +18,13 @@
 #include "ui_Tela_Inic_V1_0.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QStatusBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -175,6 +178,7 @@ void VisualizerApp::constroiJanelas()
         QFont f(QStringLiteral("Arial"), 10);
         f.setBold(true);
         label_Msg_Erro_ok->setFont(f);
+        label_Msg_Erro_ok->setWordWrap(true);   // a port's path and the system's words may be long
         auto *ok = new QPushButton(QStringLiteral("Ok"), c);
         ok->setObjectName(QStringLiteral("pushButton_ok"));
         connect(ok, &QPushButton::clicked, Tela_Msg_Erro_ok, &QWidget::close);
@@ -241,6 +245,11 @@ void VisualizerApp::conectaScan()
         if (device != EQ_RVC && log[i])
             log[i]->append(text);
     });
+    // Link states and temperature records that cannot be stored: one message
+    // per change, kept in every status bar until the next one.
+    connect(&scan.log, &Log_Comunicacao::aviso, this, &VisualizerApp::mostraAviso);
+    if (!supervisorio_Modbus.Aviso_Config().isEmpty())
+        mostraAviso(supervisorio_Modbus.Aviso_Config());
     connect(&scan, &ScanControl::pedeSalvarParametros, this, &VisualizerApp::mostraWarning);
     connect(&scan, &ScanControl::fechaWarning, Tela_Warning, &QWidget::close);
     // A run started from the main window's Play shows in each device window
@@ -248,6 +257,7 @@ void VisualizerApp::conectaScan()
     connect(&scan, &ScanControl::modeloEmScan, this, [this](int device) { mostraEmScan(device, true); });
     connect(&scan, &ScanControl::erroComunicacaoTCP, label_Msg_Erro_ok, &QLabel::setText);
     connect(&scan, &ScanControl::pausado, this, &VisualizerApp::Show_Msg_Erro_ok);
+    connect(&scan, &ScanControl::erroComunicacaoSerial, this, &VisualizerApp::Mostra_Erro_Porta);
     scan.gravaMapaRegistrador = [this](int device) { Grava_Mapa_Registrador(device); };
 }
 
@@ -330,6 +340,58 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
 
     if (counter % 3 == 0)
         sincronizaIndicadores();
+
+    for (const Passo &p : passos)
+        mostraIdade(p.device, p.emScan.load());
+}
+
+void VisualizerApp::mostraAviso(const QString &texto)
+{
+    const QString linha = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(calvetra::now() * 1000.0))
+                              .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss  ")) +
+                          texto;
+    App_show->statusbar->showMessage(linha);
+    for (int device : {EQ_RVA, EQ_RVB, EQ_RVC})
+        telaDe(device)->statusBar()->showMessage(linha);
+    ultimoAviso_ = linha;
+}
+
+bool VisualizerApp::Valores_Velhos(int device) const
+{
+    const double ultima = scan.log.ultimaLeituraBoa(device);
+    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
+    return ultima > 0.0 && calvetra::now() - ultima > limite;
+}
+
+void VisualizerApp::mostraIdade(int device, bool emScan)
+{
+    // Values not refreshed for too long are greyed out with the time of the
+    // last good read, and the relay is shown off line: never stale as if live.
+    Tela_Dispositivo *tela = telaDe(device);
+    const bool velho = emScan && Valores_Velhos(device);
+    const Controles_Tela &c = tela->controles();
+    QString dica;
+    if (velho) {
+        const double ultima = scan.log.ultimaLeituraBoa(device);
+        dica = QStringLiteral("Sem leitura desde %1")
+                   .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ultima * 1000.0))
+                            .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    }
+    for (const QVector<QLineEdit *> *campos : {&c.temperatura, &c.maxima}) {
+        for (QLineEdit *e : *campos) {
+            if (!e)
+                continue;
+            e->setEnabled(!velho);
+            e->setToolTip(dica);
+        }
+    }
+    if (velho) {
+        Tela_Dispositivo::Mostra_Conexao(device == EQ_RVC ? c.rede : c.equipamento, false);
+        if (tela->statusBar()->currentMessage() != dica && !dica.isEmpty())
+            tela->statusBar()->showMessage(dica);
+    } else if (!ultimoAviso_.isEmpty() && tela->statusBar()->currentMessage().startsWith(QStringLiteral("Sem leitura"))) {
+        tela->statusBar()->showMessage(ultimoAviso_);
+    }
 }
 
 void VisualizerApp::sincronizaIndicadores()
@@ -375,6 +437,18 @@ void VisualizerApp::Grava_Mapa_Registrador(int device)
 {
     if (aoGravarMapa)
         aoGravarMapa(device);
+}
+
+void VisualizerApp::Mostra_Erro_Porta(const QString &motivo)
+{
+    const QString texto = QStringLiteral("Erro ao abrir a porta serial ") + motivo;
+    for (QMainWindow *w : std::initializer_list<QMainWindow *>{Tela_App_RVA, Tela_App_RVB, Tela_App_RVC, tela_escolha})
+        w->statusBar()->showMessage(texto, 30000);
+    label_Msg_Erro_ok->setText(texto);
+    Tela_Msg_Erro_ok->close();
+    mostra(Tela_Msg_Erro_ok);
+    std::printf("%s\n", qPrintable(texto));
+    std::fflush(stdout);
 }
 
 void VisualizerApp::Show_Msg_Erro_ok()
