@@ -23,6 +23,8 @@ const QString ESTILO_OFF_LINE = QStringLiteral("color: rgb(255, 255, 255);\nback
 const QString ESTILO_NORMAL = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(0, 0, 0);");
 const QString ESTILO_ALARME = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(255, 0, 0);");
 const QString ESTILO_FALHA_RVC = QStringLiteral("color: rgb(255, 255, 0);\nbackground-color: rgb(0, 0, 0);");
+const QString ESTILO_DESABILITADO = QStringLiteral("color: rgb(150, 150, 150);\nbackground-color: rgb(70, 70, 70);");
+const QString ESTILO_NAO_APLICAVEL = QStringLiteral("color: rgb(0, 0, 0);\nbackground-color: rgb(210, 210, 210);");
 const QString Imagem_Led_ON = QStringLiteral("Imagem/led_on.png");
 const QString Imagem_Led_OF = QStringLiteral("Imagem/led_of.png");
 
