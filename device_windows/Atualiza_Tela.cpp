@@ -92,11 +92,17 @@ int valor(int slot) { return slot < 0 ? 0 : Read_Registro_RS485.value(slot); }
 
 bool bit(int palavra, int n) { return (palavra >> n) & 1; }
 
-// Sets a style sheet only when it changes: restyling is the costly part of a refresh.
+// Sets a style sheet only when it changes: restyling is the costly part of a
+// refresh. A new style sheet puts the desktop's font on the widget; it keeps
+// the one it had, so that a field does not change font with its colours.
 void estilo(QWidget *w, const QString &s)
 {
-    if (w && w->styleSheet() != s)
-        w->setStyleSheet(s);
+    if (!w || w->styleSheet() == s)
+        return;
+    const QFont fonte = w->font();
+    w->setStyleSheet(s);
+    if (w->font() != fonte)
+        w->setFont(fonte);
 }
 
 void texto(QLineEdit *e, const QString &t)

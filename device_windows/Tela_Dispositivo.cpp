@@ -139,6 +139,26 @@ Tela_Dispositivo::Tela_Dispositivo(const ModelInfo &model, Carregador_Imagem car
     }
     localizaControles();
     aplicaImagens();
+    fixaFontes();
+}
+
+// A value field with a style sheet (the form's, or the refresh's colours)
+// takes the desktop's font instead of the one it would inherit, so fields
+// differed in font by their colours and from the fields beside them. A font
+// of their own, the form's, keeps them alike.
+void Tela_Dispositivo::fixaFontes()
+{
+    QVector<QLineEdit *> campos = c_.temperatura + c_.maxima;
+    for (QLineEdit *e : c_.palavras)
+        campos << e;
+    for (QLineEdit *e : campos) {
+        if (!e || !e->parentWidget())
+            continue;
+        QFont f = e->parentWidget()->font();
+        f.setFamily(f.family());
+        f.setPointSizeF(f.pointSizeF());
+        e->setFont(f);
+    }
 }
 
 Tela_Dispositivo::~Tela_Dispositivo() = default;

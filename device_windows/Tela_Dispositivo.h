@@ -142,6 +142,7 @@ public:
 private:
     void localizaControles();
     void aplicaImagens();
+    void fixaFontes();
 
     const ModelInfo &model_;
     Carregador_Imagem carregador_;

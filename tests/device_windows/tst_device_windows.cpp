@@ -127,29 +127,47 @@ private slots:
         QVERIFY(!aceso(led(tela(device), QStringLiteral("Imagem_Led_%1_Fail_S2").arg(code))));
     }
 
-    // The RVC's value fields (temperatures and status words) keep the font
-    // they were built with whatever colours a refresh gives them.
-    void rvcValueFieldsKeepOneFont()
+    // Value fields keep the font of their form whatever colours a refresh
+    // gives them, also when the window has not been shown yet (a style sheet
+    // set then used to give them the desktop's font instead).
+    void valueFieldsKeepTheFormsFont_data()
     {
-        app_->scan.Set_Scan_Equipamento_RVC = true;
-        app_->show_Tela_Scan_RVC();
-        QVector<QLineEdit *> campos = tela(EQ_RVC)->controles().temperatura;
-        for (QLineEdit *e : tela(EQ_RVC)->controles().palavras)
-            campos << e;
-        QStringList inicio;
-        for (QLineEdit *e : campos)
-            inicio << e->font().toString();
-        // normal, alarm on every sensor, failure on every sensor, then sensors off
+        QTest::addColumn<int>("device");
+        QTest::newRow("RVA") << EQ_RVA;
+        QTest::newRow("RVB") << EQ_RVB;
+        QTest::newRow("RVC") << EQ_RVC;
+    }
+    void valueFieldsKeepTheFormsFont()
+    {
+        QFETCH(int, device);
+        const ModelInfo &m = modelInfo(device);
+        const int sen = device == EQ_RVA ? Read_RVA_ST_SEN : device == EQ_RVB ? Read_RVB_ST_SEN : Read_RVC_ST_SEN;
+        const int ata = device == EQ_RVA ? Read_RVA_ST_ATA : device == EQ_RVB ? Read_RVB_ST_ATA : Read_RVC_ST_ATA;
+        const int falha = device == EQ_RVA ? Read_RVA_ST_FALHA : device == EQ_RVB ? Read_RVB_ST_FALHA : Read_RVC_ST_FALHA;
+        app_->scanDe(device) = true;   // the RVC window draws only while polled
+        const Controles_Tela &c = tela(device)->controles();
+        QVector<QLineEdit *> campos = c.temperatura + c.maxima;
+        for (QLineEdit *e : c.palavras)
+            if (e)
+                campos << e;
+        const QString forma = tela(device)->font().toString();
+        const int todos = (1 << m.sensors) - 1;
+        // normal, alarm on every sensor, failure on every sensor, sensors off, normal again
         const struct {
             int sen, ata, falha;
-        } estados[] = {{511, 0, 0}, {511, 511, 0}, {511, 0, 511}, {1, 0, 0}, {511, 0, 0}};
-        for (const auto &e : estados) {
-            setSlot(Read_RVC_ST_SEN, e.sen);
-            setSlot(Read_RVC_ST_ATA, e.ata);
-            setSlot(Read_RVC_ST_FALHA, e.falha);
-            atualiza(EQ_RVC);
-            for (int i = 0; i < campos.size(); ++i)
-                QCOMPARE(campos[i]->font().toString(), inicio[i]);
+        } estados[] = {{todos, 0, 0}, {todos, todos, 0}, {todos, 0, todos}, {1, 0, 0}, {todos, 0, 0}};
+        for (bool mostrada : {false, true}) {
+            if (mostrada)
+                tela(device)->show();
+            for (const auto &e : estados) {
+                setSlot(sen, e.sen);
+                setSlot(ata, e.ata);
+                setSlot(falha, e.falha);
+                atualiza(device);
+                for (QLineEdit *campo : campos)
+                    QVERIFY2(campo->font().toString() == forma,
+                             qPrintable(campo->objectName() + QStringLiteral(": ") + campo->font().toString()));
+            }
         }
     }
 
