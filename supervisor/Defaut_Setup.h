@@ -105,7 +105,7 @@ public:
     int Get_DataBits() const;         // saved and shown; the serial link always uses 8
     void Set_DataBits(int bits);
 
-    // Serial time-out in seconds. Text that is not a positive number gives 1.0.
+    // Serial time-out in seconds. Anything but a number of at least 1 ms gives 1.0.
     double Get_TimeOut() const;
     void Set_TimeOut(double seconds);
     void Set_TimeOut(const QString &seconds);
@@ -273,9 +273,9 @@ private:
     bool alteracao_[3] = {false, false, false};
 
     // The Modbus client (never null) and the address the worker last switched
-    // the bus to since that client was built (-1: none yet, the current device
-    // address is used). Reads and writes go to the bus address, so a device
-    // address re-applied from a window during a scan does not redirect them.
+    // the bus to (-1: none yet, the current device address is used). Reads and
+    // writes go to the bus address, so a device address re-applied from a
+    // window during a scan does not redirect them.
     std::shared_ptr<calvetra::ModbusClient> viewConfig;
     int enderecoBus_ = -1;
 };
