@@ -4,8 +4,6 @@
 #include "Barramento_Supervisor.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
-#include "Eq_01_RVA.h"
-#include "Eq_02_RVB.h"
 #include "Modelos.h"
 #include "Mapa_RS485.h"
 #include "Scan_Serial.h"
@@ -57,8 +55,15 @@ void ScanControl::scanSerial()
     Scan_Serial serial(bus, log, [this] { return Scan_Ativo(); });
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     // A port that is absent or lost is waited for, not given up on: the run
-    // goes on in a visible waiting state until the line is back or Stop.
+    // goes on in a visible waiting state until the line is back or Stop. The
+    // first port that cannot be opened after Play is also said in a message.
     serial.aoAviso = [this](const QString &texto) { log.avisa(texto); };
+    bool avisado = false;
+    serial.aoFalhaAbertura = [this, &avisado] {
+        if (!avisado)
+            emit erroComunicacaoSerial(supervisorio_Modbus.Erro_Conexao_Serial());
+        avisado = true;
+    };
     serial.Scan_Eddress_Serial();
 }
 
@@ -119,9 +124,12 @@ void ScanControl::Set_Scan_Pause()
 void ScanControl::Set_Scan_Stop()
 {
     emit actionsState(true, false, false);
-    Set_Scan_Equipamento_RVA = false;
-    Set_Scan_Equipamento_RVB = false;
-    Set_Scan_Equipamento_RVC = false;
+    // A stopped relay is not read: its slots go off with its flag, or the
+    // next Play would read relays whose windows say they are stopped.
+    for (const ModelInfo *m : allModels()) {
+        Scan_Modelo(m->device) = false;
+        Habilita_Leitura_Modelo(m->device, false);
+    }
     Set_Scan_Equipamento = false;
     emit indicadoresParados();
 }
@@ -188,26 +196,23 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     Diag::Error = 0;
     Diag::Scan = 0;
 
-    if (Set_Scan_Equipamento_RVA) {
-        emit modeloEmScan(EQ_RVA);
-        Desabilita_leitura_RVA(true);
+    // Exactly the relays switched on are read, and their windows say so.
+    for (const ModelInfo *m : allModels()) {
+        const bool ligado = Scan_Modelo(m->device).load();
+        Habilita_Leitura_Modelo(m->device, ligado);
+        if (ligado)
+            emit modeloEmScan(m->device);
     }
-    if (Set_Scan_Equipamento_RVB) {
-        emit modeloEmScan(EQ_RVB);
-        Desabilita_leitura_RVB(true);
-    }
-    if (Set_Scan_Equipamento_RVC)
-        emit modeloEmScan(EQ_RVC);   // the RVC window enables its own slots
 
     const QString selector = supervisorio_Modbus.Get_SerialEnable();
     if (selector == COM_RS485) {
         set_Scan_Equipamento_Serial(COM_RS485);
-        Eddress_Show = 1;
+        Eddress_Show = 255;   // no relay yet: the first read switches the bus
         try {
             supervisorio_Modbus.Open_Port_Serial();
         } catch (const std::exception &e) {
             supervisorio_Modbus.Print_Error(QString::fromLocal8Bit(e.what()));
-            emit erroComunicacaoSerial();
+            emit erroComunicacaoSerial(QString::fromLocal8Bit(e.what()));
             emit pedeScanStop();
             return;
         }

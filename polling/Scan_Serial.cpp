@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "Log_Comunicacao.h"
+#include "Modelos.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,9 @@ Scan_Serial::Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::func
 bool Scan_Serial::Scan_Eddress_Serial()
 {
     Retry_write = 3;
+    // No relay yet: the first read of the scan switches the bus to its slot's
+    // own address, so it never goes to an address a window applied meanwhile.
+    Eddress_Show = 255;
     const double passo = 0.001;
     Delay_Config = 0.0;
     const double periodo = bus_.periodo();
@@ -72,6 +76,8 @@ bool Scan_Serial::abre()
     const QString marca = bus_.marca();
     if (!bus_.conect_Serial()) {
         religacao_->falhou(bus_.motivoConexao(), marca);
+        if (aoFalhaAbertura)
+            aoFalhaAbertura();
         return false;
     }
     religacao_->abriu();
@@ -112,6 +118,9 @@ void Scan_Serial::Scan_Equipamentos_Serial()
             Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
             continue;
         }
+        // A slot that names no quantity of its relay has nothing to read.
+        if (!Registro_Da_Leitura(n))
+            continue;
 
         // Writes first: a pending write anywhere goes before this read.
         const int pendente = Write_Registro_RS485.primeiroPendente(0, FIM_SCAN_SERIAL);
@@ -198,7 +207,7 @@ void Scan_Serial::Scan_Equipamentos_Write_Serial()
                 const bool ok = bus_.WriteSingleRegister(w.Registry, w.Value);
                 const ReadSlot r = Read_Registro_RS485.get(n);
                 if (ok) {
-                    log_.Stamp_Log_Status(QStringLiteral("Write"), n, stamp);
+                    log_.Stamp_Log_Status(QStringLiteral("Write"), n, stamp, w.Value);
                     traco("\033[0;36m", "Write", n, r, w.Msg, &w.Value);
                     Write_Registro_RS485.modify(n, [&](WriteSlot &s) {
                         // A newer request queued during the write stays pending.

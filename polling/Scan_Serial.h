@@ -84,6 +84,8 @@ public:
     std::function<void(double)> aoFimDoCiclo;
     // Link state messages (one per change), on the worker thread.
     std::function<void(const QString &)> aoAviso;
+    // Called each time the line cannot be opened (the reason is on the bus).
+    std::function<void()> aoFalhaAbertura;
     // Link losses that healed, and how long each lasted (seconds).
     std::vector<double> recuperacoes() const;
 
