@@ -172,11 +172,13 @@ private slots:
         QVERIFY(m.captured(2).toInt() >= 26);   // RVA: every read answered
         QCOMPARE(m.captured(3).toInt(), 0);
         QCOMPARE(m.captured(5).toInt(), 0);
-        QVERIFY(m.captured(6).toInt() >= 58);   // every RVC slot failed in the first cycle
+        // Every RVC slot failed in the first cycle: 58 slots, less the one that
+        // names no quantity and is not read.
+        QVERIFY(m.captured(6).toInt() >= 57);
         int limpezas = 0;
         for (const Pedido &p : pedidos())
             limpezas += p == Pedido{47, 255};
-        QVERIFY(limpezas >= 58);
+        QVERIFY(limpezas >= 57);
     }
 
     // The serial device disappears mid-scan (an adapter unplugged): reads fail

@@ -637,8 +637,10 @@ private slots:
         QTRY_VERIFY(!tela(EQ_RVA)->actionPlay()->isChecked());
         for (int i : {Read_RVA_TEMP_S1, Read_RVA_ST_SEN, Read_RVC_TEMP_S9})
             QVERIFY2(!Read_Registro_RS485.enabled(i), qPrintable(QString::number(i)));
-        for (const char *n : {"lineEdit_St_NetWork_RVA", "lineEdit_St_Gateway_RVA", "lineEdit_St_Equipamento_RVA"})
+        for (const char *n : {"lineEdit_St_NetWork_RVA", "lineEdit_St_Equipamento_RVA"})
             QCOMPARE(edit(tela(EQ_RVA), QLatin1String(n))->text(), QStringLiteral("Off Line"));
+        // RS-485 has no gateway: that field says so rather than "Off Line".
+        QCOMPARE(edit(tela(EQ_RVA), QStringLiteral("lineEdit_St_Gateway_RVA"))->text(), Texto_Sem_Gateway);
         QCOMPARE(tela(EQ_RVC)->campoRede()->text(), QStringLiteral("Off Line"));
         QCOMPARE(tela(EQ_RVC)->botaoStart()->text(), QStringLiteral("Start"));
         app_->Tela_App_Config->hide();
