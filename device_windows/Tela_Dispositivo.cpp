@@ -18,8 +18,6 @@
 #include <QTextEdit>
 #include <QVariant>
 
-const QString ESTILO_ON_LINE = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(0,0,0)");
-const QString ESTILO_OFF_LINE = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(255, 0, 0)");
 const QString ESTILO_NORMAL = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(0, 0, 0);");
 const QString ESTILO_ALARME = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(255, 0, 0);");
 const QString ESTILO_FALHA_RVC = QStringLiteral("color: rgb(255, 255, 0);\nbackground-color: rgb(0, 0, 0);");
@@ -314,7 +312,7 @@ void Tela_Dispositivo::Mostra_Conexao(QLineEdit *campo, bool online)
 {
     if (!campo)
         return;
-    campo->setText(online ? QStringLiteral("On Line") : QStringLiteral("Off Line"));
+    campo->setText(online ? TEXTO_ON_LINE : TEXTO_OFF_LINE);
     campo->setStyleSheet(online ? ESTILO_ON_LINE : ESTILO_OFF_LINE);
 }
 

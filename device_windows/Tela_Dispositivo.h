@@ -6,6 +6,7 @@
 // code over them is written once for the three models.
 #pragma once
 
+#include "Estilo_Conexao.h"
 #include "Mapa_RS485.h"
 
 #include <QMainWindow>
@@ -29,8 +30,6 @@ class Ui_Tela_Show_RVA;
 class Ui_Tela_Show_RVB;
 class Ui_Show_RVC;
 
-extern const QString ESTILO_ON_LINE;    // white on black
-extern const QString ESTILO_OFF_LINE;   // white on red
 extern const QString ESTILO_NORMAL;     // temperature field: white on black
 extern const QString ESTILO_ALARME;     // temperature field: white on red
 extern const QString ESTILO_FALHA_RVC;  // RVC failed sensor: yellow on black

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Log_Comunicacao.h"
 
+#include "Arquivo_Texto.h"
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -19,12 +19,6 @@ QByteArray esquerda(const QByteArray &s, int width)
     return s.size() >= width ? s : s + QByteArray(width - s.size(), ' ');
 }
 
-#ifdef Q_OS_WIN
-const char kFimLinha[] = "\r\n";
-#else
-const char kFimLinha[] = "\n";
-#endif
-
 } // namespace
 
 Log_Comunicacao::Log_Comunicacao(QObject *parent) : QObject(parent) {}
@@ -34,20 +28,10 @@ std::atomic<std::uint64_t> *Log_Comunicacao::counterMsgTx(int device)
     return device == EQ_RVA ? &counterMsgTx_RVA : device == EQ_RVB ? &counterMsgTx_RVB : nullptr;
 }
 
-QByteArray Log_Comunicacao::textoTempo(double t)
-{
-    char buf[400];   // fixed notation of any double fits
-    const auto r = std::to_chars(buf, buf + sizeof buf, t, std::chars_format::fixed);   // shortest round trip
-    QByteArray s(buf, static_cast<int>(r.ptr - buf));
-    if (!s.contains('.') && !s.contains('e') && !s.contains('n') && !s.contains('i'))
-        s += ".0";
-    return s;
-}
-
 QByteArray Log_Comunicacao::registroTemperatura(int address, int registry, int value, double timestamp)
 {
     return "A" + esquerda(QByteArray::number(address), 3) + ",R" + esquerda(QByteArray::number(registry), 4) +
-           ",V" + esquerda(QByteArray::number(value), 5) + ",T" + esquerda(textoTempo(timestamp), 18);
+           ",V" + esquerda(QByteArray::number(value), 5) + ",T" + esquerda(Texto_Real(timestamp, Forma_Real::Fixa_Ponto).toLatin1(), 18);
 }
 
 QString Log_Comunicacao::arquivoTemperatura(int device, int address)
@@ -95,7 +79,7 @@ bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int va
     QFile f(nome);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    const QByteArray linha = registroTemperatura(address, registry, value, timestamp) + kFimLinha;
+    const QByteArray linha = registroTemperatura(address, registry, value, timestamp) + FIM_DE_LINHA;
     const bool ok = f.write(linha) == linha.size() && f.flush();
     f.close();
     return ok && f.error() == QFileDevice::NoError;

@@ -42,9 +42,6 @@ public:
     static QString linhaLog(const QString &kind, int index, double timestamp);
     // Text of a temperature record, without its line end.
     static QByteArray registroTemperatura(int address, int registry, int value, double timestamp);
-    // The shortest text of t that reads back as the same double, with a point
-    // and at least one decimal.
-    static QByteArray textoTempo(double t);
     // "LogAddress_{address}.{RVA|RVB|RVC}" in Log/ beside the working directory.
     static QString arquivoTemperatura(int device, int address);
 

@@ -102,11 +102,6 @@ QString umaLinha(const QString &texto)
     return t;
 }
 
-QString textoNumero(double v)
-{
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
-
 bool enderecoValido(int a) { return a >= 0 && a <= 255; }
 
 } // namespace
@@ -443,7 +438,7 @@ QStringList Supervisorio_Modbus::List_Setup_Comunicacion() const
           << QString::number(viewTCPAddress) << QString();
         const QString selector = umaLinha(viewSerialEnable);
         l << kMarcaComunicacao << (selector.isEmpty() ? QStringLiteral("None") : selector)
-          << textoNumero(viewPullingRS485) << QString::number(viewPullingFirebase)
+          << Texto_Real(viewPullingRS485, Forma_Real::Geral) << QString::number(viewPullingFirebase)
           << QString::number(viewPullingTCP) << QString::number(viewRetries)
           << QString::number(viewInicioRegistro);
     }

@@ -47,24 +47,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(QStringLiteral("Log/LogAddress_3.RVA")));
     }
 
-    void timeStampIsShortestRoundTrip_data()
-    {
-        QTest::addColumn<double>("t");
-        QTest::addColumn<QByteArray>("texto");
-        QTest::newRow("whole") << 1700000000.0 << QByteArray("1700000000.0");
-        QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
-        QTest::newRow("micro") << 1765766400.123456 << QByteArray("1765766400.123456");
-        QTest::newRow("binary tail") << 1765766400.1 << QByteArray("1765766400.1");
-    }
-    void timeStampIsShortestRoundTrip()
-    {
-        QFETCH(double, t);
-        QFETCH(QByteArray, texto);
-        const QByteArray s = Log_Comunicacao::textoTempo(t);
-        QCOMPARE(s, texto);
-        QCOMPARE(std::strtod(s.constData(), nullptr), t);
-    }
-
     void onlyTemperatureRegistersAreRecorded()
     {
         Log_Comunicacao log;

@@ -369,24 +369,4 @@ TEST_F(ModelosTest, MissingFileIsWrittenFromTheBuiltInNumbersEvenAfterACustomOne
     EXPECT_EQ(leArquivo(QStringLiteral("Address_Reg/Address.RVA")), linhas(kArquivoRVA));
 }
 
-// ---------------------------------------------------------------- the line splitter
-TEST(LinhasTest, SplitterKeepsNonEmptyCompleteLines)
-{
-    const struct {
-        const char *entrada;
-        QStringList saida;
-    } casos[] = {
-        {"a\nb\n", {QStringLiteral("a"), QStringLiteral("b")}},
-        {"a\n\n\nb\n", {QStringLiteral("a"), QStringLiteral("b")}},
-        {"a\nb", {QStringLiteral("a")}},
-        {"a\r\nb\r\n", {QStringLiteral("a"), QStringLiteral("b")}},
-        {"\r\n", {}},
-        {"a\rb\n", {QStringLiteral("a\rb")}},
-        {"", {}},
-        {" \n", {QStringLiteral(" ")}},
-    };
-    for (const auto &c : casos)
-        EXPECT_EQ(Read_Config_Save(QString::fromLatin1(c.entrada)), c.saida) << c.entrada;
-}
-
 } // namespace
