@@ -99,6 +99,8 @@ private:
     void marca(int slot);
     void grava(int slot);
     void escolhe(int slot);
+    // Highest item index the relay accepts for the option field at slot (-1: none).
+    int maximoOpcao(int slot) const;
     // The read slot takes v; a write request while polled, an off-line edit otherwise.
     void aplica(int leitura, int v);
     // The read slot takes v and a write request is queued in any scan state.
@@ -107,6 +109,6 @@ private:
     int valor(int slot) const;
 
     Tela_Dispositivo &tela_;
-    const ModelInfo &m_;
+    const Modelo_Rele &m_;
     Contexto_Edicao ctx_;
 };

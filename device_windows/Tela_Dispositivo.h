@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Estilo_Conexao.h"
-#include "Mapa_RS485.h"
+#include "Modelo_Rele.h"
 
 #include <QMainWindow>
 #include <QVector>
@@ -110,11 +110,11 @@ struct Controles_Tela {
 class Tela_Dispositivo : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Tela_Dispositivo(const ModelInfo &model, Carregador_Imagem carregador = {},
+    explicit Tela_Dispositivo(const Modelo_Rele &model, Carregador_Imagem carregador = {},
                               QWidget *parent = nullptr);
     ~Tela_Dispositivo() override;
 
-    const ModelInfo &model() const { return model_; }
+    const Modelo_Rele &model() const { return model_; }
     const Controles_Tela &controles() const { return c_; }
 
     // The forms; only the one of this window's model is set.
@@ -138,9 +138,10 @@ public:
 
 private:
     void localizaControles();
+    Controle_Parametro localizaParametro(const Controle_Modelo &cm, int k) const;
     void aplicaImagens();
 
-    const ModelInfo &model_;
+    const Modelo_Rele &model_;
     Carregador_Imagem carregador_;
     std::unique_ptr<Ui_Tela_Show_RVA> rva_;
     std::unique_ptr<Ui_Tela_Show_RVB> rvb_;

@@ -35,3 +35,7 @@ bool Barramento_Supervisor::WriteSingleRegister(int registry, int value)
 void Barramento_Supervisor::Limpa_Buffer() { supervisorio_Modbus.Limpa_Buffer(); }
 
 double Barramento_Supervisor::periodo() { return supervisorio_Modbus.Get_Pulling_RS485() / 1000.0; }
+
+void Barramento_Supervisor::prepara() { supervisorio_Modbus.Open_Port_Serial(); }
+
+QString Barramento_Supervisor::descricao() { return supervisorio_Modbus.describe(); }

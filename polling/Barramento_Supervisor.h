@@ -13,4 +13,6 @@ public:
     bool WriteSingleRegister(int registry, int value) override;
     void Limpa_Buffer() override;
     double periodo() override;
+    void prepara() override;
+    QString descricao() override;
 };

@@ -2,8 +2,7 @@
 #include "Log_Comunicacao.h"
 
 #include "Arquivo_Texto.h"
-#include "Defaut_Setup.h"
-#include "Mapa_RS485.h"
+#include "Modelo_Rele.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,11 +20,15 @@ QByteArray esquerda(const QByteArray &s, int width)
 
 } // namespace
 
-Log_Comunicacao::Log_Comunicacao(QObject *parent) : QObject(parent) {}
+Log_Comunicacao::Log_Comunicacao(Endereco_Modelo enderecoDe, QObject *parent)
+    : QObject(parent), enderecoDe_(std::move(enderecoDe))
+{
+}
 
 std::atomic<std::uint64_t> *Log_Comunicacao::counterMsgTx(int device)
 {
-    return device == EQ_RVA ? &counterMsgTx_RVA : device == EQ_RVB ? &counterMsgTx_RVB : nullptr;
+    const Modelo_Rele *m = modeloOuNada(device);
+    return m && m->numeracaoPropria ? &contadoresTx_[static_cast<std::size_t>(m->indice)] : nullptr;
 }
 
 QByteArray Log_Comunicacao::registroTemperatura(int address, int registry, int value, double timestamp)
@@ -38,7 +41,7 @@ QString Log_Comunicacao::arquivoTemperatura(int device, int address)
 {
     return QDir::current().absoluteFilePath(QStringLiteral("../Log/LogAddress_%1.%2")
                                                 .arg(address)
-                                                .arg(QString::fromLatin1(modelInfo(device).code)));
+                                                .arg(QString::fromLatin1(modeloRele(device).code)));
 }
 
 QString Log_Comunicacao::linhaLog(const QString &kind, int index, double timestamp)
@@ -59,18 +62,21 @@ void Log_Comunicacao::Stamp_Log_Status(const QString &kind, int index, double ti
 {
     if (kind != QStringLiteral("Read") && kind != QStringLiteral("Write") && kind != QStringLiteral("Error"))
         return;
-    const ModelInfo *m = modelOfIndex(index);
-    if (!m || m->device == EQ_RVC)
+    const Modelo_Rele *m = modeloDoIndice(index);
+    if (!m || !m->logComunicacao)
         return;
     emit linha(m->device, kind, linhaLog(kind, index, timestamp));
 }
 
 bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int value, double timestamp)
 {
-    const ModelInfo *m = index < Read_RVB ? &modelInfo(EQ_RVA) : index < Read_RVC ? &modelInfo(EQ_RVB) : &modelInfo(EQ_RVC);
+    // An index past every model counts as the last one's.
+    const Modelo_Rele *m = modeloDoIndice(index);
+    if (!m)
+        m = index < todosModelos().front()->base ? todosModelos().front() : todosModelos().back();
     bool temperatura = false;
     for (int s = 0; s < m->sensors && !temperatura; ++s)
-        temperatura = Read_Registro_RS485.get(m->tempS1 + s).Registry == registry;
+        temperatura = Read_Registro_RS485.get(m->campos.tempS1 + s).Registry == registry;
     if (!temperatura)
         return true;
 
@@ -87,8 +93,8 @@ bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int va
 
 void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
 {
-    for (const ModelInfo *m : allModels()) {
-        if (supervisorio_Modbus.Get_Address_Modelo(m->device) != address)
+    for (const Modelo_Rele *m : todosModelos()) {
+        if (!enderecoDe_ || enderecoDe_(m->device) != address)
             continue;
         if (kind == 0) {
             ++*m->rx;
@@ -102,8 +108,8 @@ void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
 
 void Log_Comunicacao::Set_Atualiza_Tela(int address)
 {
-    for (const ModelInfo *m : allModels()) {
-        if (supervisorio_Modbus.Get_Address_Modelo(m->device) != address)
+    for (const Modelo_Rele *m : todosModelos()) {
+        if (!enderecoDe_ || enderecoDe_(m->device) != address)
             continue;
         Atualiza_Equipamento_set(m->refreshEntry, true);
         ++*m->tx;

@@ -4,14 +4,14 @@
 #include "Barramento_Supervisor.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
-#include "Eq_01_RVA.h"
-#include "Eq_02_RVB.h"
+#include "Diagnostico.h"
+#include "Estado_Scan.h"
 #include "Modelos.h"
-#include "Mapa_RS485.h"
 #include "Scan_Serial.h"
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <typeinfo>
 
 namespace {
@@ -42,8 +42,10 @@ void Worker::run()
 }
 
 // ---------------------------------------------------------------- ScanControl
-ScanControl::ScanControl(QObject *parent) : QObject(parent)
+ScanControl::ScanControl(QObject *parent)
+    : QObject(parent), log([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); })
 {
+    fabricaBarramento = [] { return std::make_unique<Barramento_Supervisor>(); };
     threadpool.setMaxThreadCount(2);
     threadpool.setExpiryTimeout(-1);
     // Stop requests from the worker are carried out in the GUI thread.
@@ -53,8 +55,9 @@ ScanControl::ScanControl(QObject *parent) : QObject(parent)
 
 void ScanControl::scanSerial()
 {
-    Barramento_Supervisor bus;
-    Scan_Serial serial(bus, log, [this] { return Scan_Ativo(); });
+    if (!barramento_)
+        return;
+    Scan_Serial serial(*barramento_, log, [this] { return Scan_Ativo(); });
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     if (!serial.Scan_Eddress_Serial())
         Set_Scan_Equipamento = false;   // the port cannot be opened
@@ -96,9 +99,9 @@ void ScanControl::Salvar_Mapa_Warning(int mask, const QString &option)
 {
     supervisorio_Modbus.Set_AlteracaoParametros();
     if (option == QStringLiteral("Salvar") && gravaMapaRegistrador) {
-        if (mask & 1) gravaMapaRegistrador(EQ_RVA);
-        if (mask & 2) gravaMapaRegistrador(EQ_RVB);
-        if (mask & 4) gravaMapaRegistrador(EQ_RVC);
+        for (const Modelo_Rele *m : todosModelos())
+            if (mask & (1 << m->indice))
+                gravaMapaRegistrador(m->device);
     }
     calvetra::sleepFor(0.5);
     emit fechaWarning();
@@ -186,32 +189,34 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     Diag::Error = 0;
     Diag::Scan = 0;
 
-    if (Set_Scan_Equipamento_RVA) {
-        emit modeloEmScan(EQ_RVA);
-        Desabilita_leitura_RVA(true);
+    for (const Modelo_Rele *m : todosModelos()) {
+        if (!Scan_Modelo(m->device))
+            continue;
+        emit modeloEmScan(m->device);
+        if (m->leituraPeloWorker)
+            Habilita_Leitura_Modelo(m->device, true);
     }
-    if (Set_Scan_Equipamento_RVB) {
-        emit modeloEmScan(EQ_RVB);
-        Desabilita_leitura_RVB(true);
-    }
-    if (Set_Scan_Equipamento_RVC)
-        emit modeloEmScan(EQ_RVC);   // the RVC window enables its own slots
 
     const QString selector = supervisorio_Modbus.Get_SerialEnable();
     if (selector == COM_RS485) {
         set_Scan_Equipamento_Serial(COM_RS485);
         Eddress_Show = 1;
+        barramento_ = fabricaBarramento ? fabricaBarramento() : nullptr;
         try {
-            supervisorio_Modbus.Open_Port_Serial();
+            if (!barramento_)
+                throw std::runtime_error("no serial bus");
+            barramento_->prepara();
         } catch (const std::exception &e) {
+            barramento_.reset();
             supervisorio_Modbus.Print_Error(QString::fromLocal8Bit(e.what()));
             emit erroComunicacaoSerial();
             emit pedeScanStop();
             return;
         }
-        std::printf("%s\n", qPrintable(supervisorio_Modbus.describe()));
+        std::printf("%s\n", qPrintable(barramento_->descricao()));
         if (loops_.serial)
             loops_.serial(*this);
+        barramento_.reset();
     } else if (selector == COM_TCP) {
         set_Scan_Equipamento_Serial(COM_TCP);
         Eddress_Show = 1;
@@ -243,9 +248,9 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
 
 std::atomic<bool> &ScanControl::Scan_Modelo(int device)
 {
-    return device == EQ_RVB   ? Set_Scan_Equipamento_RVB
-           : device == EQ_RVC ? Set_Scan_Equipamento_RVC
-                              : Set_Scan_Equipamento_RVA;
+    std::atomic<bool> *porModelo[] = {&Set_Scan_Equipamento_RVA, &Set_Scan_Equipamento_RVB,
+                                      &Set_Scan_Equipamento_RVC};
+    return *porModelo[modeloRele(device).indice];
 }
 
 bool ScanControl::Alterna_Modelo(int device)
@@ -257,7 +262,8 @@ bool ScanControl::Alterna_Modelo(int device)
 
 void ScanControl::Liga_Modelo(int device, bool ligado)
 {
-    if (device != EQ_RVA && device != EQ_RVB && device != EQ_RVC)
+    const Modelo_Rele *m = modeloOuNada(device);
+    if (!m)
         return;
     const int a = supervisorio_Modbus.Get_Address_Modelo(device);
     Scan_Modelo(device) = ligado;
@@ -265,9 +271,9 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
     // Starting a model applies its configured address, the RVC's too:
     // otherwise an RVC configured away from 7 would be polled at 7.
     Configura_Endereco_Modelo(device, a);
-    if (device == EQ_RVC)
+    if (!m->numeracaoPropria)
         return;   // no on-line count, current address or numbering of its own
-    *log.counterMsgTx(device) = modelInfo(device).tx->load();
+    *log.counterMsgTx(device) = m->tx->load();
     supervisorio_Modbus.Set_Address_Modelo(device, a);
     // Register numbering on the RS-485 line: the table numbers as they are for
     // older firmware, otherwise one more.

@@ -8,6 +8,8 @@
 
 #include "Mapa_RS485.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -35,6 +37,10 @@ public:
     virtual void Limpa_Buffer() = 0;
     // The poll period, in seconds.
     virtual double periodo() = 0;
+    // Prepares the line before a run's first cycle; throws when it cannot.
+    virtual void prepara() {}
+    // What the line is, for the run's first trace line.
+    virtual QString descricao() { return QString(); }
 };
 
 class Scan_Serial {

@@ -3,8 +3,9 @@
 
 #include "Arquivo_Texto.h"
 #include "Clock.h"
-#include "Mapa_RS485.h"
+#include "Modelo_Rele.h"
 #include "modbusCliente.h"
+#include "Diagnostico.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,9 +13,11 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 using calvetra::ModbusClient;
 
@@ -266,9 +269,11 @@ int Supervisorio_Modbus::Get_Address_RVA() const { return Conf_Port_Comm(kAddres
 int Supervisorio_Modbus::Get_Address_RVB() const { return Conf_Port_Comm(kAddressRVB).toInt(); }
 int Supervisorio_Modbus::Get_Address_RVC() const { return Conf_Port_Comm(kAddressRVC).toInt(); }
 
-static const QString &chaveEndereco(int device)
+// The settings key of a model's address; an unknown id reads as the RVC.
+static QString chaveEndereco(int device)
 {
-    return device == EQ_RVA ? kAddressRVA : device == EQ_RVB ? kAddressRVB : kAddressRVC;
+    const Modelo_Rele *m = modeloOuNada(device);
+    return m ? QString::fromLatin1(m->chaveEndereco) : kAddressRVC;
 }
 
 int Supervisorio_Modbus::Get_Address_Modelo(int device) const { return Conf_Port_Comm(chaveEndereco(device)).toInt(); }
@@ -372,18 +377,19 @@ void Supervisorio_Modbus::FirebaseAddress(const QString &address)
 int Supervisorio_Modbus::Get_AlteracaoParametros() const
 {
     std::lock_guard<std::mutex> g(m_);
-    return (alteracao_[0] ? 1 : 0) | (alteracao_[1] ? 2 : 0) | (alteracao_[2] ? 4 : 0);
+    int mascara = 0;
+    for (std::size_t i = 0; i < std::size(alteracao_); ++i)
+        mascara |= alteracao_[i] ? 1 << i : 0;
+    return mascara;
 }
 
 void Supervisorio_Modbus::Set_AlteracaoParametros(int device, bool flag)
 {
     std::lock_guard<std::mutex> g(m_);
-    switch (device) {
-    case EQ_RVA: alteracao_[0] = flag; break;
-    case EQ_RVB: alteracao_[1] = flag; break;
-    case EQ_RVC: alteracao_[2] = flag; break;
-    default: alteracao_[0] = alteracao_[1] = alteracao_[2] = false; break;
-    }
+    if (const Modelo_Rele *m = modeloOuNada(device))
+        alteracao_[m->indice] = flag;
+    else
+        std::fill(std::begin(alteracao_), std::end(alteracao_), false);
 }
 
 // ---------------------------------------------------------------- settings file

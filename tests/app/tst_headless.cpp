@@ -88,7 +88,7 @@ private:
             Device_Address_Registry_RVB(offset);
         QDir::setCurrent(antes);
         QList<Pedido> r;
-        const ModelInfo &m = modelInfo(device);
+        const Modelo_Rele &m = modeloRele(device);
         for (int i = m.base; i < m.end; ++i)
             r << Pedido{unit, Read_Registro_RS485.get(i).Registry};
         return r;

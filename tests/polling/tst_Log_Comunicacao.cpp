@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Communication log lines, temperature records and the per-relay counters.
-#include "Defaut_Setup.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
+#include "Modelo_Rele.h"
 #include "TestSupport.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <cstdlib>
+#include <map>
 
 class TestLogComunicacao : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempWorkDir> dir_;
+    // The configured addresses the log is given (no supervisor involved).
+    std::map<int, int> enderecos_;
+    Log_Comunicacao::Endereco_Modelo enderecoDe()
+    {
+        return [this](int device) { return enderecos_.count(device) ? enderecos_.at(device) : -1; };
+    }
 
     static QByteArray lerArquivo(const QString &nome)
     {
@@ -26,9 +33,7 @@ private slots:
     {
         dir_ = std::make_unique<TempWorkDir>();
         Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_Address_RVA(3);
-        supervisorio_Modbus.Set_Address_RVB(5);
-        supervisorio_Modbus.Set_Address_RVC(7);
+        enderecos_ = {{EQ_RVA, 3}, {EQ_RVB, 5}, {EQ_RVC, 7}};
         for (int s = 0; s < 3; ++s)
             Read_Registro_RS485.modify(Read_RVA_TEMP_S1 + s, [s](ReadSlot &r) { r.Registry = 29 + s; });
         Read_Registro_RS485.modify(Read_RVA_ATA_S1, [](ReadSlot &r) { r.Registry = 1; });
@@ -37,7 +42,7 @@ private slots:
 
     void temperatureRecordIsByteExact()
     {
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1700000000.25));
         QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S3, 3, 31, 65534, 1700000001.0));
         const QByteArray esperado = "A3  ,R29  ,V253  ,T1700000000.25     \n"
@@ -49,7 +54,7 @@ private slots:
 
     void onlyTemperatureRegistersAreRecorded()
     {
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_ATA_S1, 3, 1, 800, 1.0));
         QVERIFY(!QFileInfo::exists(dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA")));
         // The register, not the slot, decides: slot numbers follow the model's range.
@@ -64,13 +69,13 @@ private slots:
         QFile bloqueio(dir_->parent() + QStringLiteral("/Log"));
         QVERIFY(bloqueio.open(QIODevice::WriteOnly));   // a file where the folder should be
         bloqueio.close();
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QVERIFY(!log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1.0));
     }
 
     void logLines()
     {
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QSignalSpy linhas(&log, &Log_Comunicacao::linha);
         Read_Registro_RS485.modify(1, [](ReadSlot &r) {
             r.Address = 3;
@@ -104,8 +109,8 @@ private slots:
 
     void countersFollowTheConfiguredAddresses()
     {
-        Log_Comunicacao log;
-        supervisorio_Modbus.Set_Address_RVB(3);   // RVA and RVB share address 3
+        Log_Comunicacao log(enderecoDe());
+        enderecos_[EQ_RVB] = 3;   // RVA and RVB share address 3
         Msg_RVA_TX = 10;
         Msg_RVB_TX = 4;
         log.Atualiza_Msg_RX_Error(3, 0);
