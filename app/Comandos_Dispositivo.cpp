@@ -139,10 +139,14 @@ std::atomic<bool> &VisualizerApp::scanDe(int device)
 
 int VisualizerApp::cont_Scan_RVC() const { return atualizaDe(EQ_RVC)->cont_Scan_RVC; }
 
-// Play / Start and the network field as the relay's scan flag says.
+// Play / Start and the connection fields as the relay's scan flag says.
 void VisualizerApp::mostraEmScan(int device, bool emScan)
 {
-    indicaEmScan(janelasDe(device), emScan);
+    Tela_Dispositivo *tela = telaDe(device);
+    if (QAction *play = tela->actionPlay())
+        play->setChecked(emScan);
+    if (QPushButton *start = tela->botaoStart())
+        start->setText(emScan ? QStringLiteral("Stop") : QStringLiteral("Start"));
     atualizaDe(device)->St_NetWork(emScan);
 }
 
@@ -161,14 +165,13 @@ void VisualizerApp::show_Tela_Scan(int device)
         Habilita_Leitura_Modelo(device, false);
         emScan = false;
     }
-    indicaEmScan(j, emScan);
-    if (!m.estadoAoAbrir) {
+    mostraEmScan(device, emScan);
+    if (!m.temperaturasAoAbrir) {
         if (!tela->conectada)
             conectaTela(device);
         mostraNaFrente(tela);
         return;
     }
-    atualizaDe(device)->St_NetWork(emScan);
     mostraNaFrente(tela);
     if (!tela->conectada)
         conectaTela(device);

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -166,6 +167,7 @@ void VisualizerApp::constroiJanelas()
         QFont f(QStringLiteral("Arial"), 10);
         f.setBold(true);
         label_Msg_Erro_ok->setFont(f);
+        label_Msg_Erro_ok->setWordWrap(true);   // a port's path and the system's words may be long
         auto *ok = new QPushButton(QStringLiteral("Ok"), c);
         ok->setObjectName(QStringLiteral("pushButton_ok"));
         connect(ok, &QPushButton::clicked, Tela_Msg_Erro_ok, &QWidget::close);
@@ -220,12 +222,10 @@ void VisualizerApp::conectaScan()
         App_show->action_Pause->setEnabled(pause);
         App_show->action_Stop->setEnabled(stop);
     });
+    // A stopped relay shows "Off Line" in every connection field, the RVA's too.
     connect(&scan, &ScanControl::indicadoresParados, this, [this] {
-        for (const Janelas_Modelo &j : janelas_) {
-            indicaEmScan(j, false);
-            if (j.modelo->sincronizaRede)
-                j.atualiza->St_NetWork(false);
-        }
+        for (const Modelo_Rele *m : todosModelos())
+            mostraEmScan(m->device, false);
     });
     // Communication log lines into the RVA and RVB windows' Read, Write and Error boxes.
     connect(&scan.log, &Log_Comunicacao::linha, this, [this](int device, const QString &kind, const QString &text) {
@@ -236,9 +236,12 @@ void VisualizerApp::conectaScan()
     });
     connect(&scan, &ScanControl::pedeSalvarParametros, this, &VisualizerApp::mostraWarning);
     connect(&scan, &ScanControl::fechaWarning, Tela_Warning, &QWidget::close);
-    connect(&scan, &ScanControl::modeloEmScan, this, [this](int device) { indicaEmScan(janelasDe(device), true); });
+    // A run started from the main window's Play shows in each device window
+    // whether that relay is read.
+    connect(&scan, &ScanControl::modeloEmScan, this, [this](int device) { mostraEmScan(device, true); });
     connect(&scan, &ScanControl::erroComunicacaoTCP, label_Msg_Erro_ok, &QLabel::setText);
     connect(&scan, &ScanControl::pausado, this, &VisualizerApp::Show_Msg_Erro_ok);
+    connect(&scan, &ScanControl::erroComunicacaoSerial, this, &VisualizerApp::Mostra_Erro_Porta);
     scan.gravaMapaRegistrador = [this](int device) { Grava_Mapa_Registrador(device); };
 }
 
@@ -252,15 +255,6 @@ void VisualizerApp::mostraWarning(int mask)
 const Janelas_Modelo &VisualizerApp::janelasDe(int device) const
 {
     return janelas_[static_cast<std::size_t>(modeloRele(device).indice)];
-}
-
-void VisualizerApp::indicaEmScan(const Janelas_Modelo &j, bool emScan)
-{
-    Tela_Dispositivo *tela = j.tela;
-    if (QAction *play = tela->actionPlay())
-        play->setChecked(emScan);
-    if (QPushButton *start = tela->botaoStart())
-        start->setText(emScan ? QStringLiteral("Stop") : QStringLiteral("Start"));
 }
 
 void VisualizerApp::show_tela_escolha()
@@ -318,12 +312,8 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
 
 void VisualizerApp::sincronizaIndicadores()
 {
-    for (const Janelas_Modelo &j : janelas_) {
-        const bool emScan = scan.Scan_Modelo(j.modelo->device).load();
-        indicaEmScan(j, emScan);
-        if (j.modelo->sincronizaRede)
-            j.atualiza->St_NetWork(emScan);
-    }
+    for (const Modelo_Rele *m : todosModelos())
+        mostraEmScan(m->device, scanDe(m->device).load());
 }
 
 void VisualizerApp::atualizaTela(int device)
@@ -353,6 +343,19 @@ void VisualizerApp::Grava_Mapa_Registrador(int device)
 {
     if (aoGravarMapa)
         aoGravarMapa(device);
+}
+
+void VisualizerApp::Mostra_Erro_Porta(const QString &motivo)
+{
+    const QString texto = QStringLiteral("Erro ao abrir a porta serial ") + motivo;
+    for (const Janelas_Modelo &j : janelas_)
+        j.tela->statusBar()->showMessage(texto, 30000);
+    tela_escolha->statusBar()->showMessage(texto, 30000);
+    label_Msg_Erro_ok->setText(texto);
+    Tela_Msg_Erro_ok->close();
+    mostra(Tela_Msg_Erro_ok);
+    std::printf("%s\n", qPrintable(texto));
+    std::fflush(stdout);
 }
 
 void VisualizerApp::Show_Msg_Erro_ok()

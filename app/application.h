@@ -134,6 +134,9 @@ public:
     int cont_Scan_RVC() const;
 
     void Show_Msg_Erro_ok();
+    // Play could not open the serial port: the status bars and the error
+    // message say which port and what the system said.
+    void Mostra_Erro_Porta(const QString &motivo);
     void Grava_Mapa_Registrador(int device);
 
     // Observers of the timer's work (tests and diagnostics).
@@ -162,8 +165,6 @@ private:
     void mostraWarning(int mask);
     int warningMask_ = 0;
     void atualizaTela(int device);
-    // Play checked / Start reads "Stop" while the model is polled.
-    static void indicaEmScan(const Janelas_Modelo &j, bool emScan);
     // Hides the model's device window and the windows opened from it.
     void fechaFamilia(int device);
     // By model position (Modelo_Rele::indice).

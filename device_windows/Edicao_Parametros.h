@@ -98,6 +98,7 @@ private:
     const Controle_Parametro *controleDe(int slot, bool lista = false) const;
     void marca(int slot);
     void grava(int slot);
+    void recusa(int slot, const QString &motivo);
     void escolhe(int slot);
     // Highest item index the relay accepts for the option field at slot (-1: none).
     int maximoOpcao(int slot) const;

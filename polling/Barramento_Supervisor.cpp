@@ -39,3 +39,5 @@ double Barramento_Supervisor::periodo() { return supervisorio_Modbus.Get_Pulling
 void Barramento_Supervisor::prepara() { supervisorio_Modbus.Open_Port_Serial(); }
 
 QString Barramento_Supervisor::descricao() { return supervisorio_Modbus.describe(); }
+
+QString Barramento_Supervisor::erroConexao() { return supervisorio_Modbus.Erro_Conexao_Serial(); }

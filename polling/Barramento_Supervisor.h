@@ -15,4 +15,5 @@ public:
     double periodo() override;
     void prepara() override;
     QString descricao() override;
+    QString erroConexao() override;
 };

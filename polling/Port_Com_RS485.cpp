@@ -59,8 +59,10 @@ void ScanControl::scanSerial()
         return;
     Scan_Serial serial(*barramento_, log, [this] { return Scan_Ativo(); });
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
-    if (!serial.Scan_Eddress_Serial())
+    if (!serial.Scan_Eddress_Serial()) {
         Set_Scan_Equipamento = false;   // the port cannot be opened
+        emit erroComunicacaoSerial(barramento_->erroConexao());
+    }
 }
 
 ScanControl::~ScanControl() { shutdown(); }
@@ -120,9 +122,12 @@ void ScanControl::Set_Scan_Pause()
 void ScanControl::Set_Scan_Stop()
 {
     emit actionsState(true, false, false);
-    Set_Scan_Equipamento_RVA = false;
-    Set_Scan_Equipamento_RVB = false;
-    Set_Scan_Equipamento_RVC = false;
+    // A stopped relay is not read: its slots go off with its flag, or the
+    // next Play would read relays whose windows say they are stopped.
+    for (const Modelo_Rele *m : todosModelos()) {
+        Scan_Modelo(m->device) = false;
+        Habilita_Leitura_Modelo(m->device, false);
+    }
     Set_Scan_Equipamento = false;
     emit indicadoresParados();
 }
@@ -189,18 +194,18 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     Diag::Error = 0;
     Diag::Scan = 0;
 
+    // Exactly the relays switched on are read, and their windows say so.
     for (const Modelo_Rele *m : todosModelos()) {
-        if (!Scan_Modelo(m->device))
-            continue;
-        emit modeloEmScan(m->device);
-        if (m->leituraPeloWorker)
-            Habilita_Leitura_Modelo(m->device, true);
+        const bool ligado = Scan_Modelo(m->device).load();
+        Habilita_Leitura_Modelo(m->device, ligado);
+        if (ligado)
+            emit modeloEmScan(m->device);
     }
 
     const QString selector = supervisorio_Modbus.Get_SerialEnable();
     if (selector == COM_RS485) {
         set_Scan_Equipamento_Serial(COM_RS485);
-        Eddress_Show = 1;
+        Eddress_Show = 255;   // no relay yet: the first read switches the bus
         barramento_ = fabricaBarramento ? fabricaBarramento() : nullptr;
         try {
             if (!barramento_)
@@ -209,7 +214,7 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
         } catch (const std::exception &e) {
             barramento_.reset();
             supervisorio_Modbus.Print_Error(QString::fromLocal8Bit(e.what()));
-            emit erroComunicacaoSerial();
+            emit erroComunicacaoSerial(QString::fromLocal8Bit(e.what()));
             emit pedeScanStop();
             return;
         }

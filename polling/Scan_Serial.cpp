@@ -5,6 +5,7 @@
 #include "Log_Comunicacao.h"
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
+#include "Modelos.h"
 
 #include <cstdio>
 
@@ -28,6 +29,9 @@ Scan_Serial::Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::func
 bool Scan_Serial::Scan_Eddress_Serial()
 {
     Retry_write = 3;
+    // No relay yet: the first read of the scan switches the bus to its slot's
+    // own address, so it never goes to an address a window applied meanwhile.
+    Eddress_Show = 255;
     const double passo = 0.001;
     Delay_Config = 0.0;
     const double periodo = bus_.periodo();
@@ -63,6 +67,9 @@ void Scan_Serial::Scan_Equipamentos_Serial()
             Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
             continue;
         }
+        // A slot that names no quantity of its relay has nothing to read.
+        if (!Registro_Da_Leitura(n))
+            continue;
 
         // Writes first: a pending write anywhere goes before this read.
         const int pendente = Write_Registro_RS485.primeiroPendente(0, FIM_SCAN_SERIAL);
@@ -141,7 +148,7 @@ void Scan_Serial::Scan_Equipamentos_Write_Serial()
                 const bool ok = bus_.WriteSingleRegister(w.Registry, w.Value);
                 const ReadSlot r = Read_Registro_RS485.get(n);
                 if (ok) {
-                    log_.Stamp_Log_Status(QStringLiteral("Write"), n, stamp);
+                    log_.Stamp_Log_Status(QStringLiteral("Write"), n, stamp, w.Value);
                     traco("\033[0;36m", "Write", n, r, w.Msg, &w.Value);
                     Write_Registro_RS485.modify(n, [&](WriteSlot &s) {
                         // A newer request queued during the write stays pending.

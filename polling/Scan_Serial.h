@@ -41,6 +41,8 @@ public:
     virtual void prepara() {}
     // What the line is, for the run's first trace line.
     virtual QString descricao() { return QString(); }
+    // Why the line could not be opened (the port and what the system said).
+    virtual QString erroConexao() { return QString(); }
 };
 
 class Scan_Serial {

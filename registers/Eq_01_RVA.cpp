@@ -109,7 +109,6 @@ const Modelo_Rele &Modelo_RVA()
         m.chaveEndereco = "Address-RVA";
         m.numeracaoPropria = true;
         m.logComunicacao = true;
-        m.leituraPeloWorker = true;
 
         m.refreshEntry = 1;
         m.linha = LINHA_RVA;
@@ -129,7 +128,7 @@ const Modelo_Rele &Modelo_RVA()
         m.falha = Falha_Sensor::Texto_Alarme;
         m.resetMaxima = Reset_Maxima::Registro_Reset;
         m.desmarcaSimulador = false;   // the status page leaves the simulator box ticked
-        m.estadoAoAbrir = true;
+        m.temperaturasAoAbrir = true;
 
         m.cor = "\033[36m";
         m.grupos = kGrupos;

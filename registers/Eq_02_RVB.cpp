@@ -135,7 +135,6 @@ const Modelo_Rele &Modelo_RVB()
         m.chaveEndereco = "Address-RVB";
         m.numeracaoPropria = true;
         m.logComunicacao = true;
-        m.leituraPeloWorker = true;
 
         m.refreshEntry = 2;
         m.linha = LINHA_RVB;
@@ -158,8 +157,7 @@ const Modelo_Rele &Modelo_RVB()
         m.resetMaxima = Reset_Maxima::Palavra_Resf;
         m.comandosLocais = true;
         m.fechaFamilia = true;
-        m.sincronizaRede = true;
-        m.estadoAoAbrir = true;
+        m.temperaturasAoAbrir = true;
 
         m.cor = "\033[32m";
         m.grupos = kGrupos;

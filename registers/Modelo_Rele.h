@@ -124,8 +124,6 @@ struct Modelo_Rele {
     // settings' current address follow it.
     bool numeracaoPropria = false;
     bool logComunicacao = false;      // its window shows the communication log
-    // A run of the poll worker enables its slots (otherwise its window does).
-    bool leituraPeloWorker = false;
 
     // Shared state.
     int refreshEntry = 0;             // entry of Atualiza_Equipamento set by the poll worker
@@ -150,11 +148,9 @@ struct Modelo_Rele {
     bool comandosLocais = false;
     // "&Fechar" hides the window and the windows opened from it.
     bool fechaFamilia = false;
-    // The presentation timer re-syncs its network field with its scan flag.
-    bool sincronizaRede = false;
-    // Opening the window shows its network state and the temperatures the
-    // slots hold at once (otherwise they wait for the next refresh).
-    bool estadoAoAbrir = false;
+    // Opening the window shows the temperatures the slots hold at once
+    // (otherwise they wait for the next refresh).
+    bool temperaturasAoAbrir = false;
 
     // Register map and address file.
     const char *cor = "";             // ANSI colour sequence of its console texts

@@ -408,10 +408,12 @@ TEST(DescricaoModeloTest, EveryNamedSlotBelongsToItsModel)
             EXPECT_TRUE(cm.slot >= 0 && dentro(cm.slot, n)) << cm.nome;
         }
         // A forced-cooling or reset command needs the register it writes.
-        if (m.ventilacao != Ventilacao_Forcada::Nenhuma || m.resetMaxima == Reset_Maxima::Palavra_Resf)
+        if (m.ventilacao != Ventilacao_Forcada::Nenhuma || m.resetMaxima == Reset_Maxima::Palavra_Resf) {
             EXPECT_GE(c.resf, 0);
-        if (m.resetMaxima == Reset_Maxima::Registro_Reset)
+        }
+        if (m.resetMaxima == Reset_Maxima::Registro_Reset) {
             EXPECT_GE(c.resetTemp, 0);
+        }
         EXPECT_NE(m.janela.formulario, nullptr);
         EXPECT_NE(m.janela.rede, nullptr);
     }
