@@ -149,6 +149,9 @@ public:
     const Janelas_Modelo &janelasDe(int device) const;
     Tela_Dispositivo *telaDe(int device) const { return janelasDe(device).tela; }
     Atualiza_Tela *atualizaDe(int device) const { return janelasDe(device).atualiza.get(); }
+    // A polled relay's values have not been refreshed for longer than three
+    // poll periods or 10 s, whichever is longer.
+    bool Valores_Velhos(int device) const;
     std::atomic<bool> &scanDe(int device);
 
 private:
@@ -163,6 +166,10 @@ private:
     void conectaScan();
     void sincronizaIndicadores();
     void mostraWarning(int mask);
+    void mostraAviso(const QString &texto);
+    // Greys a polled relay's values whose last good read is too old.
+    void mostraIdade(int device, bool emScan);
+    QString ultimoAviso_;
     int warningMask_ = 0;
     void atualizaTela(int device);
     // Hides the model's device window and the windows opened from it.

@@ -19,6 +19,8 @@
 
 #include <cstdlib>
 
+const QString Texto_Sem_Gateway = QStringLiteral("N/A");
+
 // ---------------------------------------------------------------- formats
 QString Texto_Maxima(int raw, int offset)
 {
@@ -72,11 +74,17 @@ int valor(int slot) { return slot < 0 ? 0 : Read_Registro_RS485.value(slot); }
 
 bool bit(int palavra, int n) { return (palavra >> n) & 1; }
 
-// Sets a style sheet only when it changes: restyling is the costly part of a refresh.
+// Sets a style sheet only when it changes: restyling is the costly part of a
+// refresh. A new style sheet puts the desktop's font on the widget; it keeps
+// the one it had, so that a field does not change font with its colours.
 void estilo(QWidget *w, const QString &s)
 {
-    if (w && w->styleSheet() != s)
-        w->setStyleSheet(s);
+    if (!w || w->styleSheet() == s)
+        return;
+    const QFont fonte = w->font();
+    w->setStyleSheet(s);
+    if (w->font() != fonte)
+        w->setFont(fonte);
 }
 
 void texto(QLineEdit *e, const QString &t)
@@ -129,6 +137,8 @@ void Atualiza_Tela::atualizaRV()
         parametros(pagina, true);
     Atualiza_Estatistica();
     St_Equipamento(true);
+    if (semGateway())
+        St_Gateway(false);
     seletor();
     Atualiza_Linha_Temperatura();
 }
@@ -264,16 +274,18 @@ void Atualiza_Tela::Mostra_Estatistica_Zerada(int opcao)
 
 void Atualiza_Tela::Linhas_Temperatura(int alarme, int falha)
 {
-    // A model that shows a failure on its LED only leaves the field alone.
-    if (m_.falha == Falha_Sensor::So_Led)
-        falha = 0;
     const QString &estiloFalha = m_.falha == Falha_Sensor::Texto_Amarelo ? ESTILO_FALHA_RVC : ESTILO_ALARME;
     for (int n = 0; n < m_.sensors; ++n) {
         QLineEdit *e = c_.temperatura.value(n);
         if (!e)
             continue;
-        if (!m_.statusSensor[n].load()) {
-            estilo(e, ESTILO_NORMAL);
+        // A disabled sensor's field is greyed; its style sheet would otherwise
+        // draw it white on black like any other.
+        const bool habilitado = m_.statusSensor[n].load();
+        if (e->isEnabled() != habilitado)
+            e->setEnabled(habilitado);
+        if (!habilitado) {
+            estilo(e, ESTILO_DESABILITADO);
             texto(e, QStringLiteral("---"));
         } else if (bit(falha, n)) {
             estilo(e, estiloFalha);
@@ -289,6 +301,7 @@ void Atualiza_Tela::Atualiza_Linha_Temperatura()
 {
     const Campos_Modelo &w = m_.campos;
     const int ata = valor(w.stAta), dta = valor(w.stDta), falha = valor(w.stFalha);
+    // A failed sensor's reading means nothing: "Falha", not its last value.
     Linhas_Temperatura(ata | dta, falha);
     for (int n = 0; n < c_.maxima.size(); ++n)
         texto(c_.maxima[n], Texto_Maxima(valor(w.maxS1 + n)));
@@ -392,11 +405,13 @@ void Atualiza_Tela::St_NetWork(bool online)
 {
     Tela_Dispositivo::Mostra_Conexao(c_.rede, online);
     // A window without equipment and gateway fields (the RVC) has the one field.
-    if (!online) {
+    if (!online)
         St_Equipamento(false);
-        St_Gateway(true);
-    }
+    if (!online || semGateway())
+        St_Gateway(!online);
 }
+
+bool Atualiza_Tela::semGateway() const { return ctx_.semGateway && ctx_.semGateway(); }
 
 void Atualiza_Tela::St_Equipamento(bool flag)
 {
@@ -408,7 +423,16 @@ void Atualiza_Tela::St_Equipamento(bool flag)
     Tela_Dispositivo::Mostra_Conexao(c_.equipamento, online);
 }
 
+// On RS-485 there is no gateway: the field says so in neutral colours
+// rather than a red "Off Line" that reads as a fault.
 void Atualiza_Tela::St_Gateway(bool falhou)
 {
-    Tela_Dispositivo::Mostra_Conexao(c_.gateway, !falhou);
+    if (!semGateway()) {
+        Tela_Dispositivo::Mostra_Conexao(c_.gateway, !falhou);
+        return;
+    }
+    if (!c_.gateway)
+        return;
+    texto(c_.gateway, Texto_Sem_Gateway);
+    estilo(c_.gateway, ESTILO_NAO_APLICAVEL);
 }

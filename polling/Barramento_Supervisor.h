@@ -16,4 +16,9 @@ public:
     void prepara() override;
     QString descricao() override;
     QString erroConexao() override;
+    bool ligacaoPerdida(int falhasSeguidas, QString *why) override;
+    void fecha() override;
+    QString motivoConexao() override;
+    QString marca() override;
+    QString nome() override;
 };

@@ -59,10 +59,17 @@ void ScanControl::scanSerial()
         return;
     Scan_Serial serial(*barramento_, log, [this] { return Scan_Ativo(); });
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
-    if (!serial.Scan_Eddress_Serial()) {
-        Set_Scan_Equipamento = false;   // the port cannot be opened
-        emit erroComunicacaoSerial(barramento_->erroConexao());
-    }
+    // A port that is absent or lost is waited for, not given up on: the run
+    // goes on in a visible waiting state until the line is back or Stop. The
+    // first port that cannot be opened after Play is also said in a message.
+    serial.aoAviso = [this](const QString &texto) { log.avisa(texto); };
+    bool avisado = false;
+    serial.aoFalhaAbertura = [this, &avisado] {
+        if (!avisado)
+            emit erroComunicacaoSerial(barramento_->erroConexao());
+        avisado = true;
+    };
+    serial.Scan_Eddress_Serial();
 }
 
 ScanControl::~ScanControl() { shutdown(); }
@@ -272,6 +279,8 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
         return;
     const int a = supervisorio_Modbus.Get_Address_Modelo(device);
     Scan_Modelo(device) = ligado;
+    if (ligado)
+        log.marcaInicio(device);
     Habilita_Leitura_Modelo(device, ligado);
     // Starting a model applies its configured address, the RVC's too:
     // otherwise an RVC configured away from 7 would be polled at 7.

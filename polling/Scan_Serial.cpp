@@ -7,6 +7,7 @@
 #include "Estado_Scan.h"
 #include "Modelos.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -35,10 +36,25 @@ bool Scan_Serial::Scan_Eddress_Serial()
     const double passo = 0.001;
     Delay_Config = 0.0;
     const double periodo = bus_.periodo();
-    if (!bus_.conect_Serial())
-        return false;
+    religacao_ = std::make_unique<Religacao>(bus_.nome(), [this](const QString &texto) {
+        if (aoAviso)
+            aoAviso(texto);
+    });
+    ligado_ = abre();
 
     while (ativo_()) {
+        if (!ligado_) {
+            // Waiting for the line: short sleeps, so Stop and a device that
+            // appears are both noticed at once.
+            const double espera = religacao_->esperaAteTentar(bus_.marca());
+            if (espera > 0.0) {
+                calvetra::sleepFor(std::min(espera, 0.1));
+                continue;
+            }
+            ligado_ = abre();
+            if (!ligado_)
+                continue;
+        }
         const double inicio = calvetra::now();
         if (inicio - Delay_Config > periodo) {
             Delay_Config = inicio;
@@ -51,8 +67,43 @@ bool Scan_Serial::Scan_Eddress_Serial()
             calvetra::sleepFor(passo);
         } while (calvetra::now() - inicio < passo);
     }
+    if (ligado_)
+        bus_.fecha();
     std::fflush(stdout);
     return true;
+}
+
+bool Scan_Serial::abre()
+{
+    const QString marca = bus_.marca();
+    if (!bus_.conect_Serial()) {
+        religacao_->falhou(bus_.motivoConexao(), marca);
+        if (aoFalhaAbertura)
+            aoFalhaAbertura();
+        return false;
+    }
+    religacao_->abriu();
+    falhasSeguidas_ = 0;
+    Eddress_Show = 255;   // a fresh line: switch to the next slot's relay
+    Delay_Config = 0.0;   // and read at once
+    return true;
+}
+
+bool Scan_Serial::verificaLigacao()
+{
+    ++falhasSeguidas_;
+    QString why;
+    if (!religacao_ || !ligado_ || !bus_.ligacaoPerdida(falhasSeguidas_, &why))
+        return false;
+    bus_.fecha();
+    ligado_ = false;
+    religacao_->perdeu(why);
+    return true;
+}
+
+std::vector<double> Scan_Serial::recuperacoes() const
+{
+    return religacao_ ? religacao_->recuperacoes() : std::vector<double>();
 }
 
 void Scan_Serial::Scan_Equipamentos_Serial()
@@ -62,6 +113,8 @@ void Scan_Serial::Scan_Equipamentos_Serial()
     const double stamp = calvetra::now();
 
     for (int n = 0; n < FIM_SCAN_SERIAL; ++n) {
+        if (religacao_ && !ligado_)
+            return;   // lost during a write: the loop reopens the line
         if (!Read_Registro_RS485.enabled(n)) {
             // A write queued on a disabled slot is dropped without a trace.
             Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
@@ -83,6 +136,10 @@ void Scan_Serial::Scan_Equipamentos_Serial()
         const bool escritaPendente = Write_Registro_RS485.flag(n);
         if (!escritaPendente) {
             lerSlot(n, stamp);
+            if (religacao_ && !ligado_) {
+                log_.Set_Atualiza_Tela(Eddress_Show.load());
+                return;   // the line is gone: no more time-outs this cycle
+            }
         } else if (Retry_write.load() == 0) {
             Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
             const ReadSlot r = Read_Registro_RS485.get(n);
@@ -114,21 +171,23 @@ bool Scan_Serial::lerSlot(int n, double stamp)
     int valor = 0;
     bool ok = bus_.readHoldingRegistersSingle(r.Registry, valor);
     if (ok) {
+        falhasSeguidas_ = 0;
         Read_Registro_RS485.setValue(n, valor);
         log_.Stamp_Log_Status(QStringLiteral("Read"), n, stamp);
         traco("\033[0;32m", "Read", n, r, r.Msg, &valor);
-        // A record that cannot be stored is handled like a failed read; the
-        // value already in the slot stays.
-        ok = log_.GravaLogDados(n, r.Address, r.Registry, valor, stamp);
-        if (ok)
-            log_.Atualiza_Msg_RX_Error(Eddress_Show.load(), 0);
-    }
-    if (!ok) {
+        // The relay answered: a record that cannot be stored is announced by
+        // the log (once per change) and never costs the bus a failure pause.
+        log_.GravaLogDados(n, r.Address, r.Registry, valor, stamp);
+        log_.Atualiza_Msg_RX_Error(Eddress_Show.load(), 0);
+    } else {
         ++Msg_Error;
         traco("\033[1;31m", "Error", n, r, r.Msg, nullptr);
         log_.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
-        calvetra::sleepFor(1.0);
-        bus_.Limpa_Buffer();
+        // A line that is gone is reopened instead: no pause, no clean-up read.
+        if (!verificaLigacao()) {
+            calvetra::sleepFor(1.0);
+            bus_.Limpa_Buffer();
+        }
         log_.Atualiza_Msg_RX_Error(Eddress_Show.load(), 1);
     }
     return ok;
@@ -168,6 +227,8 @@ void Scan_Serial::Scan_Equipamentos_Write_Serial()
                     });
                     traco("\033[1;31m", "Write error", n, r, w.Msg, nullptr);
                     log_.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
+                    if (verificaLigacao())
+                        return;   // the write stays pending for the reopened line
                     calvetra::sleepFor(1.0);
                 }
             }

@@ -151,7 +151,7 @@ const Modelo_Rele &Modelo_RVB()
                     "lineEdit_St_Equipamento_RVB", "comboBox_StatSuperRVB", "lineEdit_Status_RVB"};
         m.controles = kControles;
         m.nControles = std::size(kControles);
-        m.falha = Falha_Sensor::So_Led;
+        m.falha = Falha_Sensor::Texto_Alarme;
         m.gruposResfriamento = 1;
         m.ventilacao = Ventilacao_Forcada::Alterna_Palavra;
         m.resetMaxima = Reset_Maxima::Palavra_Resf;

@@ -85,7 +85,6 @@ struct Nomes_Janela {
 
 // How a temperature field shows a sensor whose failure bit is set.
 enum class Falha_Sensor {
-    So_Led,          // the field goes on showing the temperature; the failure LED tells
     Texto_Alarme,    // "Falha" in the alarm colours
     Texto_Amarelo,   // "Falha" in yellow on black
 };
@@ -136,7 +135,7 @@ struct Modelo_Rele {
     Nomes_Janela janela{};
     const Controle_Modelo *controles = nullptr;
     std::size_t nControles = 0;
-    Falha_Sensor falha = Falha_Sensor::So_Led;
+    Falha_Sensor falha = Falha_Sensor::Texto_Alarme;
     int gruposResfriamento = 0;       // cooling groups with a forced-cooling command
     Ventilacao_Forcada ventilacao = Ventilacao_Forcada::Nenhuma;
     Reset_Maxima resetMaxima = Reset_Maxima::Nenhum;
