@@ -326,8 +326,12 @@ void VisualizerApp::mostraAviso(const QString &texto)
                               .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss  ")) +
                           texto;
     App_show->statusbar->showMessage(linha);
-    for (const Janelas_Modelo &j : janelas_)
+    for (const Janelas_Modelo &j : janelas_) {
         j.tela->statusBar()->showMessage(linha);
+        // And one line in the communication log's error view, where the window has one.
+        if (QTextEdit *erros = j.tela->controles().log[2])
+            erros->append(linha);
+    }
     ultimoAviso_ = linha;
 }
 

@@ -97,7 +97,7 @@ bool Scan_Serial::verificaLigacao()
         return false;
     bus_.fecha();
     ligado_ = false;
-    religacao_->perdeu(why);
+    religacao_->perdeu(why, bus_.marca());
     return true;
 }
 
@@ -172,6 +172,8 @@ bool Scan_Serial::lerSlot(int n, double stamp)
     bool ok = bus_.readHoldingRegistersSingle(r.Registry, valor);
     if (ok) {
         falhasSeguidas_ = 0;
+        if (religacao_)
+            religacao_->respondeu();
         Read_Registro_RS485.setValue(n, valor);
         log_.Stamp_Log_Status(QStringLiteral("Read"), n, stamp);
         traco("\033[0;32m", "Read", n, r, r.Msg, &valor);
