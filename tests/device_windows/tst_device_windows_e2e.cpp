@@ -6,7 +6,7 @@
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Tela_Dispositivo.h"
-#include "ConfigTeste.h"
+#include "Config_Serial.h"
 #include "TestSupport.h"
 #include "application.h"
 

@@ -2,16 +2,17 @@
 // Parameter editing on the real device windows, driven as a user would:
 // what one action leaves in the read slot, the write slots and the
 // supervisor's off-line flags, and how it meets the refresh.
+#include "application.h"
 #include "Atualiza_Tela.h"
 #include "Caixa_Numerica.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Edicao.h"
 #include "Edicao_Parametros.h"
 #include "Mapa_RS485.h"
 #include "Tela_Dispositivo.h"
 #include "TesteJanelas.h"
 #include "TestSupport.h"
-#include "application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -365,7 +366,7 @@ private slots:
     {
         for (int device : {EQ_RVA, EQ_RVB, EQ_RVC})
             abre(device, true);
-        for (const ModelInfo *m : allModels())
+        for (const Modelo_Rele *m : todosModelos())
             for (int i = m->base; i < m->end; ++i)
                 Read_Registro_RS485.setValue(i, m->tempOffset + 1 + (i % 7));
         Read_Registro_RS485.setValue(Read_RVB_ST_SEN, 0b0101);
@@ -484,7 +485,7 @@ private slots:
         QFETCH(int, antes);
         QFETCH(QStringList, cliques);
         QFETCH(int, mascara);
-        const ModelInfo &m = modelInfo(device);
+        const Modelo_Rele &m = modeloRele(device);
         const int stSen = device == EQ_RVA ? Read_RVA_ST_SEN : device == EQ_RVB ? Read_RVB_ST_SEN : Read_RVC_ST_SEN;
         abre(device, device == EQ_RVC);   // the RVC window draws only while polled; the others off line
         Read_Registro_RS485.setValue(stSen, antes);
@@ -607,8 +608,8 @@ private slots:
         Read_Registro_RS485.setValue(Read_RVB_ST_SEN, 15);
         Read_Registro_RS485.setValue(Read_RVB_TEMP_S2, 253);
         atualiza(EQ_RVB);
-        auto *box = app_->Tela_RVB_Simula->findChild<QCheckBox *>(QStringLiteral("checkBox_RVB_S2"));
-        auto *slider = app_->Tela_RVB_Simula->findChild<QSlider *>(QStringLiteral("verticalSlider_RVB_S2"));
+        auto *box = app_->Tela_RVB_Simula()->findChild<QCheckBox *>(QStringLiteral("checkBox_RVB_S2"));
+        auto *slider = app_->Tela_RVB_Simula()->findChild<QSlider *>(QStringLiteral("verticalSlider_RVB_S2"));
         QVERIFY(box && slider && box->isEnabled() && !slider->isEnabled());
         box->click();
         QVERIFY(slider->isEnabled());
@@ -616,7 +617,7 @@ private slots:
         box->click();
         QVERIFY(!slider->isEnabled());
 
-        Tela_Dispositivo rvc(modelInfo(EQ_RVC));
+        Tela_Dispositivo rvc(modeloRele(EQ_RVC));
         QVector<QPair<int, int>> simulado;
         Contexto_Edicao ctx;
         ctx.simulaSensor = rvc.controles().simulaSensor;
