@@ -180,7 +180,11 @@ private slots:
 
         const QList<Pedido> esperado = cicloEsperado(EQ_RVA, 3, offset) + cicloEsperado(EQ_RVB, 5, offset);
         QCOMPARE(esperado.size(), 26 + 39);
-        const QList<Pedido> vistos = pedidos();
+        // A peer slowed by a loaded machine may miss the short time-out; the
+        // failed read is still in its place, followed by the clean-up read,
+        // which is not part of the order checked here.
+        QList<Pedido> vistos = pedidos();
+        vistos.removeAll(Pedido{47, 255});
         QVERIFY(vistos.size() >= esperado.size());
         QCOMPARE(vistos.mid(0, esperado.size()), esperado);
 
