@@ -66,7 +66,7 @@ void throwExceptionReply(std::uint8_t functionCode, std::uint8_t exceptionCode)
     case 2: throw StartingAddressInvalidException(functionCode);
     case 3: throw QuantityInvalidException(functionCode);
     case 4: throw ModbusException::errorReading();
-    default: throw std::logic_error("exception code outside 1..4");
+    default: throw ModbusException::errorReading();   // gateway and other codes: the request failed
     }
 }
 

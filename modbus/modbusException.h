@@ -89,7 +89,7 @@ public:
 enum class Fault : std::uint8_t {
     None,
     Timeout,          // serial reply incomplete at the time limit
-    ExceptionReply,   // the slave answered with an exception code 1..4
+    ExceptionReply,   // the slave (RTU: code 1..4) or the gateway (TCP: any code) answered with an exception
     CrcMismatch,      // serial reply CRC differs
     ReplyTooShort,    // TCP reply shorter than its parsing reads
     TcpTimeout,       // no TCP reply, or the listener has ended
@@ -100,8 +100,8 @@ enum class Fault : std::uint8_t {
 // Fault::None is a programming error and throws std::logic_error.
 [[noreturn]] void throwFault(Fault fault, std::uint8_t functionCode, std::uint8_t exceptionCode = 0);
 
-// Throws the kind of an exception reply code 1..4 for the function code
-// (std::logic_error for any other code).
+// Throws the kind of an exception reply code 1..4 for the function code; any
+// other code (a gateway's 10, 11, ...) as the base kind.
 [[noreturn]] void throwExceptionReply(std::uint8_t functionCode, std::uint8_t exceptionCode);
 
 } // namespace calvetra

@@ -218,7 +218,9 @@ Reply decodeTcpReply(const Request &request, const std::uint8_t *bytes, std::siz
 {
     if (length < kTcpExceptionLength)
         return faultReply(Fault::ReplyTooShort);
-    if (bytes[7] == exceptionFunction(request.function) && isExceptionCode(bytes[8]))
+    // Any exception code: a gateway answers 10 or 11 when it cannot reach the
+    // device, and a 9-byte exception must never pass for a write's echo.
+    if (bytes[7] == exceptionFunction(request.function))
         return exceptionReply(bytes[8]);
     if (length < request.tcpReplyLength())
         return faultReply(Fault::ReplyTooShort);

@@ -35,3 +35,19 @@ bool Barramento_Supervisor::WriteSingleRegister(int registry, int value)
 void Barramento_Supervisor::Limpa_Buffer() { supervisorio_Modbus.Limpa_Buffer(); }
 
 double Barramento_Supervisor::periodo() { return supervisorio_Modbus.Get_Pulling_RS485() / 1000.0; }
+
+bool Barramento_Supervisor_TCP::conectado() { return supervisorio_Modbus.Cliente_Conectado(); }
+
+bool Barramento_Supervisor_TCP::reabre() { return supervisorio_Modbus.Open_Port_TCP(true); }
+
+std::optional<std::vector<int>> Barramento_Supervisor_TCP::readHoldingRegistersMultiple(int first, int count)
+{
+    return supervisorio_Modbus.readHoldingRegistersMultiple(first, count);
+}
+
+bool Barramento_Supervisor_TCP::WriteSingleRegister(int registry, int value)
+{
+    return supervisorio_Modbus.WriteSingleRegister(registry, value);
+}
+
+double Barramento_Supervisor_TCP::periodo() { return supervisorio_Modbus.Get_Pulling_TCP(); }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The serial cycle's bus, served by the communication supervisor.
+// The serial and TCP cycles' links, served by the communication supervisor.
 #pragma once
 
 #include "Scan_Serial.h"
+#include "Scan_TCP.h"
 
 class Barramento_Supervisor final : public Barramento_Serial {
 public:
@@ -12,5 +13,14 @@ public:
     bool readHoldingRegistersSingle(int registry, int &value) override;
     bool WriteSingleRegister(int registry, int value) override;
     void Limpa_Buffer() override;
+    double periodo() override;
+};
+
+class Barramento_Supervisor_TCP final : public Barramento_TCP {
+public:
+    bool conectado() override;
+    bool reabre() override;
+    std::optional<std::vector<int>> readHoldingRegistersMultiple(int first, int count) override;
+    bool WriteSingleRegister(int registry, int value) override;
     double periodo() override;
 };

@@ -3,21 +3,15 @@
 
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
+#include "Registro_Temperatura.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 
-#include <charconv>
 #include <cstdio>
 
 namespace {
-
-// Left-aligned in `width` characters, longer text kept whole.
-QByteArray esquerda(const QByteArray &s, int width)
-{
-    return s.size() >= width ? s : s + QByteArray(width - s.size(), ' ');
-}
 
 #ifdef Q_OS_WIN
 const char kFimLinha[] = "\r\n";
@@ -34,20 +28,11 @@ std::atomic<std::uint64_t> *Log_Comunicacao::counterMsgTx(int device)
     return device == EQ_RVA ? &counterMsgTx_RVA : device == EQ_RVB ? &counterMsgTx_RVB : nullptr;
 }
 
-QByteArray Log_Comunicacao::textoTempo(double t)
-{
-    char buf[400];   // fixed notation of any double fits
-    const auto r = std::to_chars(buf, buf + sizeof buf, t, std::chars_format::fixed);   // shortest round trip
-    QByteArray s(buf, static_cast<int>(r.ptr - buf));
-    if (!s.contains('.') && !s.contains('e') && !s.contains('n') && !s.contains('i'))
-        s += ".0";
-    return s;
-}
+QByteArray Log_Comunicacao::textoTempo(double t) { return Texto_Tempo(t); }
 
 QByteArray Log_Comunicacao::registroTemperatura(int address, int registry, int value, double timestamp)
 {
-    return "A" + esquerda(QByteArray::number(address), 3) + ",R" + esquerda(QByteArray::number(registry), 4) +
-           ",V" + esquerda(QByteArray::number(value), 5) + ",T" + esquerda(textoTempo(timestamp), 18);
+    return Registro_Temperatura(address, registry, value, timestamp);
 }
 
 QString Log_Comunicacao::arquivoTemperatura(int device, int address)

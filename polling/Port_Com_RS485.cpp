@@ -9,6 +9,7 @@
 #include "Modelos.h"
 #include "Mapa_RS485.h"
 #include "Scan_Serial.h"
+#include "Scan_TCP.h"
 
 #include <cstdio>
 #include <exception>
@@ -49,6 +50,7 @@ ScanControl::ScanControl(QObject *parent) : QObject(parent)
     // Stop requests from the worker are carried out in the GUI thread.
     connect(this, &ScanControl::pedeScanStop, this, &ScanControl::Set_Scan_Stop, Qt::QueuedConnection);
     loops_.serial = [this](ScanControl &) { scanSerial(); };
+    loops_.tcp = [this](ScanControl &) { scanTCP(); };
 }
 
 void ScanControl::scanSerial()
@@ -58,6 +60,17 @@ void ScanControl::scanSerial()
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     if (!serial.Scan_Eddress_Serial())
         Set_Scan_Equipamento = false;   // the port cannot be opened
+}
+
+void ScanControl::scanTCP()
+{
+    Barramento_Supervisor_TCP bus;
+    Scan_TCP tcp(bus, log, [this] { return Scan_Ativo(); });
+    tcp.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
+    if (!tcp.Scan_Eddress_TCP())
+        Set_Scan_Equipamento = false;
+    // The worker's end stops the scan ("Off Line"), unless a newer run is
+    // already waiting: a stop from here would cancel it.
 }
 
 ScanControl::~ScanControl() { shutdown(); }
@@ -232,7 +245,8 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
         std::printf("%s\n", qPrintable(supervisorio_Modbus.describe()));
         if (opened && loops_.tcp)
             loops_.tcp(*this);
-        supervisorio_Modbus.Open_Port_TCP(Set_Scan_Equipamento.load());
+        // Only ever closes: the run is over, whatever the flag says by now.
+        supervisorio_Modbus.Open_Port_TCP(false);
     } else if (selector == COM_Firebase) {
         set_Scan_Equipamento_Serial(COM_Firebase);
         if (loops_.firebase)

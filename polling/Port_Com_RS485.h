@@ -99,8 +99,8 @@ public:
     void shutdown();
 
     // The transport scan loops. Each returns when Scan_Ativo() turns false.
-    // By default the serial loop runs over the supervisor's serial line; the
-    // others return at once until they are installed.
+    // By default the serial and TCP loops run over the supervisor's client and
+    // the Firebase loop over its gateway channel.
     struct Loops {
         std::function<void(ScanControl &)> serial;
         std::function<void(ScanControl &)> tcp;
@@ -135,6 +135,7 @@ signals:
 private:
     void onWorkerFinished(unsigned generation);
     void scanSerial();
+    void scanTCP();
     void startWorker();
 
     Loops loops_;

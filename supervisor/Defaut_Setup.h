@@ -198,6 +198,8 @@ public:
     // true: a new TCP client for the configured address and port, connected
     // (5 s limit); false: closes the current client.
     bool Open_Port_TCP(bool open);
+    // Whether the current client is connected (TCP) or open (serial).
+    bool Cliente_Conectado() const;
     // Whether a serial port of that name can be opened (and is closed at once).
     // GUI thread, only while no scan holds the port.
     bool Test_Port_Serial(const QString &port = QStringLiteral("COM1"));

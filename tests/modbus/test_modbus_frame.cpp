@@ -216,6 +216,23 @@ TEST(ModbusTcpReply, ShortRepliesAreFailuresForEveryFunction)
     }
 }
 
+// A gateway that cannot reach its device answers 10 or 11; a write's 9-byte
+// exception must not pass for its echo.
+TEST(ModbusTcpReply, GatewayExceptionCodesAreFailuresForEveryFunction)
+{
+    for (std::uint8_t f : kAllFunctions) {
+        for (std::uint8_t code : {5, 10, 11}) {
+            Bytes ex = hex("00 01 00 00 00 03 01");
+            ex.push_back(f | 0x80);
+            ex.push_back(code);
+            const Reply r = tcp(requestFor(f), ex);
+            EXPECT_EQ(r.fault, Fault::ExceptionReply) << int(f) << "/" << int(code);
+            EXPECT_EQ(r.exceptionCode, code);
+        }
+    }
+    EXPECT_THROW(throwExceptionReply(6, 11), ModbusException);
+}
+
 TEST(ModbusFailureKinds, ExceptionCodesGiveTheirKindAndMessage)
 {
     struct Case {

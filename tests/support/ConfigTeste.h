@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Settings files for tests that start the program on a serial line: written by
+// Settings files for tests that start the program: written by
 // the supervisor itself, so they always have the layout the program reads.
 // Link calvetra_supervisor to use it.
 #pragma once
@@ -24,5 +24,20 @@ inline bool Escreve_Config_Serial(const QString &dir, const QString &port, int r
     s.Set_Address_RVB(rvb);
     s.Set_Address_RVC(rvc);
     s.Set_Inicio_Registro(regInic);
+    return s.Write_Config_Comunicacao();
+}
+
+// Conf/Config.Conf in `dir`: Modbus TCP to 127.0.0.1:`port`, the given relay
+// addresses and TCP poll period in seconds.
+inline bool Escreve_Config_TCP(const QString &dir, int port, int rva, int rvb, int rvc, int periodo = 10)
+{
+    Supervisorio_Modbus s(dir);
+    s.Set_SerialEnable(COM_TCP);
+    s.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+    s.Set_PORT_TCP_IP(port);
+    s.Set_Address_RVA(rva);
+    s.Set_Address_RVB(rvb);
+    s.Set_Address_RVC(rvc);
+    s.Set_Pulling_TCP(periodo);
     return s.Write_Config_Comunicacao();
 }

@@ -96,6 +96,8 @@ Relay options (both modes):
                    connections); KIND is one of:
                      silence=PCT    no answer to PCT % of requests
                      exception=PCT  exception 4 instead of the answer
+                     code=N         the code those exceptions carry (10, 11:
+                                    gateway path or target failed)
                      crc=PCT        answer with a wrong CRC (rtu)
                      short=PCT      answer cut short
                      delay=MS[@PCT] answer MS ms late (all answers, or PCT %)

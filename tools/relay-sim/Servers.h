@@ -27,7 +27,8 @@ double realTime();
 // What the faults make of one request, rolled once per request.
 struct FaultRoll {
     bool silent = false;     // no reply, request not executed
-    bool failure = false;    // exception 4 instead of executing
+    bool failure = false;    // an exception reply instead of executing
+    std::uint8_t code = 4;   // its code
     bool badCrc = false;
     bool cut = false;        // reply cut short
     double delay = 0.0;      // seconds

@@ -114,7 +114,7 @@ void TcpServer::serve(Connection &c, double now)
             continue;
         Bytes reply;
         if (roll.failure)
-            reply = exceptionPdu(r->pdu[0], kDeviceFailure);
+            reply = exceptionPdu(r->pdu[0], roll.code);
         else if (r->unit != kGatewayUnit)
             reply = exceptionPdu(r->pdu[0], kGatewayTargetFailed);
         else
