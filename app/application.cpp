@@ -252,6 +252,8 @@ void VisualizerApp::conectaScan()
             telaDe(device)->actionPlay()->setChecked(true);
     });
     connect(&scan, &ScanControl::erroComunicacaoTCP, label_Msg_Erro_ok, &QLabel::setText);
+    // The Firebase gateway's heartbeat state shows in the RVB window.
+    connect(&scan, &ScanControl::gatewayFirebase, this, &VisualizerApp::St_Gateway_RVB);
     connect(&scan, &ScanControl::pausado, this, &VisualizerApp::Show_Msg_Erro_ok);
     scan.gravaMapaRegistrador = [this](int device) { Grava_Mapa_Registrador(device); };
 }

@@ -51,3 +51,23 @@ bool Barramento_Supervisor_TCP::WriteSingleRegister(int registry, int value)
 }
 
 double Barramento_Supervisor_TCP::periodo() { return supervisorio_Modbus.Get_Pulling_TCP(); }
+
+std::vector<Registro_Firebase> Canal_Supervisor_Firebase::Read_Holding_Firebase()
+{
+    return supervisorio_Modbus.Read_Holding_Firebase();
+}
+
+bool Canal_Supervisor_Firebase::Error_Gateway() { return supervisorio_Modbus.Error_Gateway.load(); }
+
+bool Canal_Supervisor_Firebase::WriteSingleRegister_Firebase(int address, int registro, int value)
+{
+    return supervisorio_Modbus.WriteSingleRegister_Firebase(address, registro, value);
+}
+
+bool Canal_Supervisor_Firebase::Atualiza_Log_Firebase()
+{
+    supervisorio_Modbus.Lista_Log_Firebase = supervisorio_Modbus.Read_Dados_Log_Firebase();
+    return supervisorio_Modbus.Write_Log_Firebase();
+}
+
+double Canal_Supervisor_Firebase::periodo() { return supervisorio_Modbus.Get_Pulling_Firebaise(); }

@@ -10,6 +10,7 @@
 #include "Mapa_RS485.h"
 #include "Scan_Serial.h"
 #include "Scan_TCP.h"
+#include "Scan_Firebase.h"
 
 #include <cstdio>
 #include <exception>
@@ -51,6 +52,7 @@ ScanControl::ScanControl(QObject *parent) : QObject(parent)
     connect(this, &ScanControl::pedeScanStop, this, &ScanControl::Set_Scan_Stop, Qt::QueuedConnection);
     loops_.serial = [this](ScanControl &) { scanSerial(); };
     loops_.tcp = [this](ScanControl &) { scanTCP(); };
+    loops_.firebase = [this](ScanControl &) { scanFirebase(); };
 }
 
 void ScanControl::scanSerial()
@@ -71,6 +73,16 @@ void ScanControl::scanTCP()
         Set_Scan_Equipamento = false;
     // The worker's end stops the scan ("Off Line"), unless a newer run is
     // already waiting: a stop from here would cancel it.
+}
+
+void ScanControl::scanFirebase()
+{
+    Canal_Supervisor_Firebase canal;
+    Scan_Firebase firebase(canal, log, FlagAtualizaDadosFirebase, [this] { return Scan_Ativo(); });
+    firebase.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
+    firebase.aoEstadoGateway = [this](bool erro) { emit gatewayFirebase(erro); };
+    firebase.aoHistorico = [this](int device) { emit historicoFirebase(device); };
+    firebase.Scan_Eddress_Firebase();
 }
 
 ScanControl::~ScanControl() { shutdown(); }
@@ -249,6 +261,8 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
         supervisorio_Modbus.Open_Port_TCP(false);
     } else if (selector == COM_Firebase) {
         set_Scan_Equipamento_Serial(COM_Firebase);
+        Eddress_Show = 1;
+        std::printf("%s\n", qPrintable(supervisorio_Modbus.describe()));
         if (loops_.firebase)
             loops_.firebase(*this);
     }

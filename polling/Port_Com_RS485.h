@@ -65,6 +65,10 @@ public:
 
     QThreadPool threadpool;
 
+    // 0, or the model (EQ_RVA, EQ_RVB, EQ_RVC) whose history plot asked for
+    // fresh Firebase data; the next Firebase cycle serves it instead of reading.
+    std::atomic<int> FlagAtualizaDadosFirebase{0};
+
     // Log lines, temperature records and message counters of the poll cycles.
     Log_Comunicacao log;
 
@@ -127,6 +131,10 @@ signals:
     void erroComunicacaoSerial();
     // From the worker: a complete poll cycle and its duration in seconds.
     void cicloConcluido(double duracao);
+    // From the worker: the Firebase gateway state (true: no heartbeat for too long).
+    void gatewayFirebase(bool erro);
+    // From the worker: the Firebase data log of `device`'s history plot was rewritten.
+    void historicoFirebase(int device);
     // From the worker (TCP and Firebase loops): stop the scan.
     void pedeScanStop();
     // A worker's end has been handled and the scan is stopped.
@@ -136,6 +144,7 @@ private:
     void onWorkerFinished(unsigned generation);
     void scanSerial();
     void scanTCP();
+    void scanFirebase();
     void startWorker();
 
     Loops loops_;

@@ -21,6 +21,10 @@
 
 namespace relaysim {
 
+// A non-blocking listening socket on bind:port (0: any free port, given back
+// in boundPort); -1 and why on failure.
+int openListener(const std::string &bind, int port, int &boundPort, std::string &error);
+
 // Seconds on a monotonic clock: the time of bytes on the line, not the relays' time.
 double realTime();
 
