@@ -6,7 +6,7 @@
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Scan_TCP.h"
-#include "TestSupport.h"
+#include "CicloTeste.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -52,9 +52,7 @@ struct GatewayRoteiro : Barramento_TCP {
 class TestScanTCP : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempWorkDir> dir_;
-    std::unique_ptr<calvetra::FakeClock> clock_;
-    std::unique_ptr<calvetra::ScopedClock> scoped_;
+    std::unique_ptr<Ambiente_Ciclo> amb_;
     GatewayRoteiro gw_;
     std::unique_ptr<Log_Comunicacao> log_;
     bool ativo_ = true;
@@ -73,13 +71,7 @@ private:
 private slots:
     void init()
     {
-        dir_ = std::make_unique<TempWorkDir>();
-        clock_ = std::make_unique<calvetra::FakeClock>(1765766400.0);
-        scoped_ = std::make_unique<calvetra::ScopedClock>(*clock_);
-        Mapa_RS485_Reset();
-        Inicializa_Modelos();   // register numbers: the temperature records need them
-        for (const ModelInfo *m : allModels())
-            Habilita_Leitura_Modelo(m->device, false);
+        amb_ = std::make_unique<Ambiente_Ciclo>();
         gw_ = GatewayRoteiro();
         for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO; ++n)
             gw_.imagem[n] = 500 + n;
@@ -89,12 +81,7 @@ private slots:
         Diag::Error = 0;
         Diag::Scan = 0;
     }
-    void cleanup()
-    {
-        scoped_.reset();
-        clock_.reset();
-        dir_.reset();
-    }
+    void cleanup() { amb_.reset(); }
 
     void slotsZeroTo25StoreRegistersZeroTo25()
     {
@@ -113,9 +100,9 @@ private slots:
         QCOMPARE(Msg_RVA_Error.load(), 0u);
         QCOMPARE(Msg_RVB_TX.load(), 0u);
         QCOMPARE(scan->ciclos.load(), 1u);
-        QCOMPARE(clock_->totalSlept(), 1.0);   // the pause before the block
+        QCOMPARE(amb_->clock.totalSlept(), 1.0);   // the pause before the block
         // The temperatures went to the relay's temperature log, like the serial road.
-        QVERIFY(QFile::exists(dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA")));
+        QVERIFY(QFile::exists(amb_->dir.parent() + QStringLiteral("/Log/LogAddress_3.RVA")));
     }
 
     void aPendingWriteOnSlot30GoesToRegister30BeforeTheBlock()
@@ -184,7 +171,7 @@ private slots:
     {
         liga(EQ_RVA, 3);
         auto scan = novoScan();
-        const double inicio = clock_->now();
+        const double inicio = amb_->clock.now();
         int ciclos = 0;
         scan->aoFimDoCiclo = [&](double) {
             if (++ciclos == 3)
@@ -194,10 +181,10 @@ private slots:
         QCOMPARE(ciclos, 3);
         // The first block goes out after the 1 s pause, far inside a fresh
         // connection's 5 s; the next ones one period apart.
-        const double duracao = clock_->now() - inicio;
+        const double duracao = amb_->clock.now() - inicio;
         QVERIFY2(duracao > 2 * 10.0 && duracao < 2 * 10.0 + 1.1, qPrintable(QString::number(duracao)));
         // Sleeps only: 1 ms steps between checks, about 9 s of them per period.
-        QVERIFY2(qAbs(clock_->sleepCount() - 18000) < 100, qPrintable(QString::number(clock_->sleepCount())));
+        QVERIFY2(qAbs(amb_->clock.sleepCount() - 18000) < 100, qPrintable(QString::number(amb_->clock.sleepCount())));
     }
 
     void aLoopWithoutAConnectionEndsAtOnce()

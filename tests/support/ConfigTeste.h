@@ -41,3 +41,19 @@ inline bool Escreve_Config_TCP(const QString &dir, int port, int rva, int rvb, i
     s.Set_Pulling_TCP(periodo);
     return s.Write_Config_Comunicacao();
 }
+
+// Conf/Config.Conf in `dir`: the Firebase gateway `mac` of project `projeto`
+// with `chave`, device address 1 (the RVB's too), poll period in seconds.
+inline bool Escreve_Config_Firebase(const QString &dir, const QString &chave, const QString &projeto,
+                                    const QString &mac, int periodo)
+{
+    Supervisorio_Modbus s(dir);
+    s.Set_SerialEnable(COM_Firebase);
+    s.FirebaseApiKey(chave);
+    s.FirebaseProjectId(projeto);
+    s.FirebaseMac_ID(mac);
+    s.FirebaseAddress(1);
+    s.Set_Address_RVB(1);
+    s.Set_Pulling_Firebaise(periodo);
+    return s.Write_Config_Comunicacao();
+}
