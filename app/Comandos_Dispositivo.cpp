@@ -148,12 +148,13 @@ std::atomic<bool> &VisualizerApp::scanDe(int device)
 
 int VisualizerApp::cont_Scan_RVC() const { return atualizaRVC_->cont_Scan_RVC; }
 
-// Play / Start and the network field as the relay's scan flag says.
+// Play / Start and the connection fields as the relay's scan flag says.
 void VisualizerApp::mostraEmScan(int device, bool emScan)
 {
     Tela_Dispositivo *tela = telaDe(device);
     if (device == EQ_RVC) {
         tela->botaoStart()->setText(emScan ? QStringLiteral("Stop") : QStringLiteral("Start"));
+        tela->Mostra_Rede(emScan);
         return;
     }
     tela->actionPlay()->setChecked(emScan);
@@ -258,8 +259,6 @@ void VisualizerApp::Start_Stop_Device(int device)
 
     // counterMsgTx, address, register numbering, slot enables and the flag.
     const bool emScan = scan.Alterna_Modelo(device);
-    if (device == EQ_RVC)
-        telaDe(device)->Mostra_Rede(emScan);
     mostraEmScan(device, emScan);
     if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(modelInfo(device).linha))
         linha->setCheckState(0, emScan ? Qt::Checked : Qt::Unchecked);

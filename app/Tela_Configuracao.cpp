@@ -2,6 +2,7 @@
 #include "Tela_Configuracao.h"
 
 #include "Arquivo_Texto.h"
+#include "Caixa_Numerica.h"
 #include "Defaut_Setup.h"
 #include "Imagens.h"
 #include "Mapa_RS485.h"
@@ -11,11 +12,17 @@
 #include "ui_Config_Port.h"
 
 #include <QDir>
-#include <QIntValidator>
+#include <QHash>
 #include <QMainWindow>
+#include <QPalette>
 #include <QSerialPortInfo>
 
+#include <cmath>
 #include <cstdio>
+
+const QPair<double, double> LIMITES_TIMEOUT_S{0.001, 60.0};
+const QPair<double, double> LIMITES_POLL_RS485_MS{1.0, 3600000.0};
+const QPair<double, double> LIMITES_POLL_S{1.0, 86400.0};
 
 QStringList Portas_Seriais_Presentes()
 {
@@ -59,6 +66,11 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
 
     // The previous opening's widgets go now, so that nothing of them is found or kept.
     delete janela_->takeCentralWidget();
+    // The form sets the window's font and style sheet; setting the same ones
+    // again is ignored and does not reach the new widgets, which then take the
+    // desktop's (larger) font. Starting from neither makes every opening the first.
+    janela_->setStyleSheet(QString());
+    janela_->setFont(QFont());
     Config_ = std::make_unique<Ui::Configuration>();
     Config_->setupUi(janela_);
     janela_->setWindowIcon(carregaIcone(QStringLiteral("Imagem/128.png")));
@@ -87,8 +99,6 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
     }
     // The polling fields always show the stored periods: "Salvar" stores them
     // back, so form texts would silently replace the periods in use.
-    for (QLineEdit *e : {ui.lineEdit_Pulling_RS485, ui.lineEdit_Pulling_Firebase, ui.lineEdit_Pulling_TCP})
-        e->setValidator(new QIntValidator(1, 3600000, e));
     ui.lineEdit_Pulling_RS485->setText(QString::number(supervisorio_Modbus.Get_Pulling_RS485()));
     ui.lineEdit_Pulling_Firebase->setText(QString::number(supervisorio_Modbus.Get_Pulling_Firebaise()));
     ui.lineEdit_Pulling_TCP->setText(QString::number(supervisorio_Modbus.Get_Pulling_TCP()));
@@ -99,6 +109,10 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
     connect(ui.groupBox_TCP_IP, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(2); });
     connect(ui.groupBox_Firebase, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(3); });
     connect(ui.checkBox_Inic_Registro, &QCheckBox::stateChanged, this, &Tela_Configuracao::Check_Inic_Registro);
+    // A refused number is reported as soon as the user leaves its box.
+    for (Caixa_Inteira *c : ui.centralwidget->findChildren<Caixa_Inteira *>())
+        connect(c, &Caixa_Inteira::valorRecusado, this, [this] { Valida_Campos(); });
+    Valida_Campos();
 
     // Any other stored value is no transport: no group is shown ticked, since
     // "Salvar" would not make a ticked one current.
@@ -179,8 +193,12 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     Ui::Configuration &ui = *Config_;
     Supervisorio_Modbus &s = supervisorio_Modbus;
 
+    // Nothing is stored while a field holds what it cannot: its message says why.
+    if (!Valida_Campos())
+        return;
+
     const QString porta = ui.comboBoxComPort->currentText().trimmed();
-    s.Set_TimeOut(ui.lineEditPollTime->text());
+    s.Set_TimeOut(Le_Numero(ui.lineEditPollTime->text(), nullptr));
     s.Set_BaudRate(ui.comboBoxBaudRate->currentText().toInt());
     if (ui.comboBoxStopBits->currentIndex() >= 0)
         s.Set_StopBits(ui.comboBoxStopBits->currentIndex());
@@ -188,14 +206,15 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     if (ui.comboBoxParity->currentIndex() >= 0)
         s.Set_Parity(ui.comboBoxParity->currentIndex());
     s.Set_TCP_IP(ui.lineEdit_IP_Address->text().trimmed());
-    s.Set_PORT_TCP_IP(ui.lineEdit_Port->text());
+    const auto inteiro = [](const QLineEdit *e) { return static_cast<int>(std::lround(Le_Numero(e->text(), nullptr))); };
+    s.Set_PORT_TCP_IP(inteiro(ui.lineEdit_Port));
 
-    if (!ui.lineEdit_Pulling_RS485->text().isEmpty())
-        s.Set_Pulling_RS485(ui.lineEdit_Pulling_RS485->text());
+    if (!ui.lineEdit_Pulling_RS485->text().trimmed().isEmpty())
+        s.Set_Pulling_RS485(Le_Numero(ui.lineEdit_Pulling_RS485->text(), nullptr));
     else
         ui.lineEdit_Pulling_RS485->setText(QString::number(s.Get_Pulling_RS485()));
-    s.Set_Pulling_Firebaise(ui.lineEdit_Pulling_Firebase->text());
-    s.Set_Pulling_TCP(ui.lineEdit_Pulling_TCP->text());
+    s.Set_Pulling_Firebaise(inteiro(ui.lineEdit_Pulling_Firebase));
+    s.Set_Pulling_TCP(inteiro(ui.lineEdit_Pulling_TCP));
 
     // The model's address comes from the box of the transport in use; with
     // no transport chosen there is no such box and the address stays.
@@ -229,4 +248,66 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     }
     std::fflush(stdout);
     janela_->close();
+}
+
+bool Tela_Configuracao::Valida_Campos()
+{
+    Ui::Configuration &ui = *Config_;
+    const auto numero = [](const QLineEdit *e, int decimais, double minimo, double maximo) {
+        return Motivo_Recusa(e->text(), decimais, minimo, maximo);
+    };
+    // An empty RS-485 period keeps the stored one.
+    const QString pollRS485 = ui.lineEdit_Pulling_RS485->text().trimmed().isEmpty()
+                                  ? QString()
+                                  : numero(ui.lineEdit_Pulling_RS485, 3, LIMITES_POLL_RS485_MS.first,
+                                           LIMITES_POLL_RS485_MS.second);
+    const QString ip = ui.lineEdit_IP_Address->text().trimmed();
+    const QString ipMotivo = ip.isEmpty() || ip.contains(QLatin1Char(' ')) ? QStringLiteral("Endereço inválido")
+                                                                         : QString();
+    const struct {
+        QWidget *campo;
+        const QLabel *rotulo;
+        QString motivo;
+        QLabel *aviso;
+    } campos[] = {
+        {ui.lineEditPollTime, ui.label_PollTime,
+         numero(ui.lineEditPollTime, 3, LIMITES_TIMEOUT_S.first, LIMITES_TIMEOUT_S.second), ui.label_Aviso_RS485},
+        {ui.lineEdit_Pulling_RS485, ui.label_Pulling_RS485, pollRS485, ui.label_Aviso_RS485},
+        {ui.spinBoxAddress, ui.label_Address, ui.spinBoxAddress->Recusa(), ui.label_Aviso_RS485},
+        {ui.lineEdit_IP_Address, ui.label_IP_Address, ipMotivo, ui.label_Aviso_TCP_IP},
+        {ui.lineEdit_Port, ui.label_Port, numero(ui.lineEdit_Port, 0, 1, 65535), ui.label_Aviso_TCP_IP},
+        {ui.lineEdit_Pulling_TCP, ui.label_Pulling_TCP,
+         numero(ui.lineEdit_Pulling_TCP, 0, LIMITES_POLL_S.first, LIMITES_POLL_S.second), ui.label_Aviso_TCP_IP},
+        {ui.spinBoxAddress_IP, ui.label_Address_IP, ui.spinBoxAddress_IP->Recusa(), ui.label_Aviso_TCP_IP},
+        {ui.lineEdit_Pulling_Firebase, ui.label_Pulling_Firebase,
+         numero(ui.lineEdit_Pulling_Firebase, 0, LIMITES_POLL_S.first, LIMITES_POLL_S.second),
+         ui.label_Aviso_Firebase},
+        {ui.spinBoxAddress_Firebase, ui.label_Address_Firebase, ui.spinBoxAddress_Firebase->Recusa(),
+         ui.label_Aviso_Firebase},
+        {ui.spinBox_Error_Retries, ui.label_Error_Retries, ui.spinBox_Error_Retries->Recusa(),
+         ui.label_Aviso_Retries},
+    };
+    QHash<QLabel *, QStringList> avisos;
+    bool valido = true;
+    // Colours by palette: a style sheet on a widget of this rebuilt form
+    // would give it the desktop's font instead of the form's.
+    for (const auto &c : campos) {
+        QPalette cores = janela_->palette();
+        if (!c.motivo.isEmpty())
+            cores.setColor(QPalette::Base, QColor(255, 205, 205));
+        c.campo->setPalette(cores);
+        QPalette aviso = janela_->palette();
+        aviso.setColor(QPalette::WindowText, QColor(200, 0, 0));
+        c.aviso->setPalette(aviso);
+        avisos[c.aviso];
+        if (c.motivo.isEmpty())
+            continue;
+        valido = false;
+        avisos[c.aviso] << c.rotulo->text().trimmed() + QStringLiteral(": ") + c.motivo;
+    }
+    for (auto a = avisos.cbegin(); a != avisos.cend(); ++a) {
+        a.key()->setText(a.value().join(QLatin1Char('\n')));
+        a.key()->setVisible(!a.value().isEmpty());
+    }
+    return valido;
 }

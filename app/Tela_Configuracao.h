@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 
 #include <functional>
@@ -19,6 +20,12 @@ class ScanControl;
 namespace Ui {
 class Configuration;
 }
+
+// What the window accepts: the serial time limit in seconds, the RS-485 poll
+// period in milliseconds, the TCP and Firebase poll periods in seconds.
+extern const QPair<double, double> LIMITES_TIMEOUT_S;
+extern const QPair<double, double> LIMITES_POLL_RS485_MS;
+extern const QPair<double, double> LIMITES_POLL_S;
 
 // The serial ports to offer: those the serial facility lists, merged with the
 // device nodes it does not list (USB and ACM adapters, ttyS, /dev/serial/by-id).
@@ -43,8 +50,12 @@ public:
     // "Previous version 6.0": the register-start setting (0 clear, 2 ticked).
     void Check_Inic_Registro(int state);
     // "Salvar": stores every field, writes Config.Conf and closes the window.
-    // Device is the model the window was opened with.
+    // Device is the model the window was opened with. While a field holds no
+    // valid value nothing is stored and the window stays open.
     void Save_Setup_Comunicacao(int Device);
+    // Marks every field that holds no valid value, with a message under it
+    // naming the field and why; true when there is none.
+    bool Valida_Campos();
 
     // The form of the latest opening (null before the first).
     Ui::Configuration *Config() const { return Config_.get(); }

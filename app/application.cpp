@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -175,6 +176,7 @@ void VisualizerApp::constroiJanelas()
         QFont f(QStringLiteral("Arial"), 10);
         f.setBold(true);
         label_Msg_Erro_ok->setFont(f);
+        label_Msg_Erro_ok->setWordWrap(true);   // a port's path and the system's words may be long
         auto *ok = new QPushButton(QStringLiteral("Ok"), c);
         ok->setObjectName(QStringLiteral("pushButton_ok"));
         connect(ok, &QPushButton::clicked, Tela_Msg_Erro_ok, &QWidget::close);
@@ -229,12 +231,10 @@ void VisualizerApp::conectaScan()
         App_show->action_Pause->setEnabled(pause);
         App_show->action_Stop->setEnabled(stop);
     });
+    // A stopped relay shows "Off Line" in every connection field, the RVA's too.
     connect(&scan, &ScanControl::indicadoresParados, this, [this] {
-        Tela_App_RVA->actionPlay()->setChecked(false);
-        Tela_App_RVB->actionPlay()->setChecked(false);
-        Tela_App_RVC->botaoStart()->setText(QStringLiteral("Start"));
-        St_NetWork_RVB(false);
-        Tela_App_RVC->Mostra_Rede(false);
+        for (const ModelInfo *m : allModels())
+            mostraEmScan(m->device, false);
     });
     // Communication log lines into the RVA and RVB windows' Read, Write and Error boxes.
     connect(&scan.log, &Log_Comunicacao::linha, this, [this](int device, const QString &kind, const QString &text) {
@@ -245,16 +245,14 @@ void VisualizerApp::conectaScan()
     });
     connect(&scan, &ScanControl::pedeSalvarParametros, this, &VisualizerApp::mostraWarning);
     connect(&scan, &ScanControl::fechaWarning, Tela_Warning, &QWidget::close);
-    connect(&scan, &ScanControl::modeloEmScan, this, [this](int device) {
-        if (device == EQ_RVC)
-            Tela_App_RVC->botaoStart()->setText(QStringLiteral("Stop"));
-        else
-            telaDe(device)->actionPlay()->setChecked(true);
-    });
+    // A run started from the main window's Play shows in each device window
+    // whether that relay is read.
+    connect(&scan, &ScanControl::modeloEmScan, this, [this](int device) { mostraEmScan(device, true); });
     connect(&scan, &ScanControl::erroComunicacaoTCP, label_Msg_Erro_ok, &QLabel::setText);
     // The Firebase gateway's heartbeat state shows in the RVB window.
     connect(&scan, &ScanControl::gatewayFirebase, this, &VisualizerApp::St_Gateway_RVB);
     connect(&scan, &ScanControl::pausado, this, &VisualizerApp::Show_Msg_Erro_ok);
+    connect(&scan, &ScanControl::erroComunicacaoSerial, this, &VisualizerApp::Mostra_Erro_Porta);
     scan.gravaMapaRegistrador = [this](int device) { Grava_Mapa_Registrador(device); };
 }
 
@@ -341,15 +339,8 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
 
 void VisualizerApp::sincronizaIndicadores()
 {
-    const bool rvc = scan.Set_Scan_Equipamento_RVC.load();
-    Tela_App_RVC->botaoStart()->setText(rvc ? QStringLiteral("Stop") : QStringLiteral("Start"));
-    Tela_App_RVC->Mostra_Rede(rvc);
-
-    const bool rvb = scan.Set_Scan_Equipamento_RVB.load();
-    Tela_App_RVB->actionPlay()->setChecked(rvb);
-    St_NetWork_RVB(rvb);
-
-    Tela_App_RVA->actionPlay()->setChecked(scan.Set_Scan_Equipamento_RVA.load());
+    for (const ModelInfo *m : allModels())
+        mostraEmScan(m->device, scanDe(m->device).load());
 }
 
 void VisualizerApp::Atualiza_tela_RVA()
@@ -389,6 +380,18 @@ void VisualizerApp::Grava_Mapa_Registrador(int device)
 {
     if (aoGravarMapa)
         aoGravarMapa(device);
+}
+
+void VisualizerApp::Mostra_Erro_Porta(const QString &motivo)
+{
+    const QString texto = QStringLiteral("Erro ao abrir a porta serial ") + motivo;
+    for (QMainWindow *w : std::initializer_list<QMainWindow *>{Tela_App_RVA, Tela_App_RVB, Tela_App_RVC, tela_escolha})
+        w->statusBar()->showMessage(texto, 30000);
+    label_Msg_Erro_ok->setText(texto);
+    Tela_Msg_Erro_ok->close();
+    mostra(Tela_Msg_Erro_ok);
+    std::printf("%s\n", qPrintable(texto));
+    std::fflush(stdout);
 }
 
 void VisualizerApp::Show_Msg_Erro_ok()

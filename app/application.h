@@ -119,6 +119,9 @@ public:
     int cont_Scan_RVC() const;
 
     void Show_Msg_Erro_ok();
+    // Play could not open the serial port: the status bars and the error
+    // message say which port and what the system said.
+    void Mostra_Erro_Porta(const QString &motivo);
     void Grava_Mapa_Registrador(int device);
 
     // Observers of the timer's work (tests and diagnostics).

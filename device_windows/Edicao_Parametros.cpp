@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Edicao_Parametros.h"
 
+#include "Caixa_Numerica.h"
 #include "Defaut_Setup.h"
 
 #include <QAction>
@@ -10,8 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QToolTip>
 
 #include <cmath>
 #include <cstdio>
@@ -147,6 +151,28 @@ void Edicao_Parametros::grava(int slot)
         return;
     }
     aplica(slot, raw);
+}
+
+// A typed value the field cannot take is never turned into another one: the
+// edit is dropped, the field shows the relay's value again and the user is told why.
+void Edicao_Parametros::recusa(int slot, const QString &motivo)
+{
+    const Controle_Parametro *p = controleDe(slot);
+    if (!p)
+        return;
+    Read_Registro_RS485.modify(slot, [](ReadSlot &s) { s.Write = false; });
+    const int raw = valor(slot);
+    {
+        const QSignalBlocker bs(p->controle);
+        if (auto *d = qobject_cast<QDoubleSpinBox *>(p->controle))
+            d->setValue((raw - p->offset) / 10.0);
+        else if (auto *i = qobject_cast<QSpinBox *>(p->controle))
+            i->setValue(raw);
+    }
+    const QString texto = motivo + QStringLiteral(": nada foi enviado ao relé.");
+    tela_.statusBar()->showMessage(texto, 10000);
+    QToolTip::showText(p->controle->mapToGlobal(QPoint(0, p->controle->height())), texto, p->controle);
+    std::printf("%s\n", qPrintable(texto));
 }
 
 void Edicao_Parametros::aplica(int leitura, int v)
@@ -335,6 +361,10 @@ void Edicao_Parametros::Conecta()
         switch (p.tipo) {
         case Controle_Parametro::Inteiro:
         case Controle_Parametro::Decimal:
+            if (auto *d = qobject_cast<Caixa_Decimal *>(p.controle))
+                connect(d, &Caixa_Decimal::valorRecusado, this, [this, slot](const QString &m) { recusa(slot, m); });
+            if (auto *i = qobject_cast<Caixa_Inteira *>(p.controle))
+                connect(i, &Caixa_Inteira::valorRecusado, this, [this, slot](const QString &m) { recusa(slot, m); });
             if (auto *d = qobject_cast<QDoubleSpinBox *>(p.controle)) {
                 connect(d, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, slot] { marca(slot); });
                 connect(d, &QAbstractSpinBox::editingFinished, this, [this, slot] { grava(slot); });

@@ -98,6 +98,7 @@ private:
     const Controle_Parametro *controleDe(int slot, bool lista = false) const;
     void marca(int slot);
     void grava(int slot);
+    void recusa(int slot, const QString &motivo);
     void escolhe(int slot);
     // The read slot takes v; a write request while polled, an off-line edit otherwise.
     void aplica(int leitura, int v);

@@ -1,5 +1,6 @@
 # The device-window forms and the widgets they use (tab widget with horizontal
-# titles, status-bar builders). Included from this folder's CMakeLists.txt.
+# titles, number fields, status-bar builders; the settings form uses the
+# number fields too). Included from this folder's CMakeLists.txt.
 set(CALVETRA_FORMS_DIR ${CMAKE_CURRENT_LIST_DIR}/../file_UI)
 
 add_library(calvetra_device_forms STATIC
@@ -8,6 +9,7 @@ add_library(calvetra_device_forms STATIC
   ${CALVETRA_FORMS_DIR}/Display_RVC_V1_0.ui
   ${CMAKE_CURRENT_LIST_DIR}/device_forms.h
   ${CMAKE_CURRENT_LIST_DIR}/tabwidget.cpp ${CMAKE_CURRENT_LIST_DIR}/tabwidget.h
+  ${CMAKE_CURRENT_LIST_DIR}/Caixa_Numerica.cpp ${CMAKE_CURRENT_LIST_DIR}/Caixa_Numerica.h
   ${CMAKE_CURRENT_LIST_DIR}/Label_divers_RV.cpp ${CMAKE_CURRENT_LIST_DIR}/Label_divers_RV.h
 )
 set_target_properties(calvetra_device_forms PROPERTIES

@@ -46,7 +46,6 @@ void check(const Request &request, const Reply &reply)
         require(reply.bits.size() == (request.readsBits() ? request.quantity : 0u));
         return;
     }
-    require(reply.fault != Fault::ExceptionReply || (reply.exceptionCode >= 1 && reply.exceptionCode <= 4));
     try {
         throwFault(reply.fault, request.function, reply.exceptionCode);
     } catch (const ModbusException &) {

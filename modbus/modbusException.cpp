@@ -24,6 +24,18 @@ const char *quantityMessage(std::uint8_t functionCode)
     }
 }
 
+const char *exceptionName(std::uint8_t code)
+{
+    switch (code) {
+    case 5: return "acknowledge";
+    case 6: return "slave device busy";
+    case 8: return "memory parity error";
+    case 10: return "gateway path unavailable";
+    case 11: return "gateway target device failed to respond";
+    default: return "unknown exception code";
+    }
+}
+
 } // namespace
 
 ModbusException::ModbusException(const std::string &message) : std::runtime_error(message) {}
@@ -48,6 +60,11 @@ StartingAddressInvalidException::StartingAddressInvalidException(std::uint8_t fu
 QuantityInvalidException::QuantityInvalidException(std::uint8_t functionCode)
     : ModbusException(quantityMessage(functionCode)) {}
 
+ExceptionReplyException::ExceptionReplyException(std::uint8_t exceptionCode)
+    : ModbusException("Exception reply, code " + std::to_string(exceptionCode) + " ("
+                      + exceptionName(exceptionCode) + ")"),
+      code_(exceptionCode) {}
+
 CRCCheckFailedException::CRCCheckFailedException() : ModbusException("CRC check failed") {}
 
 TCPTimeoutException::TCPTimeoutException() : ModbusException("Read Timeout") {}
@@ -66,7 +83,7 @@ void throwExceptionReply(std::uint8_t functionCode, std::uint8_t exceptionCode)
     case 2: throw StartingAddressInvalidException(functionCode);
     case 3: throw QuantityInvalidException(functionCode);
     case 4: throw ModbusException::errorReading();
-    default: throw ModbusException::errorReading();   // gateway and other codes: the request failed
+    default: throw ExceptionReplyException(exceptionCode);
     }
 }
 

@@ -54,6 +54,18 @@ public:
     explicit QuantityInvalidException(std::uint8_t functionCode);
 };
 
+// An exception reply with a code other than 1..4 (5 acknowledge, 6 busy,
+// 10 and 11 from a gateway that cannot reach its target, ...); the message
+// carries the code.
+class ExceptionReplyException : public ModbusException {
+public:
+    explicit ExceptionReplyException(std::uint8_t exceptionCode);
+    std::uint8_t code() const { return code_; }
+
+private:
+    std::uint8_t code_;
+};
+
 // The CRC of a serial reply does not match its bytes.
 class CRCCheckFailedException : public ModbusException {
 public:
@@ -89,7 +101,7 @@ public:
 enum class Fault : std::uint8_t {
     None,
     Timeout,          // serial reply incomplete at the time limit
-    ExceptionReply,   // the slave (RTU: code 1..4) or the gateway (TCP: any code) answered with an exception
+    ExceptionReply,   // the slave answered with an exception code
     CrcMismatch,      // serial reply CRC differs
     ReplyTooShort,    // TCP reply shorter than its parsing reads
     TcpTimeout,       // no TCP reply, or the listener has ended
@@ -100,8 +112,8 @@ enum class Fault : std::uint8_t {
 // Fault::None is a programming error and throws std::logic_error.
 [[noreturn]] void throwFault(Fault fault, std::uint8_t functionCode, std::uint8_t exceptionCode = 0);
 
-// Throws the kind of an exception reply code 1..4 for the function code; any
-// other code (a gateway's 10, 11, ...) as the base kind.
+// Throws the kind of an exception reply code for the function code (codes
+// outside 1..4: ExceptionReplyException).
 [[noreturn]] void throwExceptionReply(std::uint8_t functionCode, std::uint8_t exceptionCode);
 
 } // namespace calvetra

@@ -15,8 +15,6 @@ void putU16(Bytes &out, std::uint16_t v)
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
 }
 
-bool isExceptionCode(std::uint8_t code) { return code >= 1 && code <= 4; }
-
 Reply exceptionReply(std::uint8_t code)
 {
     Reply r;
@@ -179,7 +177,7 @@ bool rtuExceptionComplete(std::uint8_t function, const std::uint8_t *bytes, std:
 {
     if (length < kRtuExceptionLength)
         return false;
-    if (bytes[1] != exceptionFunction(function) || !isExceptionCode(bytes[2]))
+    if (bytes[1] != exceptionFunction(function))
         return false;
     const std::uint16_t crc = crc16(bytes, 3);
     return bytes[3] == (crc & 0xFF) && bytes[4] == (crc >> 8);
@@ -206,7 +204,7 @@ Reply decodeRtuReply(const Request &request, const std::uint8_t *bytes, std::siz
         return faultReply(Fault::Timeout);
     length = expected;
     // A full-length reply that carries an exception is reported without its CRC.
-    if (bytes[1] == exceptionFunction(request.function) && isExceptionCode(bytes[2]))
+    if (bytes[1] == exceptionFunction(request.function))
         return exceptionReply(bytes[2]);
     const std::uint16_t crc = crc16(bytes, length - 2);
     if (bytes[length - 2] != (crc & 0xFF) || bytes[length - 1] != (crc >> 8))
@@ -218,9 +216,9 @@ Reply decodeTcpReply(const Request &request, const std::uint8_t *bytes, std::siz
 {
     if (length < kTcpExceptionLength)
         return faultReply(Fault::ReplyTooShort);
-    // Any exception code: a gateway answers 10 or 11 when it cannot reach the
-    // device, and a 9-byte exception must never pass for a write's echo.
-    if (bytes[7] == exceptionFunction(request.function))
+    // Whatever its code (a gateway's "target not responding" included), a reply
+    // with the function's top bit set is a refusal, never a success.
+    if (bytes[7] & 0x80)
         return exceptionReply(bytes[8]);
     if (length < request.tcpReplyLength())
         return faultReply(Fault::ReplyTooShort);

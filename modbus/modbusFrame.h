@@ -87,8 +87,8 @@ struct Reply {
 };
 
 // True when the first bytes received on the serial line are already a
-// complete exception reply to this function: 5 bytes, function + 0x80, an
-// exception code 1..4 and a valid CRC. The exchange stops reading there
+// complete exception reply to this function: 5 bytes, function + 0x80, any
+// exception code and a valid CRC. The exchange stops reading there
 // instead of waiting out the time limit for the longer normal reply.
 bool rtuExceptionComplete(std::uint8_t function, const std::uint8_t *bytes, std::size_t length);
 

@@ -42,28 +42,29 @@ QString Log_Comunicacao::arquivoTemperatura(int device, int address)
                                                 .arg(QString::fromLatin1(modelInfo(device).code)));
 }
 
-QString Log_Comunicacao::linhaLog(const QString &kind, int index, double timestamp)
+QString Log_Comunicacao::linhaLog(const QString &kind, int index, double timestamp, std::optional<int> valor)
 {
     const ReadSlot s = Read_Registro_RS485.get(index);
     const bool erro = kind == QStringLiteral("Error");
     const QString quando =
         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(timestamp * 1000.0)).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     const QString descricao = erro ? s.MsgLog.leftJustified(50, QLatin1Char(' ')) : s.MsgLog;
-    const QString valor = erro ? QStringLiteral("    ") : QString::number(s.Value).leftJustified(4, QLatin1Char(' '));
+    const QString texto = erro ? QStringLiteral("    ")
+                               : QString::number(valor.value_or(s.Value)).leftJustified(4, QLatin1Char(' '));
     return quando.leftJustified(20, QLatin1Char(' ')) + QStringLiteral(" - Address: ") +
            QStringLiteral("%1").arg(s.Address, 3, 10, QLatin1Char('0')) + QStringLiteral(" - Registry: ") +
            QStringLiteral("%1").arg(s.Registry, 3, 10, QLatin1Char('0')) + QStringLiteral(" - ") + descricao +
-           QStringLiteral("\t\t ") + valor;
+           QStringLiteral("\t\t ") + texto;
 }
 
-void Log_Comunicacao::Stamp_Log_Status(const QString &kind, int index, double timestamp)
+void Log_Comunicacao::Stamp_Log_Status(const QString &kind, int index, double timestamp, std::optional<int> valor)
 {
     if (kind != QStringLiteral("Read") && kind != QStringLiteral("Write") && kind != QStringLiteral("Error"))
         return;
     const ModelInfo *m = modelOfIndex(index);
     if (!m || m->device == EQ_RVC)
         return;
-    emit linha(m->device, kind, linhaLog(kind, index, timestamp));
+    emit linha(m->device, kind, linhaLog(kind, index, timestamp, valor));
 }
 
 bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int value, double timestamp)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class Log_Comunicacao : public QObject {
     Q_OBJECT
@@ -27,7 +28,9 @@ public:
 
     // One line of the communication log of slot `index`'s model ("Read",
     // "Write" or "Error"; anything else, and RVC slots, produce nothing).
-    void Stamp_Log_Status(const QString &kind, int index, double timestamp);
+    // The line shows `valor` when given (a write: the value sent, which a poll
+    // may meanwhile have replaced in the read slot), else the read slot's value.
+    void Stamp_Log_Status(const QString &kind, int index, double timestamp, std::optional<int> valor = {});
 
     // Appends one temperature record when `registry` is one of the temperature
     // registers of the slot's model. False when the record could not be written.
@@ -39,7 +42,7 @@ public:
     void Set_Atualiza_Tela(int address);
 
     // Text of a log line (also used by tests and the headless mode).
-    static QString linhaLog(const QString &kind, int index, double timestamp);
+    static QString linhaLog(const QString &kind, int index, double timestamp, std::optional<int> valor = {});
     // Text of a temperature record, without its line end.
     static QByteArray registroTemperatura(int address, int registry, int value, double timestamp);
     // The shortest text of t that reads back as the same double, with a point

@@ -4,8 +4,6 @@
 #include "Barramento_Supervisor.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
-#include "Eq_01_RVA.h"
-#include "Eq_02_RVB.h"
 #include "Modelos.h"
 #include "Mapa_RS485.h"
 #include "Scan_Serial.h"
@@ -60,8 +58,10 @@ void ScanControl::scanSerial()
     Barramento_Supervisor bus;
     Scan_Serial serial(bus, log, [this] { return Scan_Ativo(); });
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
-    if (!serial.Scan_Eddress_Serial())
+    if (!serial.Scan_Eddress_Serial()) {
         Set_Scan_Equipamento = false;   // the port cannot be opened
+        emit erroComunicacaoSerial(supervisorio_Modbus.Erro_Conexao_Serial());
+    }
 }
 
 void ScanControl::scanTCP()
@@ -142,9 +142,12 @@ void ScanControl::Set_Scan_Pause()
 void ScanControl::Set_Scan_Stop()
 {
     emit actionsState(true, false, false);
-    Set_Scan_Equipamento_RVA = false;
-    Set_Scan_Equipamento_RVB = false;
-    Set_Scan_Equipamento_RVC = false;
+    // A stopped relay is not read: its slots go off with its flag, or the
+    // next Play would read relays whose windows say they are stopped.
+    for (const ModelInfo *m : allModels()) {
+        Scan_Modelo(m->device) = false;
+        Habilita_Leitura_Modelo(m->device, false);
+    }
     Set_Scan_Equipamento = false;
     emit indicadoresParados();
 }
@@ -211,26 +214,23 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     Diag::Error = 0;
     Diag::Scan = 0;
 
-    if (Set_Scan_Equipamento_RVA) {
-        emit modeloEmScan(EQ_RVA);
-        Desabilita_leitura_RVA(true);
+    // Exactly the relays switched on are read, and their windows say so.
+    for (const ModelInfo *m : allModels()) {
+        const bool ligado = Scan_Modelo(m->device).load();
+        Habilita_Leitura_Modelo(m->device, ligado);
+        if (ligado)
+            emit modeloEmScan(m->device);
     }
-    if (Set_Scan_Equipamento_RVB) {
-        emit modeloEmScan(EQ_RVB);
-        Desabilita_leitura_RVB(true);
-    }
-    if (Set_Scan_Equipamento_RVC)
-        emit modeloEmScan(EQ_RVC);   // the RVC window enables its own slots
 
     const QString selector = supervisorio_Modbus.Get_SerialEnable();
     if (selector == COM_RS485) {
         set_Scan_Equipamento_Serial(COM_RS485);
-        Eddress_Show = 1;
+        Eddress_Show = 255;   // no relay yet: the first read switches the bus
         try {
             supervisorio_Modbus.Open_Port_Serial();
         } catch (const std::exception &e) {
             supervisorio_Modbus.Print_Error(QString::fromLocal8Bit(e.what()));
-            emit erroComunicacaoSerial();
+            emit erroComunicacaoSerial(QString::fromLocal8Bit(e.what()));
             emit pedeScanStop();
             return;
         }

@@ -127,8 +127,9 @@ signals:
     void modeloEmScan(int device);
     // From the worker: the TCP connection could not be opened.
     void erroComunicacaoTCP(const QString &text);
-    // From the worker: the serial preparation failed.
-    void erroComunicacaoSerial();
+    // From the worker: the serial port could not be opened; the text names
+    // the port and what the system said.
+    void erroComunicacaoSerial(const QString &text);
     // From the worker: a complete poll cycle and its duration in seconds.
     void cicloConcluido(double duracao);
     // From the worker: the Firebase gateway state (true: no heartbeat for too long).

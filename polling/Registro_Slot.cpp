@@ -47,7 +47,7 @@ void Registra_Escrita(Log_Comunicacao &log, int n, const WriteSlot &w, bool ok, 
 {
     const ReadSlot r = Read_Registro_RS485.get(n);
     if (ok) {
-        log.Stamp_Log_Status(QStringLiteral("Write"), n, stamp);
+        log.Stamp_Log_Status(QStringLiteral("Write"), n, stamp, w.Value);
         Traco_Slot("\033[0;36m", "Write", n, r, w.Msg, &w.Value);
         Write_Registro_RS485.modify(n, [&](WriteSlot &s) {
             // A newer request queued during the write stays pending.

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
+#include "Modelos.h"
 #include "Registro_Slot.h"
 
 #include <cstdio>
@@ -54,8 +55,8 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
     if (aoEstadoGateway)
         aoEstadoGateway(canal_.Error_Gateway());
     for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO; ++n) {
-        if (!Slot_Habilitado(n))
-            continue;
+        if (!Slot_Habilitado(n) || !Registro_Da_Leitura(n))
+            continue;   // off, or naming no quantity of its relay
         const ReadSlot r = Read_Registro_RS485.get(n);
         if (r.Address != Eddress_Show.load())
             Eddress_Show = r.Address;

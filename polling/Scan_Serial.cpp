@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "Log_Comunicacao.h"
+#include "Modelos.h"
 #include "Registro_Slot.h"
 
 #include <cstdio>
@@ -15,6 +16,9 @@ Scan_Serial::Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::func
 bool Scan_Serial::Scan_Eddress_Serial()
 {
     Retry_write = 3;
+    // No relay yet: the first read of the scan switches the bus to its slot's
+    // own address, so it never goes to an address a window applied meanwhile.
+    Eddress_Show = 255;
     const double passo = 0.001;
     Delay_Config = 0.0;
     const double periodo = bus_.periodo();
@@ -46,6 +50,9 @@ void Scan_Serial::Scan_Equipamentos_Serial()
 
     for (int n = 0; n < FIM_SCAN_SERIAL; ++n) {
         if (!Slot_Habilitado(n))
+            continue;
+        // A slot that names no quantity of its relay has nothing to read.
+        if (!Registro_Da_Leitura(n))
             continue;
 
         // Writes first: a pending write anywhere goes before this read.

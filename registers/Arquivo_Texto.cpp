@@ -67,7 +67,18 @@ QStringList Read_Conf_Salva(const QString &arquivo)
 QStringList Linhas_Arquivo(const QString &arquivo)
 {
     const std::optional<QString> texto = leTexto(arquivo);
-    return texto ? cortaLinhas(*texto) : QStringList();
+    if (!texto)
+        return QStringList();
+    QStringList linhas = cortaLinhas(*texto);
+    // A last line whose line end an editor stripped is still a line.
+    const int resto = texto->lastIndexOf(QLatin1Char('\n')) + 1;
+    if (resto < texto->size()) {
+        QString ultima = texto->mid(resto);
+        if (ultima.endsWith(QLatin1Char('\r')))
+            ultima.chop(1);
+        linhas.append(ultima);
+    }
+    return linhas;
 }
 
 bool Grava_Linhas(const QString &arquivo, const QStringList &linhas)

@@ -26,8 +26,8 @@ QStringList Read_Config_Save(const QString &buffer);
 // TAMANHO_MAXIMO_ARQUIVO gives no lines.
 QStringList Read_Conf_Salva(const QString &arquivo);
 
-// Every line of a file, empty ones included, with the line ends removed (text
-// after the last line feed dropped, as above). Same failures as Read_Conf_Salva.
+// Every line of a file, empty ones included, with the line ends removed; text
+// after the last line feed is the last line. Same failures as Read_Conf_Salva.
 QStringList Linhas_Arquivo(const QString &arquivo);
 
 // Replaces a file with the given lines (each already carrying its line end),

@@ -107,7 +107,9 @@ QString textoNumero(double v)
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-bool enderecoValido(int a) { return a >= 0 && a <= 255; }
+// A relay's own address: 0 is the broadcast address, which every relay on the
+// bus would carry out (and never answer), and 248..255 are reserved.
+bool enderecoValido(int a) { return a >= 1 && a <= 247; }
 
 } // namespace
 
@@ -258,8 +260,9 @@ double Supervisorio_Modbus::Get_TimeOut() const { return le(viewtimeout); }
 
 void Supervisorio_Modbus::Set_TimeOut(double seconds)
 {
-    // A time-out of zero or less would leave the serial line no time to answer.
-    define(viewtimeout, seconds > 0 && std::isfinite(seconds) ? seconds : DEFAULT_TIMEOUT, kTimeOut);
+    // A time-out under a millisecond (zero or less included) is zero on the
+    // port, and would leave the serial line no time to answer.
+    define(viewtimeout, seconds >= 0.001 && std::isfinite(seconds) ? seconds : DEFAULT_TIMEOUT, kTimeOut);
 }
 
 void Supervisorio_Modbus::Set_TimeOut(const QString &seconds)
@@ -521,9 +524,11 @@ void Supervisorio_Modbus::substitui(std::shared_ptr<ModbusClient> novo)
     }
     if (antigo)
         antigo->close();
+    // The bus stays switched to the relay it was on: a client reopened in the
+    // middle of a scan must not send the next read to the current device
+    // address, which a window may have changed meanwhile.
     std::lock_guard<std::mutex> g(m_);
     viewConfig = std::move(novo);
-    enderecoBus_ = -1;
 }
 
 int Supervisorio_Modbus::unidade() const
@@ -556,11 +561,17 @@ bool Supervisorio_Modbus::conect_Serial()
         novo->stopbits(Get_StopBits());
         substitui(novo);
         novo->connect();
+        define(erroConexaoSerial_, QString());
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        const QString porta = Get_SerialPort();
+        define(erroConexaoSerial_, QStringLiteral("%1: %2").arg(porta.isEmpty() ? QStringLiteral("(nenhuma porta)") : porta,
+                                                                QString::fromLocal8Bit(e.what())));
         return false;
     }
 }
+
+QString Supervisorio_Modbus::Erro_Conexao_Serial() const { return le(erroConexaoSerial_); }
 
 bool Supervisorio_Modbus::Open_Port_TCP(bool open)
 {

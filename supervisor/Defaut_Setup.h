@@ -114,7 +114,7 @@ public:
     int Get_DataBits() const;         // saved and shown; the serial link always uses 8
     void Set_DataBits(int bits);
 
-    // Serial time-out in seconds. Text that is not a positive number gives 1.0.
+    // Serial time-out in seconds. Anything but a number of at least 1 ms gives 1.0.
     double Get_TimeOut() const;
     void Set_TimeOut(double seconds);
     void Set_TimeOut(const QString &seconds);
@@ -204,6 +204,9 @@ public:
     bool Open_Port_Serial();
     // A new serial client with time-out, parity, bit rate and stop bits, opened.
     bool conect_Serial();
+    // Why the latest conect_Serial failed: the port's name and what the system
+    // said; empty after one that succeeded.
+    QString Erro_Conexao_Serial() const;
     // true: a new TCP client for the configured address and port, connected
     // (5 s limit); false: closes the current client.
     bool Open_Port_TCP(bool open);
@@ -286,6 +289,7 @@ private:
 
     mutable std::mutex m_;
     QVariantMap Conf_Port_Comm_;
+    QString erroConexaoSerial_;
     QString diretorio_;
 
     QString viewSerialEnable;
@@ -311,9 +315,9 @@ private:
     bool alteracao_[3] = {false, false, false};
 
     // The Modbus client (never null) and the address the worker last switched
-    // the bus to since that client was built (-1: none yet, the current device
-    // address is used). Reads and writes go to the bus address, so a device
-    // address re-applied from a window during a scan does not redirect them.
+    // the bus to (-1: none yet, the current device address is used). Reads and
+    // writes go to the bus address, so a device address re-applied from a
+    // window during a scan does not redirect them.
     std::shared_ptr<calvetra::ModbusClient> viewConfig;
     int enderecoBus_ = -1;
 };

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -252,6 +253,31 @@ private slots:
         QCOMPARE(app_->Tela_App_RVC->botaoStart()->text(), QStringLiteral("Start"));
         QCOMPARE(app_->Tela_App_RVC->campoRede()->styleSheet(), ESTILO_OFF_LINE);
         QVERIFY(!app_->scan.Set_Scan_Equipamento_RVA.load());
+    }
+
+    // Play on a serial port that cannot be opened: the scan ends as before,
+    // and the device windows' status bars and the error message say which
+    // port and what the system said.
+    void playOnAPortThatCannotBeOpened()
+    {
+        const QString porta = dir_->path() + QStringLiteral("/ttyNaoExiste");
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        supervisorio_Modbus.Set_SerialPort(porta);
+        app_->show_tela_escolha();
+        app_->show_Tela_Scan_RVB();
+        QAction *play = app_->Tela_App_RVB->actionPlay();
+        play->trigger();
+        QTRY_VERIFY(app_->Tela_Msg_Erro_ok->isVisible());
+        QTRY_VERIFY(!app_->scan.workerActive());
+        QVERIFY(!play->isChecked());
+
+        const QString rotulo = app_->label_Msg_Erro_ok->text();
+        QVERIFY2(rotulo.startsWith(QStringLiteral("Erro ao abrir a porta serial ") + porta + QStringLiteral(": ")),
+                 qPrintable(rotulo));
+        QVERIFY2(rotulo.size() > rotulo.indexOf(porta) + porta.size() + 2, qPrintable(rotulo));   // the system's words
+        for (QMainWindow *w : {static_cast<QMainWindow *>(app_->Tela_App_RVA), static_cast<QMainWindow *>(app_->Tela_App_RVB),
+                               static_cast<QMainWindow *>(app_->Tela_App_RVC)})
+            QCOMPARE(w->statusBar()->currentMessage(), rotulo);
     }
 };
 

@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
 
@@ -176,8 +178,8 @@ private slots:
         const struct {
             QSpinBox *s;
             int min, max;
-        } spins[] = {{u.spinBoxAddress, 1, 254}, {u.spinBoxAddress_IP, 1, 254},
-                     {u.spinBoxAddress_Firebase, 1, 254}, {u.spinBox_Error_Retries, 1, 60}};
+        } spins[] = {{u.spinBoxAddress, 1, 247}, {u.spinBoxAddress_IP, 1, 247},
+                     {u.spinBoxAddress_Firebase, 1, 247}, {u.spinBox_Error_Retries, 1, 60}};
         for (const auto &s : spins) {
             QCOMPARE(s.s->minimum(), s.min);
             QCOMPARE(s.s->maximum(), s.max);
@@ -333,35 +335,97 @@ private slots:
         QCOMPARE(supervisorio_Modbus.Get_Address_RVB(), 6);
     }
 
-    void invalidEntriesFallBack_data()
+    // A field that holds no valid value is refused in the window: nothing is
+    // stored (the file and the settings stay as they were), the window stays
+    // open with what was typed, and a message under the field's group names
+    // the field. Numbers take a decimal comma as a decimal point.
+    void invalidFieldsRefused_data()
     {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("texto");
-        QTest::addColumn<int>("linha");   // 1-based
-        QTest::addColumn<QString>("gravado");
-        QTest::addColumn<QString>("mostrado");   // the field after saving
-        QTest::newRow("time-out abc") << "lineEditPollTime" << "abc" << 7 << "1.0" << "abc";
-        QTest::newRow("time-out zero") << "lineEditPollTime" << "0" << 7 << "1.0" << "0";
-        QTest::newRow("TCP port x") << "lineEdit_Port" << "x" << 20 << "502" << "x";
-        QTest::newRow("RS-485 poll x keeps") << "lineEdit_Pulling_RS485" << "x" << 25 << "700" << "x";
-        QTest::newRow("RS-485 poll empty") << "lineEdit_Pulling_RS485" << "" << 25 << "700" << "700";
-        QTest::newRow("Firebase poll x keeps") << "lineEdit_Pulling_Firebase" << "x" << 26 << "30" << "x";
-        QTest::newRow("TCP poll x keeps") << "lineEdit_Pulling_TCP" << "x" << 27 << "20" << "x";
+        QTest::addColumn<QString>("aviso");      // the message label, empty when the save goes through
+        QTest::addColumn<QString>("rotulo");     // the field's label named in the message
+        QTest::addColumn<int>("linha");          // 1-based line of the file
+        QTest::addColumn<QString>("gravado");    // that line after the click
+        QTest::newRow("time-out abc") << "lineEditPollTime" << "abc" << "label_Aviso_RS485" << "Time Out (s)"
+                                      << 7 << "2.5";
+        QTest::newRow("time-out zero") << "lineEditPollTime" << "0" << "label_Aviso_RS485" << "Time Out (s)"
+                                       << 7 << "2.5";
+        QTest::newRow("time-out 0,75") << "lineEditPollTime" << "0,75" << "" << "" << 7 << "0.75";
+        QTest::newRow("RS-485 poll x") << "lineEdit_Pulling_RS485" << "x" << "label_Aviso_RS485" << "Polling (ms)"
+                                       << 25 << "700";
+        QTest::newRow("RS-485 poll 650,5") << "lineEdit_Pulling_RS485" << "650,5" << "" << "" << 25 << "650.5";
+        QTest::newRow("TCP port x") << "lineEdit_Port" << "x" << "label_Aviso_TCP_IP" << "Port" << 20 << "1502";
+        QTest::newRow("TCP port 70000") << "lineEdit_Port" << "70000" << "label_Aviso_TCP_IP" << "Port" << 20
+                                        << "1502";
+        QTest::newRow("TCP address empty") << "lineEdit_IP_Address" << "" << "label_Aviso_TCP_IP" << "IP Address"
+                                           << 19 << "10.0.0.5";
+        QTest::newRow("TCP poll 0") << "lineEdit_Pulling_TCP" << "0" << "label_Aviso_TCP_IP" << "Polling (Seg.)"
+                                    << 27 << "20";
+        QTest::newRow("Firebase poll x") << "lineEdit_Pulling_Firebase" << "x" << "label_Aviso_Firebase"
+                                         << "Polling (Seg.)" << 26 << "30";
+        QTest::newRow("retries 0") << "spinBox_Error_Retries" << "0" << "label_Aviso_Retries"
+                                   << "N° tentativas para falha de comunicação" << 28 << "7";
+        QTest::newRow("retries 61") << "spinBox_Error_Retries" << "61" << "label_Aviso_Retries"
+                                    << "N° tentativas para falha de comunicação" << 28 << "7";
+        QTest::newRow("TCP unit address 248") << "spinBoxAddress_IP" << "248" << "label_Aviso_TCP_IP" << "Address"
+                                              << 21 << "3";
     }
-    void invalidEntriesFallBack()
+    void invalidFieldsRefused()
     {
         QFETCH(QString, campo);
         QFETCH(QString, texto);
+        QFETCH(QString, aviso);
+        QFETCH(QString, rotulo);
         QFETCH(int, linha);
         QFETCH(QString, gravado);
-        QFETCH(QString, mostrado);
-        app_->Show_Tela_Configuracao(0);
-        auto *e = janela()->findChild<QLineEdit *>(campo);
-        QVERIFY(e);
-        e->setText(texto);
+        app_->Show_Tela_Configuracao(EQ_RVB);
+        const QStringList antes = leConf();
+        for (QLabel *l : janela()->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^label_Aviso_"))))
+            QVERIFY2(l->isHidden(), qPrintable(l->objectName()));
+
+        QWidget *w = janela()->findChild<QWidget *>(campo);
+        QVERIFY(w);
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            e->setText(texto);
+        } else {
+            auto *sb = qobject_cast<QAbstractSpinBox *>(w);
+            sb->setFocus();
+            sb->selectAll();
+            QTest::keyClick(sb, Qt::Key_Delete);
+            QTest::keyClicks(sb, texto);
+            QCOMPARE(sb->text(), texto);
+        }
         ui().pushButtonSalvar->click();
+
+        if (aviso.isEmpty()) {
+            QVERIFY(!janela()->isVisible());
+            QCOMPARE(leConf().value(linha - 1), gravado);
+            return;
+        }
+        QCOMPARE(leConf(), antes);
         QCOMPARE(leConf().value(linha - 1), gravado);
-        QCOMPARE(e->text(), mostrado);
+        QVERIFY(janela()->isVisible());
+        auto *l = janela()->findChild<QLabel *>(aviso);
+        QVERIFY(l);
+        QVERIFY(!l->isHidden());
+        QVERIFY2(l->text().startsWith(rotulo + QStringLiteral(": ")), qPrintable(l->text()));
+        QVERIFY2(texto.isEmpty() || l->text().contains(texto), qPrintable(l->text()));
+        QVERIFY(w->palette().color(QPalette::Base) != janela()->palette().color(QPalette::Base));
+        // The other groups have nothing to say.
+        for (QLabel *o : janela()->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^label_Aviso_"))))
+            if (o != l)
+                QVERIFY2(o->isHidden(), qPrintable(o->objectName()));
+
+        // Once the field is put right, the same click saves and closes.
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setText(QStringLiteral("9"));
+        else
+            qobject_cast<QSpinBox *>(w)->setValue(9);
+        ui().pushButtonSalvar->click();
+        QVERIFY(!janela()->isVisible());
+        QVERIFY(l->isHidden());
+        QCOMPARE(w->palette().color(QPalette::Base), janela()->palette().color(QPalette::Base));
     }
 
     // A stop-bit code without an item (1.5) is shown as no selection and kept on saving.
@@ -425,10 +489,12 @@ private slots:
         supervisorio_Modbus.Set_SerialEnable(COM_RS485);
         app_->Show_Tela_Configuracao(0);
         QCheckBox *c = ui().checkBox_Inic_Registro;
-        QTest::mouseClick(c, Qt::LeftButton);
+        // On the box itself: the widget spans the group, its text does not.
+        const QPoint caixa(5, c->height() / 2);
+        QTest::mouseClick(c, Qt::LeftButton, {}, caixa);
         QVERIFY(!c->isChecked());
         QCOMPARE(supervisorio_Modbus.Get_Inicio_Registro(), 0);
-        QTest::mouseClick(c, Qt::LeftButton);
+        QTest::mouseClick(c, Qt::LeftButton, {}, caixa);
         QCOMPARE(supervisorio_Modbus.Get_Inicio_Registro(), 2);
     }
 
@@ -537,6 +603,37 @@ private slots:
         // One handler per click: the trace line of a save appears once.
         const QByteArray saida = saidaDe([&] { ui().pushButtonSalvar->click(); });
         QCOMPARE(saida.count("Firebase Address: 12"), 1);
+    }
+
+    // The window looks the same at every opening: the same font on every
+    // widget and room for every label's text.
+    void sameLookAtEveryOpening()
+    {
+        const auto aspecto = [this] {
+            QStringList a;
+            for (QWidget *w : janela()->findChildren<QWidget *>()) {
+                if (w->objectName().isEmpty())
+                    continue;
+                a << QStringLiteral("%1 %2 %3").arg(w->objectName()).arg(w->font().toString()).arg(
+                         w->isHidden() ? 0 : 1);
+            }
+            a.sort();
+            return a;
+        };
+        app_->Show_Tela_Configuracao(EQ_RVB);
+        const QStringList primeira = aspecto();
+        const QSize tamanho = janela()->size();
+        for (int vez = 2; vez <= 3; ++vez) {
+            janela()->close();
+            app_->Show_Tela_Configuracao(EQ_RVB);
+            QCOMPARE(aspecto(), primeira);
+            QCOMPARE(janela()->size(), tamanho);
+        }
+        for (QLabel *l : janela()->findChildren<QLabel *>()) {
+            if (l->isHidden() || l->text().isEmpty() || l->wordWrap())
+                continue;
+            QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), qPrintable(l->objectName()));
+        }
     }
 
     void savingFailureKeepsWindowOpen()

@@ -380,7 +380,7 @@ void TestDeviceForms::spinBoxesAcceptTheParameterRanges_data()
         }
         add(m, Nome(c, "doubleSpinBox_%1_HDA"), 1, 10, 1, 1, 10);
         add(m, Nome(c, "spinBox_%1_TRD"), 0, 20, 1, 0, 2);
-        add(m, Nome(c, "spinBox_%1_Address_RS485"), 1, 254, 1, 0, 1);
+        add(m, Nome(c, "spinBox_%1_Address_RS485"), 1, 247, 1, 0, 1);
     }
     add(RVB, QStringLiteral("doubleSpinBox_RVB_HDR"), 1, 30, 1, 1, 5);
     for (int s = 1; s <= 9; ++s) {

@@ -268,6 +268,15 @@ private slots:
         QCOMPARE(c.palavras[5]->text(), QStringLiteral("4"));
         QCOMPARE(c.resfGR1->text(), Mensagem_GR1_OFF);
         QCOMPARE(c.resfGR2->text(), Mensagem_GR2_ON);
+        // A failure of sensor 9 alone (bit 8; bit 9 is masked off).
+        QVERIFY(!aceso(c.ledFrenteFalha));
+        setSlot(Read_RVC_ST_FALHA, 0x300);
+        app_->Atualiza_tela_RVC();
+        QVERIFY(aceso(c.ledFrenteFalha));
+        QCOMPARE(c.palavras[3]->text(), QStringLiteral("256"));
+        setSlot(Read_RVC_ST_FALHA, 0);
+        app_->Atualiza_tela_RVC();
+        QVERIFY(!aceso(c.ledFrenteFalha));
 
         setSlot(Read_RVC_ST_SEN, 0);
         setSlot(Read_RVC_ST_ATA, 0);
@@ -501,6 +510,53 @@ private slots:
         app_->show_Tela_Scan_RVA();
         QVERIFY(tela(EQ_RVA)->actionPlay()->isChecked());
         QCOMPARE(tela(EQ_RVA)->campoRede()->text(), QStringLiteral("On Line"));
+    }
+
+    // A relay whose run ended (Stop, or the settings window opened) is not
+    // read any more and says so in every connection field; a run started from
+    // the main window's Play shows in each window whether that relay is read.
+    void aStoppedRelayIsNotReadAndShowsOffLine_data()
+    {
+        QTest::addColumn<bool>("configuracao");
+        QTest::newRow("Stop") << false;
+        QTest::newRow("settings window") << true;
+    }
+    void aStoppedRelayIsNotReadAndShowsOffLine()
+    {
+        QFETCH(bool, configuracao);
+        app_->show_Tela_Scan_RVA();
+        app_->show_Tela_Scan_RVC();
+        tela(EQ_RVA)->actionPlay()->trigger();
+        tela(EQ_RVC)->botaoStart()->click();
+        QCOMPARE(tela(EQ_RVA)->campoRede()->text(), QStringLiteral("On Line"));
+        app_->St_Gateway_RVA(false);
+        app_->St_Equipamento_RVA(true);
+        QVERIFY(Read_Registro_RS485.enabled(Read_RVA_TEMP_S1));
+
+        if (configuracao)
+            app_->Show_Tela_Configuracao(EQ_RVA);
+        else
+            app_->Set_Scan_Stop();
+        QTRY_VERIFY(!app_->scan.workerActive());
+        QTRY_VERIFY(!tela(EQ_RVA)->actionPlay()->isChecked());
+        for (int i : {Read_RVA_TEMP_S1, Read_RVA_ST_SEN, Read_RVC_TEMP_S9})
+            QVERIFY2(!Read_Registro_RS485.enabled(i), qPrintable(QString::number(i)));
+        for (const char *n : {"lineEdit_St_NetWork_RVA", "lineEdit_St_Gateway_RVA", "lineEdit_St_Equipamento_RVA"})
+            QCOMPARE(edit(tela(EQ_RVA), QLatin1String(n))->text(), QStringLiteral("Off Line"));
+        QCOMPARE(tela(EQ_RVC)->campoRede()->text(), QStringLiteral("Off Line"));
+        QCOMPARE(tela(EQ_RVC)->botaoStart()->text(), QStringLiteral("Start"));
+        app_->Tela_App_Config->hide();
+
+        // The main window's Play with the RVB switched on (as the equipment
+        // enable window does): the RVB window shows it read, the others not.
+        app_->scan.Set_Scan_Equipamento_RVB = true;
+        app_->Set_Scan_Play();   // the main window's Play
+        QTRY_VERIFY(tela(EQ_RVB)->actionPlay()->isChecked());
+        QCOMPARE(tela(EQ_RVB)->campoRede()->text(), QStringLiteral("On Line"));
+        QVERIFY(Read_Registro_RS485.enabled(Read_RVB_TEMP_S1));
+        QVERIFY(!tela(EQ_RVA)->actionPlay()->isChecked());
+        QVERIFY(!Read_Registro_RS485.enabled(Read_RVA_TEMP_S1));
+        QCOMPARE(tela(EQ_RVC)->campoRede()->text(), QStringLiteral("Off Line"));
     }
 
     void firebaseDisablesForcedCoolingAndSensorSwitches()

@@ -13,6 +13,7 @@
 #include "application.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QtTest>
@@ -167,6 +169,86 @@ private slots:
         // Enter or leaving the field again without a change sends nothing more.
         Write_Registro_RS485.reset();
         QTest::keyClick(sb, Qt::Key_Return);
+        emit sb->editingFinished();
+        QCOMPARE(pendentes(), QVector<int>{});
+    }
+
+    // Text typed as a user types it. A decimal comma is a decimal point; a
+    // value outside the field's range is refused whole, by Enter or by leaving
+    // the field: nothing is written or flagged, the field shows the relay's
+    // value again and the window says why. (raw -1: refused.)
+    void typedText_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<bool>("emScan");
+        QTest::addColumn<int>("leitura");
+        QTest::addColumn<int>("raw");
+        QTest::newRow("RVB alarm 85,5") << EQ_RVB << "doubleSpinBox_RVB_ATA_S1" << "85,5" << true << true
+                                        << int(Read_RVB_ATA_S1) << 855;
+        QTest::newRow("RVC trip -12,3") << EQ_RVC << "doubleSpinBox_RVC_DTA_S2" << "-12,3" << true << true
+                                        << int(Read_RVC_DTA_S2) << 877;
+        QTest::newRow("RVA hysteresis 2.0") << EQ_RVA << "doubleSpinBox_RVA_HDA" << "2.0" << true << true
+                                            << int(Read_RVA_HDA) << 20;
+        QTest::newRow("RVB alarm 250 Enter") << EQ_RVB << "doubleSpinBox_RVB_ATA_S1" << "250" << true << true
+                                             << int(Read_RVB_ATA_S1) << -1;
+        QTest::newRow("RVB alarm 250 focus out") << EQ_RVB << "doubleSpinBox_RVB_ATA_S2" << "250" << false << true
+                                                 << int(Read_RVB_ATA_S2) << -1;
+        QTest::newRow("RVB alarm 250 off line") << EQ_RVB << "doubleSpinBox_RVB_DTA_S3" << "250" << true << false
+                                                << int(Read_RVB_DTA_S3) << -1;
+        QTest::newRow("RVB alarm 0,5") << EQ_RVB << "doubleSpinBox_RVB_ATA_S4" << "0,5" << true << true
+                                       << int(Read_RVB_ATA_S4) << -1;
+        QTest::newRow("RVB address 250") << EQ_RVB << "spinBox_RVB_Address_RS485" << "250" << true << true
+                                         << int(Read_RVB_ADDRESS_ERS) << -1;
+        QTest::newRow("RVA trip delay 25") << EQ_RVA << "spinBox_RVA_TRD" << "25" << true << true
+                                           << int(Read_RVA_TRD) << -1;
+        QTest::newRow("RVC alarm -60") << EQ_RVC << "doubleSpinBox_RVC_ATA_S9" << "-60" << true << true
+                                       << int(Read_RVC_ATA_S9) << -1;
+    }
+
+    void typedText()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, nome);
+        QFETCH(QString, texto);
+        QFETCH(bool, enter);
+        QFETCH(bool, emScan);
+        QFETCH(int, leitura);
+        QFETCH(int, raw);
+        Tela_Dispositivo *t = abre(device, emScan);
+        auto *sb = acha<QAbstractSpinBox>(device, nome);
+        const int antes = Read_Registro_RS485.value(leitura);
+        const QString mostrado = sb->text();
+
+        sb->selectAll();
+        QTest::keyClick(sb, Qt::Key_Delete);
+        QTest::keyClicks(sb, texto);
+        QCOMPARE(sb->text(), texto);   // typed as it is, not cut to what fits
+        if (enter) {
+            QTest::keyClick(sb, Qt::Key_Return);
+        } else {
+            QFocusEvent sai(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(sb, &sai);
+        }
+
+        if (raw >= 0) {
+            QCOMPARE(Read_Registro_RS485.value(leitura), raw);
+            QCOMPARE(pendentes(), QVector<int>{Indice_Escrita(leitura)});
+            QCOMPARE(Write_Registro_RS485.get(Indice_Escrita(leitura)).Value, raw);
+            QVERIFY(t->statusBar()->currentMessage().isEmpty());
+            return;
+        }
+        QCOMPARE(pendentes(), QVector<int>{});
+        QCOMPARE(Read_Registro_RS485.value(leitura), antes);
+        QVERIFY(!Read_Registro_RS485.get(leitura).Write);
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QCOMPARE(sb->text(), mostrado);
+        const QString msg = t->statusBar()->currentMessage();
+        QVERIFY2(msg.contains(QStringLiteral("fora da faixa")) && msg.contains(texto), qPrintable(msg));
+
+        // The refused edit is over: leaving the field afterwards sends nothing either.
         emit sb->editingFinished();
         QCOMPARE(pendentes(), QVector<int>{});
     }

@@ -74,21 +74,31 @@ inline Outcome expectedForException(std::uint8_t function, int code)
                     : function == 6 ? "Invalid Register Value"
                                     : "quantity invalid";
         break;
-    default:
+    case 4:
         o.kind = typeid(ModbusException);
         o.message = "error reading";
+        break;
+    default:
+        o.kind = typeid(ExceptionReplyException);
+        o.message = "Exception reply, code " + std::to_string(code)
+                    + (code == 5    ? " (acknowledge)"
+                       : code == 6  ? " (slave device busy)"
+                       : code == 10 ? " (gateway path unavailable)"
+                                    : " (gateway target device failed to respond)");
         break;
     }
     return o;
 }
 
 // Every function code against the peer's exception addresses: the kind and
-// message of each code, each within `limit` seconds.
+// message of each code, each within `limit` seconds. Codes beyond 4 (busy, a
+// gateway that cannot reach its target) are failures too, never a success.
 inline void expectEveryExceptionReply(ModbusClient &c, double limit)
 {
     for (std::uint8_t f : kAllFunctions) {
-        for (int code = 1; code <= 4; ++code) {
-            const Outcome got = outcomeOf([&] { callFunction(c, f, PEER_EXCEPTION_BASE + code); });
+        for (int code : {1, 2, 3, 4, 5, 6, 10, 11}) {
+            const int address = code <= 4 ? PEER_EXCEPTION_BASE + code : PEER_EXCEPTION_HIGH + code;
+            const Outcome got = outcomeOf([&] { callFunction(c, f, address); });
             const Outcome want = expectedForException(f, code);
             EXPECT_EQ(got.kind, want.kind) << "function " << int(f) << ", code " << code << ": " << got.message;
             EXPECT_EQ(got.message, want.message) << "function " << int(f) << ", code " << code;

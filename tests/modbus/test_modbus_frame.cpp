@@ -146,7 +146,7 @@ TEST(ModbusRtuReply, ExceptionRepliesAreRecognisedAsSoonAsComplete)
 {
     for (std::uint8_t f : kAllFunctions) {
         const Request req = requestFor(f);
-        for (std::uint8_t code = 1; code <= 4; ++code) {
+        for (std::uint8_t code : {1, 2, 3, 4, 5, 6, 10, 11}) {
             const Bytes ex = withCrc(Bytes{3, static_cast<std::uint8_t>(f | 0x80), code});
             ASSERT_EQ(ex.size(), 5u);
             EXPECT_TRUE(rtuExceptionComplete(f, ex.data(), ex.size()));
@@ -163,8 +163,7 @@ TEST(ModbusRtuReply, ExceptionRepliesAreRecognisedAsSoonAsComplete)
     bad[4] ^= 0xFF;
     EXPECT_FALSE(rtuExceptionComplete(3, bad.data(), bad.size()));
     EXPECT_EQ(rtu(read1, bad).fault, Fault::Timeout);
-    // Exception codes outside 1..4, and another function's exception, likewise.
-    EXPECT_EQ(rtu(read1, withCrc(hex("03 83 0B"))).fault, Fault::Timeout);
+    // Another function's exception, likewise.
     EXPECT_EQ(rtu(read1, withCrc(hex("03 86 02"))).fault, Fault::Timeout);
     // A full-length reply carrying an exception is reported before its CRC is looked at.
     const Reply r = rtu(read1, hex("03 83 03 00 00 00 00"));
@@ -192,6 +191,22 @@ TEST(ModbusTcpReply, ExtractsFromByteNine)
     EXPECT_EQ(tcp(writeSingleRegisterRequest(0, 1), hex("00 01 00 00 00 06 01 06 00 00 00 01")).fault, Fault::None);
 }
 
+// A write to a relay behind a gateway that cannot reach it is refused with
+// code 11 in a reply as long as a write's normal one: never a success.
+TEST(ModbusTcpReply, AnyReplyWithTheTopBitSetIsARefusal)
+{
+    const Request write = writeSingleRegisterRequest(30, 400);
+    for (const char *reply : {"00 01 00 00 00 03 01 86 0B 00 00 00", "00 01 00 00 00 03 01 86 06",
+                              "00 01 00 00 00 03 01 86 0A", "00 01 00 00 00 03 01 86 05 00 1E 01 90"}) {
+        const Bytes b = hex(reply);
+        const Reply r = tcp(write, b);
+        EXPECT_EQ(r.fault, Fault::ExceptionReply) << reply;
+        EXPECT_EQ(r.exceptionCode, b[8]) << reply;
+    }
+    // Even when it names another function.
+    EXPECT_EQ(tcp(readRequest(3, 0, 1), hex("00 01 00 00 00 03 01 90 0B 00 00")).fault, Fault::ExceptionReply);
+}
+
 TEST(ModbusTcpReply, ShortRepliesAreFailuresForEveryFunction)
 {
     for (std::uint8_t f : kAllFunctions) {
@@ -203,7 +218,7 @@ TEST(ModbusTcpReply, ShortRepliesAreFailuresForEveryFunction)
         for (std::size_t n = 0; n < full.size(); ++n)
             EXPECT_EQ(tcp(req, Bytes(full.begin(), full.begin() + n)).fault, Fault::ReplyTooShort)
                 << int(f) << " with " << n << " bytes";
-        for (std::uint8_t code = 1; code <= 4; ++code) {
+        for (std::uint8_t code : {0, 1, 2, 3, 4, 5, 6, 10, 11, 255}) {
             Bytes ex = hex("00 01 00 00 00 03 01");
             ex.push_back(f | 0x80);
             ex.push_back(code);
@@ -214,23 +229,6 @@ TEST(ModbusTcpReply, ShortRepliesAreFailuresForEveryFunction)
             EXPECT_EQ(tcp(req, ex).fault, Fault::ReplyTooShort);
         }
     }
-}
-
-// A gateway that cannot reach its device answers 10 or 11; a write's 9-byte
-// exception must not pass for its echo.
-TEST(ModbusTcpReply, GatewayExceptionCodesAreFailuresForEveryFunction)
-{
-    for (std::uint8_t f : kAllFunctions) {
-        for (std::uint8_t code : {5, 10, 11}) {
-            Bytes ex = hex("00 01 00 00 00 03 01");
-            ex.push_back(f | 0x80);
-            ex.push_back(code);
-            const Reply r = tcp(requestFor(f), ex);
-            EXPECT_EQ(r.fault, Fault::ExceptionReply) << int(f) << "/" << int(code);
-            EXPECT_EQ(r.exceptionCode, code);
-        }
-    }
-    EXPECT_THROW(throwExceptionReply(6, 11), ModbusException);
 }
 
 TEST(ModbusFailureKinds, ExceptionCodesGiveTheirKindAndMessage)
@@ -255,6 +253,9 @@ TEST(ModbusFailureKinds, ExceptionCodesGiveTheirKindAndMessage)
         {4, 2, typeid(StartingAddressInvalidException), "Starting address invalid or starting address + quantity invalid"},
         {15, 3, typeid(QuantityInvalidException), "quantity invalid"},
         {16, 2, typeid(StartingAddressInvalidException), "Starting address invalid or starting address + quantity invalid"},
+        {6, 6, typeid(ExceptionReplyException), "Exception reply, code 6 (slave device busy)"},
+        {6, 11, typeid(ExceptionReplyException), "Exception reply, code 11 (gateway target device failed to respond)"},
+        {3, 0, typeid(ExceptionReplyException), "Exception reply, code 0 (unknown exception code)"},
     };
     for (const Case &c : cases) {
         try {

@@ -133,8 +133,8 @@ TEST_F(ModbusRtu, InvalidArgumentsSendNothing)
         EXPECT_THROW(c->read_inputregisters(0, 126), InvalidArgumentException);
         EXPECT_THROW(c->read_coils(0, 2001), InvalidArgumentException);
         EXPECT_THROW(c->read_discreteinputs(65536, 1), InvalidArgumentException);
-        // Stale input is not discarded before a request, so had any of those
-        // been sent, its answer would now be read in place of this one.
+        // Refused before anything went out: the client is as it was, and the
+        // next request gets its own answer.
         EXPECT_EQ(c->read_holdingregisters(50, 2),
                   (std::vector<std::uint16_t>{peer_holding_value(50), peer_holding_value(51)}));
     });

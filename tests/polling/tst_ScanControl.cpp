@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
+#include "Modelos.h"
 #include "Port_Com_RS485.h"
 #include "TestSupport.h"
 
@@ -86,7 +87,45 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 1; }, 5000));
         QCOMPARE(ask.count(), 0);
         QCOMPARE(scan_->Set_Scan_Equipamento_Serial(), QStringLiteral("COM_RS485"));
-        QCOMPARE(Eddress_Show.load(), 1);
+        QCOMPARE(Eddress_Show.load(), 255);   // no relay yet: the first read switches the bus
+        scan_->Set_Scan_Stop();
+        QVERIFY(waitIdle());
+    }
+
+    // A relay is read exactly while it is switched on: Stop (or the end of a
+    // run, e.g. opening the settings window) switches every relay off, and
+    // the main window's Play then reads none of them.
+    void stoppedRelaysAreNotRead()
+    {
+        auto habilitados = [](int device) {
+            const ModelInfo &m = modelInfo(device);
+            int n = 0;
+            for (int i = m.base; i < m.end; ++i)
+                n += Read_Registro_RS485.enabled(i) ? 1 : 0;
+            return n;
+        };
+        Habilita_Leitura_Modelo(EQ_RVA, true);   // left on by an earlier run
+        Habilita_Leitura_Modelo(EQ_RVC, true);
+        scan_->Set_Scan_Equipamento_RVB = true;
+        QSignalSpy polled(scan_.get(), &ScanControl::modeloEmScan);
+        scan_->Set_Scan_Play();
+        QTRY_COMPARE(polled.count(), 1);
+        QCOMPARE(polled.at(0).at(0).toInt(), EQ_RVB);
+        QCOMPARE(habilitados(EQ_RVB), FIM_RVB_REGISTRO - Read_RVB);
+        QCOMPARE(habilitados(EQ_RVA), 0);
+        QCOMPARE(habilitados(EQ_RVC), 0);
+
+        scan_->Set_Scan_Stop();
+        QVERIFY(waitIdle());
+        QCOMPARE(habilitados(EQ_RVB), 0);
+        QVERIFY(!scan_->Set_Scan_Equipamento_RVB.load());
+
+        polled.clear();
+        scan_->Set_Scan_Play();
+        QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 2; }, 5000));
+        for (int d : {EQ_RVA, EQ_RVB, EQ_RVC})
+            QCOMPARE(habilitados(d), 0);
+        QCOMPARE(polled.count(), 0);
         scan_->Set_Scan_Stop();
         QVERIFY(waitIdle());
     }

@@ -143,20 +143,25 @@ private slots:
         for (int i = Read_RVA; i < FIM_RVA_REGISTRO; ++i)
             esperado << QStringLiteral("le %1").arg(1000 + i);
         esperado << QStringLiteral("endereco 7");
-        // Every RVC slot, the ones past the gateway's block of 100 included.
+        // Every RVC slot, the ones past the gateway's block of 100 included,
+        // but read slot 121, which names no quantity (enabled or not).
+        const int semQuantidade = Read_RVC_FIRMWARE - 1;
+        QVERIFY(Read_Registro_RS485.enabled(semQuantidade));
         for (int i = Read_RVC; i < FIM_RVC_REGISTRO; ++i)
-            esperado << QStringLiteral("le %1").arg(1000 + i);
+            if (i != semQuantidade)
+                esperado << QStringLiteral("le %1").arg(1000 + i);
         QCOMPARE(bus_.eventos, esperado);
 
         QCOMPARE(Read_Registro_RS485.value(Read_RVC_TEMP_S9), Read_RVC_TEMP_S9);
         QCOMPARE(Read_Registro_RS485.value(Read_RVC_FIRMWARE), Read_RVC_FIRMWARE);
         QCOMPARE(Msg_RVA_TX.load(), 26u);
         QCOMPARE(Msg_RVA_RX.load(), 26u);
-        QCOMPARE(Msg_RVC_TX.load(), 58u);
+        QCOMPARE(Msg_RVC_TX.load(), 57u);
+        QCOMPARE(Msg_RVC_RX.load(), 57u);
         QCOMPARE(Msg_RVB_TX.load(), 0u);
         QCOMPARE(scan->ciclos.load(), 1u);
         // Two inter-device waits (0.5 s) and one 2 ms pause per read.
-        QVERIFY(qAbs(clock_->totalSlept() - (2 * 0.5 + 84 * 0.002)) < 1e-9);
+        QVERIFY(qAbs(clock_->totalSlept() - (2 * 0.5 + 83 * 0.002)) < 1e-9);
     }
 
     void aWriteRequestedMidCycleGoesBeforeTheNextRead()
@@ -177,6 +182,24 @@ private slots:
         QCOMPARE(Write_Registro_RS485.get(Write_RVA_ATA_S2).Retry, 0);
         QCOMPARE(Eddress_Show.load(), 3);
         QCOMPARE(leituras(bus_.eventos).size(), 26);   // the cycle went on to the end
+    }
+
+    // The Write line shows the value sent, not the read slot's, which a poll
+    // may have overwritten with the relay's old value before the write went out.
+    void theWriteLogLineShowsTheValueSent()
+    {
+        preparaModelo(EQ_RVB, 5);
+        Read_Registro_RS485.setValue(Read_RVB_ATA_S1, 1400);
+        Write_Registro_RS485.queue(Write_RVB_ATA_S1, 400);
+        QStringList linhas;
+        connect(log_.get(), &Log_Comunicacao::linha, this, [&](int, const QString &kind, const QString &texto) {
+            if (kind == QLatin1String("Write"))
+                linhas << texto;
+        });
+        novoScan()->Scan_Equipamentos_Write_Serial();
+        QCOMPARE(bus_.eventos.filter(QStringLiteral("escreve")), QStringList{QStringLiteral("escreve 1026=400")});
+        QCOMPARE(linhas.size(), 1);
+        QVERIFY2(linhas[0].endsWith(QStringLiteral("\t\t 400 ")), qPrintable(linhas[0]));
     }
 
     void aFailingWriteIsTriedFourTimesThenDropped()

@@ -140,6 +140,7 @@ TEST_F(ConfigTest, SavedSettingsReadBackUnchanged)
 
 // A value left empty (the API key of a user who never uses Firebase) must not
 // shift every later setting into the wrong place.
+// So must an editor that stripped the final line end, or wrote CR LF.
 TEST_F(ConfigTest, EmptyApiKeyKeepsEveryOtherSettingInPlace)
 {
     {
@@ -147,20 +148,40 @@ TEST_F(ConfigTest, EmptyApiKeyKeepsEveryOtherSettingInPlace)
         s.FirebaseApiKey(QString());
         s.FirebaseMac_ID(QStringLiteral("A4:CF:12:34:56:78"));
         s.Set_TCP_IP(QStringLiteral("10.0.0.5"));
+        s.Set_PORT_TCP_IP(750);
         s.Set_Retries_Comunicacao(7);
+        s.Set_Inicio_Registro(2);
         ASSERT_TRUE(s.Write_Config_Comunicacao());
     }
-    EXPECT_EQ(leArquivo(conf()).split('\n').at(12), QByteArray());
-    Supervisorio_Modbus s(dir_.path());
-    EXPECT_EQ(s.FirebaseApiKey(), QString());
-    EXPECT_EQ(s.FirebaseMac_ID(), QStringLiteral("A4:CF:12:34:56:78"));
-    EXPECT_EQ(s.FirebaseProjectId(), QStringLiteral("Nome do Projeto"));
-    EXPECT_EQ(s.FirebaseAddress(), 1);
-    EXPECT_EQ(s.Get_TCP_IP(), QStringLiteral("10.0.0.5"));
-    EXPECT_EQ(s.Get_PORT_TCP_IP(), 502);
-    EXPECT_EQ(s.Get_SerialEnable(), COM_RS485);
-    EXPECT_DOUBLE_EQ(s.Get_Pulling_RS485(), 600.0);
-    EXPECT_EQ(s.Get_Retries_Comunicacao(), 7);
+    const QByteArray escrito = leArquivo(conf());
+    EXPECT_EQ(escrito.split('\n').at(12), QByteArray());
+    ASSERT_TRUE(escrito.endsWith('\n'));
+    QByteArray crlf = escrito;
+    crlf.replace("\n", "\r\n");
+    const struct {
+        const char *nome;
+        QByteArray conteudo;
+    } casos[] = {
+        {"as written", escrito},
+        {"without the final line end", escrito.chopped(1)},
+        {"CR LF without the final line end", crlf.chopped(2)},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        gravaArquivo(conf(), c.conteudo);
+        Supervisorio_Modbus s(dir_.path());
+        EXPECT_EQ(s.FirebaseApiKey(), QString());
+        EXPECT_EQ(s.FirebaseMac_ID(), QStringLiteral("A4:CF:12:34:56:78"));
+        EXPECT_EQ(s.FirebaseProjectId(), QStringLiteral("Nome do Projeto"));
+        EXPECT_EQ(s.FirebaseAddress(), 1);
+        EXPECT_EQ(s.Get_TCP_IP(), QStringLiteral("10.0.0.5"));
+        EXPECT_EQ(s.Get_PORT_TCP_IP(), 750);
+        EXPECT_EQ(s.Get_SerialEnable(), COM_RS485);
+        EXPECT_DOUBLE_EQ(s.Get_Pulling_RS485(), 600.0);
+        EXPECT_EQ(s.Get_Pulling_TCP(), 10);
+        EXPECT_EQ(s.Get_Retries_Comunicacao(), 7);
+        EXPECT_EQ(s.Get_Inicio_Registro(), 2);   // the line without its line end
+    }
 }
 
 // A file not in the written layout (no section gaps) is read positionally over
@@ -212,8 +233,18 @@ TEST_F(ConfigTest, ValuesThatDoNotConvertTakeTheirFallback)
         {24, "None", [](auto &s) { EXPECT_EQ(s.Get_SerialEnable(), QStringLiteral("None")); }},
         {3, "12345", [](auto &s) { EXPECT_EQ(s.Get_BaudRate(), 3); }},
         {3, "fast", [](auto &s) { EXPECT_EQ(s.Valor_BaudRate(), 57600); }},
+        {7, "0.0005", [](auto &s) { EXPECT_DOUBLE_EQ(s.Get_TimeOut(), 1.0); }},   // 0 ms on the port
+        {7, "0.002", [](auto &s) { EXPECT_DOUBLE_EQ(s.Get_TimeOut(), 0.002); }},
         {8, "300", [](auto &s) { EXPECT_EQ(s.Get_Address_RVA(), 3); }},
+        {9, "x", [](auto &s) { EXPECT_EQ(s.Get_Address_RVB(), 1); }},
         {10, "-1", [](auto &s) { EXPECT_EQ(s.Get_Address(), 7); }},
+        // Relay addresses are 1..247: 0 is the broadcast every relay would
+        // carry out, 248..255 are reserved.
+        {8, "0", [](auto &s) { EXPECT_EQ(s.Get_Address_RVA(), 3); }},
+        {9, "248", [](auto &s) { EXPECT_EQ(s.Get_Address_RVB(), 1); }},
+        {10, "255", [](auto &s) { EXPECT_EQ(s.Get_Address_RVC(), 7); }},
+        {8, "1", [](auto &s) { EXPECT_EQ(s.Get_Address_RVA(), 1); }},
+        {9, "247", [](auto &s) { EXPECT_EQ(s.Get_Address_RVB(), 247); }},
         {16, "abc", [](auto &s) { EXPECT_EQ(s.FirebaseAddress(), 1); }},
         {21, "x", [](auto &s) { EXPECT_EQ(s.TCPAddress(), 1); }},
         {4, "0", [](auto &s) { EXPECT_EQ(s.Get_Parity(), 0); }},

@@ -80,6 +80,10 @@ static int answer(modbus_t *ctx, const uint8_t *query, int length, modbus_mappin
         modbus_reply_exception(ctx, query, (unsigned)(address - PEER_EXCEPTION_BASE));
         return 1;
     }
+    if (address >= PEER_EXCEPTION_HIGH + 5 && address <= PEER_EXCEPTION_HIGH + 11) {
+        modbus_reply_exception(ctx, query, (unsigned)(address - PEER_EXCEPTION_HIGH));
+        return 1;
+    }
     switch (address) {
     case PEER_SILENT:
         return 1;

@@ -22,6 +22,7 @@ enum {
     PEER_CUT_TO_EIGHT = 9031,     /* only the first eight bytes of the normal reply */
     PEER_TRANSACTION = 9040,      /* holding register 9040 reads the request's TCP transaction id */
     PEER_HANG_UP = 9050,          /* TCP: close the connection instead of answering */
+    PEER_EXCEPTION_HIGH = 9060,   /* 9065..9071: exception reply with code address - 9060 (5..11) */
 };
 
 /* The values the tables start with. High and low bytes differ, so that a
