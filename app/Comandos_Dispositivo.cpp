@@ -122,6 +122,7 @@ void VisualizerApp::constroiAtualizacao()
         c.counterMsgTx = scan.log.counterMsgTx(device);
         c.endereco = [device] { return supervisorio_Modbus.Get_Address_Modelo(device); };
         c.retries = [] { return supervisorio_Modbus.Get_Retries_Comunicacao(); };
+        c.semGateway = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_RS485; };
         c.tabelaGeral = Tabela_RX_TX;
         c.tabelaPropria = propria;
         const QString code = QString::fromLatin1(modelInfo(device).code);

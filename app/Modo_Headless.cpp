@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Modo_Headless.h"
 
+#include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -33,8 +39,9 @@ int deviceDe(const QString &code)
     return 0;
 }
 
-QString resumo(quint64 ciclo, double duracao, const QList<int> &devices)
+QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const Log_Comunicacao &log)
 {
+    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
     QString linha = QStringLiteral("ciclo %1 (%2 s)").arg(ciclo).arg(duracao, 0, 'f', 3);
     for (int d : devices) {
         const ModelInfo &m = modelInfo(d);
@@ -47,6 +54,12 @@ QString resumo(quint64 ciclo, double duracao, const QList<int> &devices)
         for (int s = 0; s < m.sensors; ++s)
             temps << QString::number((Read_Registro_RS485.value(m.tempS1 + s) - m.tempOffset) / 10.0, 'f', 1);
         linha += temps.join(QLatin1Char(' '));
+        // Values not refreshed for too long must not read as live.
+        const double ultima = log.ultimaLeituraBoa(d);
+        if (ultima > 0.0 && calvetra::now() - ultima > limite)
+            linha += QStringLiteral(" VELHO (sem leitura desde %1)")
+                         .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ultima * 1000.0))
+                                  .toString(QStringLiteral("HH:mm:ss")));
     }
     return linha;
 }
@@ -67,9 +80,12 @@ Opcoes_Headless Le_Opcoes_Headless(const QStringList &args)
                     o.erro = QStringLiteral("unknown model: %1 (use RVA, RVB, RVC)").arg(m);
         } else if (a == QStringLiteral("--seconds") && i + 1 < args.size()) {
             bool ok = false;
-            o.segundos = args[++i].toDouble(&ok);
-            if (!ok || o.segundos < 0)
-                o.erro = QStringLiteral("--seconds needs a number of seconds");
+            const QString texto = args[++i];
+            o.segundos = texto.toDouble(&ok);
+            if (!ok || !std::isfinite(o.segundos) || o.segundos <= 0 || o.segundos > kSegundosMaximos)
+                o.erro = QStringLiteral("--seconds %1: give a number of seconds above 0 and up to %2 (ten years)")
+                             .arg(texto)
+                             .arg(kSegundosMaximos, 0, 'f', 0);
         } else if (o.headless) {
             o.erro = QStringLiteral("unknown option: %1").arg(a);
         }
@@ -104,6 +120,9 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
         }
     }
 
+    // Whoever reads our output may go away (`| head`): a closed pipe must
+    // never end the logging, so writes to it just fail.
+    std::signal(SIGPIPE, SIG_IGN);
     if (::pipe(g_sinal) == 0) {
         struct sigaction sa = {};
         sa.sa_handler = aoSinal;
@@ -126,12 +145,24 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
         std::fflush(stdout);
         parar();
     });
-    if (opcoes.segundos > 0)
-        QTimer::singleShot(static_cast<int>(opcoes.segundos * 1000), &scan, parar);
+    // Long runs outlast one timer's range (about 24 days in milliseconds):
+    // wait in steps of at most a day towards the end.
+    QDeadlineTimer fim(QDeadlineTimer::Forever);
+    std::function<void()> aguarda = [&] {
+        const qint64 resta = fim.remainingTime();
+        if (resta == 0)
+            parar();
+        else
+            QTimer::singleShot(static_cast<int>(std::min<qint64>(resta, 24LL * 3600 * 1000)), &scan, aguarda);
+    };
+    if (opcoes.segundos > 0) {
+        fim.setRemainingTime(static_cast<qint64>(std::ceil(opcoes.segundos * 1000.0)));
+        aguarda();
+    }
 
     quint64 ciclos = 0;
     QObject::connect(&scan, &ScanControl::cicloConcluido, &scan, [&](double duracao) {
-        std::printf("%s\n", qPrintable(resumo(++ciclos, duracao, devices)));
+        std::printf("%s\n", qPrintable(resumo(++ciclos, duracao, devices, scan.log)));
         std::fflush(stdout);
     });
     QObject::connect(&scan, &ScanControl::pausado, qApp, &QCoreApplication::quit);

@@ -14,6 +14,9 @@ struct Opcoes_Headless {
     QString erro;          // a usage error, when not empty
 };
 
+// Longest --seconds accepted: ten years.
+constexpr double kSegundosMaximos = 10.0 * 365.25 * 24 * 3600;
+
 Opcoes_Headless Le_Opcoes_Headless(const QStringList &args);
 
 // Runs the poll engine until the time is up, a signal arrives or the transport

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPalette>
 #include <QSerialPortInfo>
@@ -308,6 +309,12 @@ bool Tela_Configuracao::Valida_Campos()
     for (auto a = avisos.cbegin(); a != avisos.cend(); ++a) {
         a.key()->setText(a.value().join(QLatin1Char('\n')));
         a.key()->setVisible(!a.value().isEmpty());
+    }
+    // The form fixes the window's least size; the messages need more room,
+    // not squeezed rows.
+    if (!valido) {
+        janela_->centralWidget()->layout()->activate();
+        janela_->resize(janela_->size().expandedTo(janela_->sizeHint()));
     }
     return valido;
 }

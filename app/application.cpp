@@ -18,6 +18,8 @@
 #include "ui_Tela_Inic_V1_0.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QStatusBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -243,6 +245,11 @@ void VisualizerApp::conectaScan()
         if (device != EQ_RVC && log[i])
             log[i]->append(text);
     });
+    // Link states and temperature records that cannot be stored: one message
+    // per change, kept in every status bar until the next one.
+    connect(&scan.log, &Log_Comunicacao::aviso, this, &VisualizerApp::mostraAviso);
+    if (!supervisorio_Modbus.Aviso_Config().isEmpty())
+        mostraAviso(supervisorio_Modbus.Aviso_Config());
     connect(&scan, &ScanControl::pedeSalvarParametros, this, &VisualizerApp::mostraWarning);
     connect(&scan, &ScanControl::fechaWarning, Tela_Warning, &QWidget::close);
     // A run started from the main window's Play shows in each device window
@@ -335,6 +342,58 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
 
     if (counter % 3 == 0)
         sincronizaIndicadores();
+
+    for (const Passo &p : passos)
+        mostraIdade(p.device, p.emScan.load());
+}
+
+void VisualizerApp::mostraAviso(const QString &texto)
+{
+    const QString linha = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(calvetra::now() * 1000.0))
+                              .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss  ")) +
+                          texto;
+    App_show->statusbar->showMessage(linha);
+    for (int device : {EQ_RVA, EQ_RVB, EQ_RVC})
+        telaDe(device)->statusBar()->showMessage(linha);
+    ultimoAviso_ = linha;
+}
+
+bool VisualizerApp::Valores_Velhos(int device) const
+{
+    const double ultima = scan.log.ultimaLeituraBoa(device);
+    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
+    return ultima > 0.0 && calvetra::now() - ultima > limite;
+}
+
+void VisualizerApp::mostraIdade(int device, bool emScan)
+{
+    // Values not refreshed for too long are greyed out with the time of the
+    // last good read, and the relay is shown off line: never stale as if live.
+    Tela_Dispositivo *tela = telaDe(device);
+    const bool velho = emScan && Valores_Velhos(device);
+    const Controles_Tela &c = tela->controles();
+    QString dica;
+    if (velho) {
+        const double ultima = scan.log.ultimaLeituraBoa(device);
+        dica = QStringLiteral("Sem leitura desde %1")
+                   .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ultima * 1000.0))
+                            .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    }
+    for (const QVector<QLineEdit *> *campos : {&c.temperatura, &c.maxima}) {
+        for (QLineEdit *e : *campos) {
+            if (!e)
+                continue;
+            e->setEnabled(!velho);
+            e->setToolTip(dica);
+        }
+    }
+    if (velho) {
+        Tela_Dispositivo::Mostra_Conexao(device == EQ_RVC ? c.rede : c.equipamento, false);
+        if (tela->statusBar()->currentMessage() != dica && !dica.isEmpty())
+            tela->statusBar()->showMessage(dica);
+    } else if (!ultimoAviso_.isEmpty() && tela->statusBar()->currentMessage().startsWith(QStringLiteral("Sem leitura"))) {
+        tela->statusBar()->showMessage(ultimoAviso_);
+    }
 }
 
 void VisualizerApp::sincronizaIndicadores()

@@ -132,6 +132,9 @@ public:
 
     // Window of a model (EQ_RVA, EQ_RVB, EQ_RVC) and its refresh.
     Tela_Dispositivo *telaDe(int device) const;
+    // A polled relay's values have not been refreshed for longer than three
+    // poll periods or 10 s, whichever is longer.
+    bool Valores_Velhos(int device) const;
     Atualiza_Tela *atualizaDe(int device) const;
     std::atomic<bool> &scanDe(int device);
 
@@ -147,6 +150,10 @@ private:
     void conectaScan();
     void sincronizaIndicadores();
     void mostraWarning(int mask);
+    void mostraAviso(const QString &texto);
+    // Greys a polled relay's values whose last good read is too old.
+    void mostraIdade(int device, bool emScan);
+    QString ultimoAviso_;
     int warningMask_ = 0;
     std::unique_ptr<Atualiza_Tela> atualizaRVA_, atualizaRVB_, atualizaRVC_;
     std::unique_ptr<Tela_Configuracao> telaConfiguracao_;

@@ -18,6 +18,8 @@
 
 #include <cstdlib>
 
+const QString Texto_Sem_Gateway = QStringLiteral("N/A");
+
 // ---------------------------------------------------------------- formats
 QString Texto_Maxima(int raw, int offset)
 {
@@ -90,11 +92,17 @@ int valor(int slot) { return slot < 0 ? 0 : Read_Registro_RS485.value(slot); }
 
 bool bit(int palavra, int n) { return (palavra >> n) & 1; }
 
-// Sets a style sheet only when it changes: restyling is the costly part of a refresh.
+// Sets a style sheet only when it changes: restyling is the costly part of a
+// refresh. A new style sheet puts the desktop's font on the widget; it keeps
+// the one it had, so that a field does not change font with its colours.
 void estilo(QWidget *w, const QString &s)
 {
-    if (w && w->styleSheet() != s)
-        w->setStyleSheet(s);
+    if (!w || w->styleSheet() == s)
+        return;
+    const QFont fonte = w->font();
+    w->setStyleSheet(s);
+    if (w->font() != fonte)
+        w->setFont(fonte);
 }
 
 void texto(QLineEdit *e, const QString &t)
@@ -147,6 +155,8 @@ void Atualiza_Tela::atualizaRV()
         parametros(pagina, true);
     Atualiza_Estatistica();
     St_Equipamento(true);
+    if (semGateway())
+        St_Gateway(false);
     seletor();
     Atualiza_Linha_Temperatura();
 }
@@ -286,8 +296,13 @@ void Atualiza_Tela::Linhas_Temperatura(int alarme, int falha, const QString &est
         QLineEdit *e = c_.temperatura.value(n);
         if (!e)
             continue;
-        if (!m_.statusSensor[n].load()) {
-            estilo(e, ESTILO_NORMAL);
+        // A disabled sensor's field is greyed; its style sheet would otherwise
+        // draw it white on black like any other.
+        const bool habilitado = m_.statusSensor[n].load();
+        if (e->isEnabled() != habilitado)
+            e->setEnabled(habilitado);
+        if (!habilitado) {
+            estilo(e, ESTILO_DESABILITADO);
             texto(e, QStringLiteral("---"));
         } else if (bit(falha, n)) {
             estilo(e, estiloFalha);
@@ -303,8 +318,8 @@ void Atualiza_Tela::Atualiza_Linha_Temperatura()
 {
     const Palavras &w = palavrasDe(m_.device);
     const int ata = valor(w.ata), dta = valor(w.dta), falha = valor(w.falha);
-    // The RVB shows a failure on its LED only.
-    Linhas_Temperatura(ata | dta, m_.device == EQ_RVA ? falha : 0, ESTILO_ALARME);
+    // A failed sensor's reading means nothing: "Falha" in alarm colours, not its last value.
+    Linhas_Temperatura(ata | dta, falha, ESTILO_ALARME);
     for (int n = 0; n < c_.maxima.size(); ++n)
         texto(c_.maxima[n], Texto_Maxima(valor(w.maxS1 + n)));
 
@@ -406,11 +421,15 @@ void Atualiza_Tela::Atualiza_Linha_Temperatura_RVC()
 void Atualiza_Tela::St_NetWork(bool online)
 {
     Tela_Dispositivo::Mostra_Conexao(c_.rede, online);
-    if (!online && m_.device != EQ_RVC) {
+    if (m_.device == EQ_RVC)
+        return;
+    if (!online)
         St_Equipamento(false);
-        St_Gateway(true);
-    }
+    if (!online || semGateway())
+        St_Gateway(!online);
 }
+
+bool Atualiza_Tela::semGateway() const { return ctx_.semGateway && ctx_.semGateway(); }
 
 void Atualiza_Tela::St_Equipamento(bool flag)
 {
@@ -422,7 +441,16 @@ void Atualiza_Tela::St_Equipamento(bool flag)
     Tela_Dispositivo::Mostra_Conexao(c_.equipamento, online);
 }
 
+// On RS-485 there is no gateway: the field says so in neutral colours
+// rather than a red "Off Line" that reads as a fault.
 void Atualiza_Tela::St_Gateway(bool falhou)
 {
-    Tela_Dispositivo::Mostra_Conexao(c_.gateway, !falhou);
+    if (!semGateway()) {
+        Tela_Dispositivo::Mostra_Conexao(c_.gateway, !falhou);
+        return;
+    }
+    if (!c_.gateway)
+        return;
+    texto(c_.gateway, Texto_Sem_Gateway);
+    estilo(c_.gateway, ESTILO_NAO_APLICAVEL);
 }

@@ -17,6 +17,9 @@
 class QCheckBox;
 class QTreeWidget;
 
+// The gateway field where the transport has none.
+extern const QString Texto_Sem_Gateway;   // "N/A"
+
 // ---------------------------------------------------------------- number formats
 // "25.3 ºC": (raw - offset) / 10 with one decimal, a blank and U+00BA.
 QString Texto_Temperatura(int raw, int offset = 0);
@@ -54,6 +57,9 @@ struct Contexto_Tela {
     std::function<int()> retries;                                // Get_Retries_Comunicacao
     QTreeWidget *tabelaGeral = nullptr;                          // Tabela_RX_TX of the general window
     QTreeWidget *tabelaPropria = nullptr;                        // the relay's own statistics table
+    // The transport in use has no gateway (RS-485): the gateway field shows
+    // Texto_Sem_Gateway in neutral colours.
+    std::function<bool()> semGateway;
     // RVA, RVB: the simulator dialog's check boxes and sliders (RVC: its window's).
     QVector<QCheckBox *> simulaSensor;
     QVector<QWidget *> simulaSlider;
@@ -97,6 +103,7 @@ private:
     void Atualiza_Linha_Temperatura_RVC();
     void Sinaliza_Led(Grupo_Led grupo, int palavra);
     void displayFrente();
+    bool semGateway() const;
 
     Tela_Dispositivo &tela_;
     const Controles_Tela &c_;

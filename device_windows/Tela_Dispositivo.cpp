@@ -23,6 +23,8 @@ const QString ESTILO_OFF_LINE = QStringLiteral("color: rgb(255, 255, 255);\nback
 const QString ESTILO_NORMAL = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(0, 0, 0);");
 const QString ESTILO_ALARME = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(255, 0, 0);");
 const QString ESTILO_FALHA_RVC = QStringLiteral("color: rgb(255, 255, 0);\nbackground-color: rgb(0, 0, 0);");
+const QString ESTILO_DESABILITADO = QStringLiteral("color: rgb(150, 150, 150);\nbackground-color: rgb(70, 70, 70);");
+const QString ESTILO_NAO_APLICAVEL = QStringLiteral("color: rgb(0, 0, 0);\nbackground-color: rgb(210, 210, 210);");
 const QString Imagem_Led_ON = QStringLiteral("Imagem/led_on.png");
 const QString Imagem_Led_OF = QStringLiteral("Imagem/led_of.png");
 
@@ -137,6 +139,26 @@ Tela_Dispositivo::Tela_Dispositivo(const ModelInfo &model, Carregador_Imagem car
     }
     localizaControles();
     aplicaImagens();
+    fixaFontes();
+}
+
+// A value field with a style sheet (the form's, or the refresh's colours)
+// takes the desktop's font instead of the one it would inherit, so fields
+// differed in font by their colours and from the fields beside them. A font
+// of their own, the form's, keeps them alike.
+void Tela_Dispositivo::fixaFontes()
+{
+    QVector<QLineEdit *> campos = c_.temperatura + c_.maxima;
+    for (QLineEdit *e : c_.palavras)
+        campos << e;
+    for (QLineEdit *e : campos) {
+        if (!e || !e->parentWidget())
+            continue;
+        QFont f = e->parentWidget()->font();
+        f.setFamily(f.family());
+        f.setPointSizeF(f.pointSizeF());
+        e->setFont(f);
+    }
 }
 
 Tela_Dispositivo::~Tela_Dispositivo() = default;

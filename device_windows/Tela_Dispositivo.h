@@ -34,6 +34,8 @@ extern const QString ESTILO_OFF_LINE;   // white on red
 extern const QString ESTILO_NORMAL;     // temperature field: white on black
 extern const QString ESTILO_ALARME;     // temperature field: white on red
 extern const QString ESTILO_FALHA_RVC;  // RVC failed sensor: yellow on black
+extern const QString ESTILO_DESABILITADO;   // disabled sensor's field: grey on dark grey
+extern const QString ESTILO_NAO_APLICAVEL;  // a connection field that does not apply: black on light grey
 extern const QString Imagem_Led_ON;     // "Imagem/led_on.png"
 extern const QString Imagem_Led_OF;     // "Imagem/led_of.png"
 
@@ -140,6 +142,7 @@ public:
 private:
     void localizaControles();
     void aplicaImagens();
+    void fixaFontes();
 
     const ModelInfo &model_;
     Carregador_Imagem carregador_;

@@ -90,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto bytes = exact(reply, got);
     const Reply r = decodeRtuReply(request, bytes.data(), bytes.size());
     require(r.fault != Fault::None || got == expected);
+    // A read is only taken when its byte count is the length asked for.
+    require(r.fault != Fault::None || !(request.readsRegisters() || request.readsBits()) ||
+            bytes[2] == request.replyDataLength());
     check(request, r);
 
     // The whole input at once, also longer than expected.

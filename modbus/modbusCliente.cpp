@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modbusCliente.h"
 
+#include <QFile>
 #include <QSerialPort>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -137,8 +139,18 @@ void ModbusClient::connect()
     }
     port_->setDataBits(QSerialPort::Data8);
     port_->setFlowControl(QSerialPort::NoFlowControl);
+    lineError_ = 0;
+    opened_ = false;
     if (!port_->open(QIODevice::ReadWrite))
         throw TransportException(port_->errorString().toStdString());
+    // Which device the path named when it was opened, to notice a new one later.
+    struct stat st {};
+    if (::fstat(port_->handle(), &st) == 0) {
+        opened_ = true;
+        openedDev_ = st.st_dev;
+        openedIno_ = st.st_ino;
+        openedRdev_ = st.st_rdev;
+    }
     // The exchanges use the port's descriptor and wait on it themselves, so the
     // port's notifiers are not needed: detached from every thread, they leave
     // all event loops (none can take bytes meant for an exchange) and stay
@@ -160,6 +172,16 @@ void ModbusClient::close()
 }
 
 bool ModbusClient::is_connected() const { return connected_; }
+
+bool ModbusClient::device_replaced() const
+{
+    if (!serial_ || !opened_)
+        return false;
+    struct stat st {};
+    if (::stat(QFile::encodeName(serialPort_).constData(), &st) != 0)
+        return true;   // the path is gone
+    return st.st_dev != openedDev_ || st.st_ino != openedIno_ || st.st_rdev != openedRdev_;
+}
 
 void ModbusClient::port(int port) { tcpPort_ = port; }
 void ModbusClient::ipaddress(const QString &ipAddress) { ipAddress_ = ipAddress; }
@@ -244,6 +266,13 @@ void ModbusClient::write_multiple_registers(int starting_address,
 
 // ---- serial ----
 
+void ModbusClient::noteLineError(int error)
+{
+    // Errors that mean the line itself is gone, not one bad exchange.
+    if (error == EIO || error == ENODEV || error == ENXIO || error == EBADF || error == EPIPE)
+        lineError_ = error;
+}
+
 frame::Reply ModbusClient::serialExchange(const frame::Request &request)
 {
     // The port's descriptor is written and read directly: one write, then one
@@ -264,9 +293,14 @@ frame::Reply ModbusClient::serialExchange(const frame::Request &request)
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno != EAGAIN) {
+            noteLineError(errno);
             throw TransportException(systemError(errno));
-        } else if (waitFor(fd, POLLOUT, writeDeadline) != Ready::Yes) {
-            return frame::Reply{Fault::Timeout, 0, {}, {}};
+        } else {
+            const Ready r = waitFor(fd, POLLOUT, writeDeadline);
+            if (r == Ready::Failed)
+                noteLineError(EIO);
+            if (r != Ready::Yes)
+                return frame::Reply{Fault::Timeout, 0, {}, {}};
         }
     }
 
@@ -275,13 +309,20 @@ frame::Reply ModbusClient::serialExchange(const frame::Request &request)
     std::size_t got = 0;
     const auto deadline = SteadyClock::now() + openTimeout_;
     while (!frame::rtuReplyDone(request, in.data(), got)
-           && !frame::rtuReplyFromOther(static_cast<std::uint8_t>(unit_), request, in.data(), got)
-           && waitFor(fd, POLLIN, deadline) == Ready::Yes) {
+           && !frame::rtuReplyFromOther(static_cast<std::uint8_t>(unit_), request, in.data(), got)) {
+        const Ready r = waitFor(fd, POLLIN, deadline);
+        if (r != Ready::Yes) {
+            if (r == Ready::Failed)
+                noteLineError(EIO);   // hung up without data
+            break;
+        }
         const ssize_t n = ::read(fd, in.data() + got, expected - got);
-        if (n > 0)
+        if (n > 0) {
             got += static_cast<std::size_t>(n);
-        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            noteLineError(n == 0 ? EIO : errno);
             break;  // the line is gone: what arrived is all there is
+        }
     }
     // A frame from another unit or for another function is not the answer:
     // the slave asked did not reply.

@@ -60,6 +60,13 @@ public:
     // Serial: closes the port. TCP: stops the listener, shuts the socket down, closes it.
     void close();
     bool is_connected() const;
+    // Serial: the open line has hung up or failed (I/O error, device gone)
+    // since connect(); its errno, or 0 while it looks sound. Any thread.
+    int line_error() const { return lineError_.load(); }
+    // Serial: the port's path no longer names the device connect() opened
+    // (removed, or a new device under the same name, such as a re-plugged USB
+    // adapter or a restarted pty link). False before connect() and for TCP.
+    bool device_replaced() const;
 
     // Setters. Serial settings and the time limit apply at the next connect();
     // the unit identifier at the next request.
@@ -94,6 +101,7 @@ private:
     // Sends the request and returns its reply after every check, or throws its failure kind.
     frame::Reply transfer(const frame::Request &request);
     frame::Reply serialExchange(const frame::Request &request);
+    void noteLineError(int error);
     frame::Reply tcpExchange(const frame::Request &request);
     frame::Reply read(std::uint8_t function, int startingAddress, int quantity);
     void connectTcp();
@@ -110,6 +118,9 @@ private:
     int stopBits_ = Stopbits::one;
     double timeout_ = 5.0;
     std::chrono::milliseconds openTimeout_{5000};  // the time limit in force on the open port
+    std::atomic<int> lineError_{0};
+    bool opened_ = false;                  // the identity below is that of the open device
+    unsigned long long openedDev_ = 0, openedIno_ = 0, openedRdev_ = 0;
 
     // TCP.
     QString ipAddress_;

@@ -67,6 +67,8 @@ ExceptionReplyException::ExceptionReplyException(std::uint8_t exceptionCode)
 
 CRCCheckFailedException::CRCCheckFailedException() : ModbusException("CRC check failed") {}
 
+ByteCountMismatchException::ByteCountMismatchException() : ModbusException("Byte count mismatch") {}
+
 TCPTimeoutException::TCPTimeoutException() : ModbusException("Read Timeout") {}
 
 ReplyTooShortException::ReplyTooShortException() : ModbusException("Reply too short") {}
@@ -95,6 +97,7 @@ void throwFault(Fault fault, std::uint8_t functionCode, std::uint8_t exceptionCo
     case Fault::CrcMismatch: throw CRCCheckFailedException();
     case Fault::ReplyTooShort: throw ReplyTooShortException();
     case Fault::TcpTimeout: throw TCPTimeoutException();
+    case Fault::ByteCountMismatch: throw ByteCountMismatchException();
     case Fault::None: break;
     }
     throw std::logic_error("throwFault without a fault");

@@ -72,6 +72,13 @@ public:
     CRCCheckFailedException();
 };
 
+// A serial read reply whose byte count is not the data length asked for
+// (twice the quantity of registers): its values cannot be trusted.
+class ByteCountMismatchException : public ModbusException {
+public:
+    ByteCountMismatchException();
+};
+
 // No TCP reply within the time limit, or the connection's listener has ended.
 class TCPTimeoutException : public ModbusException {
 public:
@@ -105,6 +112,7 @@ enum class Fault : std::uint8_t {
     CrcMismatch,      // serial reply CRC differs
     ReplyTooShort,    // TCP reply shorter than its parsing reads
     TcpTimeout,       // no TCP reply, or the listener has ended
+    ByteCountMismatch,// serial read reply whose byte count is not the length asked
 };
 
 // Throws the kind of a fault. exceptionCode is used for Fault::ExceptionReply

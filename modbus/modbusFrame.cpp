@@ -209,6 +209,11 @@ Reply decodeRtuReply(const Request &request, const std::uint8_t *bytes, std::siz
     const std::uint16_t crc = crc16(bytes, length - 2);
     if (bytes[length - 2] != (crc & 0xFF) || bytes[length - 1] != (crc >> 8))
         return faultReply(Fault::CrcMismatch);
+    // A reply that says it carries another number of bytes than asked for is
+    // not ours to read, however good its CRC (a register read of one value
+    // with byte count 4 would otherwise give a made-up temperature).
+    if ((request.readsRegisters() || request.readsBits()) && bytes[2] != request.replyDataLength())
+        return faultReply(Fault::ByteCountMismatch);
     return extract(request, bytes + kRtuDataOffset);
 }
 

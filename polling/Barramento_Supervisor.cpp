@@ -3,6 +3,7 @@
 
 #include "Defaut_Setup.h"
 
+#include <cstring>
 #include <exception>
 
 bool Barramento_Supervisor::conect_Serial() { return supervisorio_Modbus.conect_Serial(); }
@@ -35,6 +36,30 @@ bool Barramento_Supervisor::WriteSingleRegister(int registry, int value)
 void Barramento_Supervisor::Limpa_Buffer() { supervisorio_Modbus.Limpa_Buffer(); }
 
 double Barramento_Supervisor::periodo() { return supervisorio_Modbus.Get_Pulling_RS485() / 1000.0; }
+
+bool Barramento_Supervisor::ligacaoPerdida(int falhasSeguidas, QString *why)
+{
+    if (const int e = supervisorio_Modbus.Erro_Linha_Serial()) {
+        *why = QStringLiteral("a linha caiu (%1)").arg(QString::fromLocal8Bit(std::strerror(e)));
+        return true;
+    }
+    // Silence alone is a relay's matter; after a run of it, look whether the
+    // name now points at another device (a re-plugged adapter, a new pty).
+    if (falhasSeguidas >= Scan_Serial::kFalhasAteVerificar && supervisorio_Modbus.Dispositivo_Substituido()) {
+        *why = supervisorio_Modbus.Marca_Porta_Serial().isEmpty() ? QStringLiteral("o dispositivo sumiu")
+                                                                  : QStringLiteral("outro dispositivo tomou o nome");
+        return true;
+    }
+    return false;
+}
+
+void Barramento_Supervisor::fecha() { supervisorio_Modbus.Fecha_Cliente(); }
+
+QString Barramento_Supervisor::motivoConexao() { return supervisorio_Modbus.Motivo_Conexao(); }
+
+QString Barramento_Supervisor::marca() { return supervisorio_Modbus.Marca_Porta_Serial(); }
+
+QString Barramento_Supervisor::nome() { return QStringLiteral("porta %1").arg(supervisorio_Modbus.Get_SerialPort()); }
 
 bool Barramento_Supervisor_TCP::conectado() { return supervisorio_Modbus.Cliente_Conectado(); }
 

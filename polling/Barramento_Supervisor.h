@@ -15,6 +15,11 @@ public:
     bool WriteSingleRegister(int registry, int value) override;
     void Limpa_Buffer() override;
     double periodo() override;
+    bool ligacaoPerdida(int falhasSeguidas, QString *why) override;
+    void fecha() override;
+    QString motivoConexao() override;
+    QString marca() override;
+    QString nome() override;
 };
 
 class Barramento_Supervisor_TCP final : public Barramento_TCP {

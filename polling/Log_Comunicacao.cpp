@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Log_Comunicacao.h"
 
+#include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
 #include "Registro_Temperatura.h"
@@ -9,6 +10,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 
 namespace {
@@ -18,6 +25,10 @@ const char kFimLinha[] = "\r\n";
 #else
 const char kFimLinha[] = "\n";
 #endif
+
+long escreveSistema(int fd, const void *data, unsigned long size) { return ::write(fd, data, size); }
+
+std::atomic<Log_Comunicacao::EscreveFn> g_escreve{escreveSistema};
 
 } // namespace
 
@@ -77,15 +88,117 @@ bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int va
         return true;
 
     const QString nome = arquivoTemperatura(m->device, address);
-    QDir().mkpath(QFileInfo(nome).absolutePath());
-    QFile f(nome);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray linha = registroTemperatura(address, registry, value, timestamp) + kFimLinha;
-    const bool ok = f.write(linha) == linha.size() && f.flush();
-    f.close();
-    return ok && f.error() == QFileDevice::NoError;
+    QString porque;
+    const bool ok = acrescentaRegistro(nome, registroTemperatura(address, registry, value, timestamp) + kFimLinha, &porque);
+    // Announce only a change: a full disk must not flood the operator.
+    QString texto;
+    {
+        std::lock_guard<std::mutex> g(falhasMutex_);
+        const auto it = falhas_.find(nome);
+        if (!ok && (it == falhas_.end() || it.value() != porque)) {
+            falhas_.insert(nome, porque);
+            texto = QStringLiteral("Registro de temperatura NÃO gravado em %1: %2").arg(QDir::cleanPath(nome), porque);
+        } else if (ok && it != falhas_.end()) {
+            falhas_.erase(it);
+            texto = QStringLiteral("Registro de temperatura gravado de novo em %1").arg(QDir::cleanPath(nome));
+        }
+    }
+    if (!texto.isEmpty())
+        avisa(texto);
+    return ok;
 }
+
+void Log_Comunicacao::setEscreve(EscreveFn fn) { g_escreve = fn ? fn : escreveSistema; }
+
+bool Log_Comunicacao::acrescentaRegistro(const QString &path, const QByteArray &record, QString *why)
+{
+    auto falha = [why](const QString &oque) {
+        if (why)
+            *why = QStringLiteral("%1 (%2)").arg(oque, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        errno = QFileInfo(dir).exists() ? ENOTDIR : EACCES;
+        return falha(QStringLiteral("o diretório %1 não pode ser criado").arg(QDir::cleanPath(dir)));
+    }
+    const QByteArray nativo = QFile::encodeName(path);
+    const int fd = ::open(nativo.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return falha(QStringLiteral("não abre"));
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return falha(QStringLiteral("não abre"));
+    }
+    off_t antes = st.st_size;
+    // A torn record at the end (a crash or an older program mid-write) is cut
+    // back to the last line end, so the new record starts a line of its own.
+    if (antes > 0) {
+        char ultimo = '\n';
+        if (::pread(fd, &ultimo, 1, antes - 1) == 1 && ultimo != '\n') {
+            off_t fim = antes - 1;
+            char buf[512];
+            while (fim > 0) {
+                const off_t de = fim > static_cast<off_t>(sizeof buf) ? fim - static_cast<off_t>(sizeof buf) : 0;
+                const ssize_t n = ::pread(fd, buf, static_cast<size_t>(fim - de), de);
+                if (n <= 0)
+                    break;
+                const void *nl = ::memrchr(buf, '\n', static_cast<size_t>(n));
+                if (nl) {
+                    fim = de + (static_cast<const char *>(nl) - buf) + 1;
+                    break;
+                }
+                fim = de;
+            }
+            if (::ftruncate(fd, fim) == 0)
+                antes = fim;
+        }
+    }
+    const char *p = record.constData();
+    std::size_t falta = static_cast<std::size_t>(record.size());
+    while (falta > 0) {
+        const long n = g_escreve.load()(fd, p, falta);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int e = n == 0 ? ENOSPC : errno;
+            // Roll back to the size before the record: no half record stays.
+            [[maybe_unused]] const int t = ::ftruncate(fd, antes);
+            ::close(fd);
+            errno = e;
+            return falha(QStringLiteral("falha de escrita"));
+        }
+        p += n;
+        falta -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
+        return falha(QStringLiteral("falha ao fechar"));
+    return true;
+}
+
+void Log_Comunicacao::avisa(const QString &text)
+{
+    std::fprintf(stderr, "Calvetra: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    emit aviso(text);
+}
+
+double Log_Comunicacao::ultimaLeituraBoa(int device) const
+{
+    std::lock_guard<std::mutex> g(leiturasMutex_);
+    return ultimaLeitura_.value(device, 0.0);
+}
+
+void Log_Comunicacao::marcaInicio(int device)
+{
+    std::lock_guard<std::mutex> g(leiturasMutex_);
+    ultimaLeitura_.insert(device, calvetra::now());
+}
+
+double Log_Comunicacao::limiteValoresVelhos(double periodoSegundos) { return std::max(3.0 * periodoSegundos, 10.0); }
 
 void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
 {
@@ -93,6 +206,10 @@ void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
         if (supervisorio_Modbus.Get_Address_Modelo(m->device) != address)
             continue;
         if (kind == 0) {
+            {
+                std::lock_guard<std::mutex> g(leiturasMutex_);
+                ultimaLeitura_.insert(m->device, calvetra::now());
+            }
             ++*m->rx;
             if (auto *c = counterMsgTx(m->device))
                 *c = m->tx->load();

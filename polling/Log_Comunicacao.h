@@ -8,12 +8,14 @@
 // file and closed at once, so a record is on disk when the call returns.
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <mutex>
 
 class Log_Comunicacao : public QObject {
     Q_OBJECT
@@ -33,11 +35,23 @@ public:
     void Stamp_Log_Status(const QString &kind, int index, double timestamp, std::optional<int> valor = {});
 
     // Appends one temperature record when `registry` is one of the temperature
-    // registers of the slot's model. False when the record could not be written.
+    // registers of the slot's model. False when the record could not be written;
+    // the file is then as it was before the call (never half a record). A change
+    // between storing and not storing is announced once, by `aviso`.
     bool GravaLogDados(int index, int address, int registry, int value, double timestamp);
 
     // A reply (kind 0) or a failure (otherwise) from the relays at `address`.
+    // A reply also stamps the model's last good read.
     void Atualiza_Msg_RX_Error(int address, int kind = 0);
+
+    // Clock time of the model's last good read, or of its start when it has
+    // not answered since (0: neither). Any thread.
+    double ultimaLeituraBoa(int device) const;
+    // A model switched on: its age counts from now.
+    void marcaInicio(int device);
+    // Values older than this many seconds are stale: three poll periods or
+    // 10 s, whichever is longer.
+    static double limiteValoresVelhos(double periodoSegundos);
     // A request to the relays at `address`: counts TX and asks for a refresh.
     void Set_Atualiza_Tela(int address);
 
@@ -51,7 +65,30 @@ public:
     // "LogAddress_{address}.{RVA|RVB|RVC}" in Log/ beside the working directory.
     static QString arquivoTemperatura(int device, int address);
 
+    // Appends `record` (line end included) to `path` whole or not at all: a
+    // short write is rolled back to the size before it, and a torn tail left by
+    // an older failure is cut first, so the file stays a sequence of whole
+    // records. On failure `why` says what went wrong.
+    static bool acrescentaRegistro(const QString &path, const QByteArray &record, QString *why = nullptr);
+    // The write call used by acrescentaRegistro (tests inject short writes).
+    using EscreveFn = long (*)(int fd, const void *data, unsigned long size);
+    static void setEscreve(EscreveFn fn);
+
+    // Publishes a message for the operator: printed on the console once and
+    // emitted as `aviso` for the windows. Worker or GUI thread.
+    void avisa(const QString &text);
+
 signals:
     // A log line for the window of `device` (EQ_RVA or EQ_RVB).
     void linha(int device, const QString &kind, const QString &text);
+    // A change the operator must see (a log file that can or cannot be
+    // written, a link lost or back): one emission per change of state.
+    void aviso(const QString &text);
+
+private:
+    std::mutex falhasMutex_;
+    // Files whose last record could not be stored, with why.
+    QHash<QString, QString> falhas_;
+    mutable std::mutex leiturasMutex_;
+    QHash<int, double> ultimaLeitura_;   // by device
 };

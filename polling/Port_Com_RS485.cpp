@@ -58,10 +58,17 @@ void ScanControl::scanSerial()
     Barramento_Supervisor bus;
     Scan_Serial serial(bus, log, [this] { return Scan_Ativo(); });
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
-    if (!serial.Scan_Eddress_Serial()) {
-        Set_Scan_Equipamento = false;   // the port cannot be opened
-        emit erroComunicacaoSerial(supervisorio_Modbus.Erro_Conexao_Serial());
-    }
+    // A port that is absent or lost is waited for, not given up on: the run
+    // goes on in a visible waiting state until the line is back or Stop. The
+    // first port that cannot be opened after Play is also said in a message.
+    serial.aoAviso = [this](const QString &texto) { log.avisa(texto); };
+    bool avisado = false;
+    serial.aoFalhaAbertura = [this, &avisado] {
+        if (!avisado)
+            emit erroComunicacaoSerial(supervisorio_Modbus.Erro_Conexao_Serial());
+        avisado = true;
+    };
+    serial.Scan_Eddress_Serial();
 }
 
 void ScanControl::scanTCP()
@@ -289,6 +296,8 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
         return;
     const int a = supervisorio_Modbus.Get_Address_Modelo(device);
     Scan_Modelo(device) = ligado;
+    if (ligado)
+        log.marcaInicio(device);
     Habilita_Leitura_Modelo(device, ligado);
     // Starting a model applies its configured address, the RVC's too:
     // otherwise an RVC configured away from 7 would be polled at 7.

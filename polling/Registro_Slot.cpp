@@ -25,22 +25,21 @@ bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int
                       std::atomic<std::uint64_t> &msgError)
 {
     const ReadSlot r = Read_Registro_RS485.get(n);
-    bool ok = valor.has_value();
-    if (ok) {
+    if (valor) {
         Read_Registro_RS485.setValue(n, *valor);
         log.Stamp_Log_Status(QStringLiteral("Read"), n, stamp);
         Traco_Slot("\033[0;32m", "Read", n, r, r.Msg, &*valor);
-        ok = log.GravaLogDados(n, r.Address, r.Registry, *valor, stamp);
-        if (ok)
-            log.Atualiza_Msg_RX_Error(endereco, 0);
+        // A record that cannot be stored is announced by the log itself; the
+        // reading still counts as answered.
+        log.GravaLogDados(n, r.Address, r.Registry, *valor, stamp);
+        log.Atualiza_Msg_RX_Error(endereco, 0);
+        return true;
     }
-    if (!ok) {
-        ++msgError;
-        Traco_Slot("\033[1;31m", "Error", n, r, r.Msg, nullptr);
-        log.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
-        log.Atualiza_Msg_RX_Error(endereco, 1);
-    }
-    return ok;
+    ++msgError;
+    Traco_Slot("\033[1;31m", "Error", n, r, r.Msg, nullptr);
+    log.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
+    log.Atualiza_Msg_RX_Error(endereco, 1);
+    return false;
 }
 
 void Registra_Escrita(Log_Comunicacao &log, int n, const WriteSlot &w, bool ok, double stamp)

@@ -24,9 +24,9 @@ bool Slot_Habilitado(int n);
 // The outcome of reading read slot n (a value, or none for a failed read or the
 // failure marker): the value stored, a "Read" line, a temperature record and a
 // reply counted; or nothing stored, an "Error" line and a failure counted in
-// `msgError` and for the relay. A record that cannot be stored counts as a
-// failed read (the value stays in the slot). Returns whether the read counts
-// as good. `endereco` selects the relay's counters.
+// `msgError` and for the relay. A record that cannot be stored is announced by
+// the log and does not make the read a failure. Returns whether a value was
+// read. `endereco` selects the relay's counters.
 bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int endereco, double stamp,
                       std::atomic<std::uint64_t> &msgError);
 

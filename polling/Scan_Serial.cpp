@@ -6,6 +6,7 @@
 #include "Modelos.h"
 #include "Registro_Slot.h"
 
+#include <algorithm>
 #include <cstdio>
 
 Scan_Serial::Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::function<bool()> ativo)
@@ -22,10 +23,25 @@ bool Scan_Serial::Scan_Eddress_Serial()
     const double passo = 0.001;
     Delay_Config = 0.0;
     const double periodo = bus_.periodo();
-    if (!bus_.conect_Serial())
-        return false;
+    religacao_ = std::make_unique<Religacao>(bus_.nome(), [this](const QString &texto) {
+        if (aoAviso)
+            aoAviso(texto);
+    });
+    ligado_ = abre();
 
     while (ativo_()) {
+        if (!ligado_) {
+            // Waiting for the line: short sleeps, so Stop and a device that
+            // appears are both noticed at once.
+            const double espera = religacao_->esperaAteTentar(bus_.marca());
+            if (espera > 0.0) {
+                calvetra::sleepFor(std::min(espera, 0.1));
+                continue;
+            }
+            ligado_ = abre();
+            if (!ligado_)
+                continue;
+        }
         const double inicio = calvetra::now();
         if (inicio - Delay_Config > periodo) {
             Delay_Config = inicio;
@@ -38,8 +54,43 @@ bool Scan_Serial::Scan_Eddress_Serial()
             calvetra::sleepFor(passo);
         } while (calvetra::now() - inicio < passo);
     }
+    if (ligado_)
+        bus_.fecha();
     std::fflush(stdout);
     return true;
+}
+
+bool Scan_Serial::abre()
+{
+    const QString marca = bus_.marca();
+    if (!bus_.conect_Serial()) {
+        religacao_->falhou(bus_.motivoConexao(), marca);
+        if (aoFalhaAbertura)
+            aoFalhaAbertura();
+        return false;
+    }
+    religacao_->abriu();
+    falhasSeguidas_ = 0;
+    Eddress_Show = 255;   // a fresh line: switch to the next slot's relay
+    Delay_Config = 0.0;   // and read at once
+    return true;
+}
+
+bool Scan_Serial::verificaLigacao()
+{
+    ++falhasSeguidas_;
+    QString why;
+    if (!religacao_ || !ligado_ || !bus_.ligacaoPerdida(falhasSeguidas_, &why))
+        return false;
+    bus_.fecha();
+    ligado_ = false;
+    religacao_->perdeu(why);
+    return true;
+}
+
+std::vector<double> Scan_Serial::recuperacoes() const
+{
+    return religacao_ ? religacao_->recuperacoes() : std::vector<double>();
 }
 
 void Scan_Serial::Scan_Equipamentos_Serial()
@@ -49,6 +100,8 @@ void Scan_Serial::Scan_Equipamentos_Serial()
     const double stamp = calvetra::now();
 
     for (int n = 0; n < FIM_SCAN_SERIAL; ++n) {
+        if (religacao_ && !ligado_)
+            return;   // lost during a write: the loop reopens the line
         if (!Slot_Habilitado(n))
             continue;
         // A slot that names no quantity of its relay has nothing to read.
@@ -67,6 +120,10 @@ void Scan_Serial::Scan_Equipamentos_Serial()
         const bool escritaPendente = Write_Registro_RS485.flag(n);
         if (!escritaPendente) {
             lerSlot(n, stamp);
+            if (religacao_ && !ligado_) {
+                log_.Set_Atualiza_Tela(Eddress_Show.load());
+                return;   // the line is gone: no more time-outs this cycle
+            }
         } else if (Retry_write.load() == 0) {
             Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
             const ReadSlot r = Read_Registro_RS485.get(n);
@@ -99,9 +156,13 @@ bool Scan_Serial::lerSlot(int n, double stamp)
     std::optional<int> lido;
     if (bus_.readHoldingRegistersSingle(r.Registry, valor))
         lido = valor;
+    // The relay answered: a record that cannot be stored is announced by the
+    // log (once per change) and never costs the bus a failure pause.
     const bool ok = Registra_Leitura(log_, n, lido, Eddress_Show.load(), stamp, Msg_Error);
-    if (!ok) {
-        // Drain what is left on the line before the next request.
+    if (ok) {
+        falhasSeguidas_ = 0;
+    } else if (!verificaLigacao()) {
+        // A line that is gone is reopened instead: no pause, no clean-up read.
         calvetra::sleepFor(1.0);
         bus_.Limpa_Buffer();
     }
@@ -121,8 +182,11 @@ void Scan_Serial::Scan_Equipamentos_Write_Serial()
             if (w.Flag) {
                 const bool ok = bus_.WriteSingleRegister(w.Registry, w.Value);
                 Registra_Escrita(log_, n, w, ok, stamp);
-                if (!ok)
+                if (!ok) {
+                    if (verificaLigacao())
+                        return;   // the write stays pending for the reopened line
                     calvetra::sleepFor(1.0);
+                }
             }
         }
         if (!ativo_())

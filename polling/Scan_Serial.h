@@ -7,10 +7,15 @@
 #pragma once
 
 #include "Mapa_RS485.h"
+#include "Religacao.h"
+
+#include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class Log_Comunicacao;
 
@@ -35,6 +40,25 @@ public:
     virtual void Limpa_Buffer() = 0;
     // The poll period, in seconds.
     virtual double periodo() = 0;
+
+    // Link healing. After a failed request: whether the line is gone (hung up,
+    // I/O error) or, after `falhasSeguidas` failures in a row, its name now
+    // points at another device or at none; `why` then says which.
+    virtual bool ligacaoPerdida(int falhasSeguidas, QString *why)
+    {
+        (void)falhasSeguidas;
+        (void)why;
+        return false;
+    }
+    // Closes the line; conect_Serial opens it again.
+    virtual void fecha() {}
+    // Why the last conect_Serial failed.
+    virtual QString motivoConexao() { return QString(); }
+    // What the line's name points at now (empty: nothing); changes when a new
+    // device takes the name.
+    virtual QString marca() { return QString(); }
+    // The line's name in messages.
+    virtual QString nome() { return QStringLiteral("porta serial"); }
 };
 
 class Scan_Serial {
@@ -43,7 +67,8 @@ public:
     Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::function<bool()> ativo);
 
     // The scan loop: one cycle every poll period, write passes in between.
-    // Returns when the run ends or the port cannot be opened (then false).
+    // A line that cannot be opened, or is lost, is reopened with a back-off
+    // until the run ends; returns when the run ends.
     bool Scan_Eddress_Serial();
     void Scan_Equipamentos_Serial();
     void Scan_Equipamentos_Write_Serial();
@@ -57,11 +82,27 @@ public:
     // Called after each complete poll cycle, on the worker thread, with the
     // cycle's duration in seconds (its write pass included).
     std::function<void(double)> aoFimDoCiclo;
+    // Link state messages (one per change), on the worker thread.
+    std::function<void(const QString &)> aoAviso;
+    // Called each time the line cannot be opened (the reason is on the bus).
+    std::function<void()> aoFalhaAbertura;
+    // Link losses that healed, and how long each lasted (seconds).
+    std::vector<double> recuperacoes() const;
+
+    // Failures in a row after which the line's name is checked for a new device.
+    static constexpr int kFalhasAteVerificar = 3;
 
 private:
     bool lerSlot(int n, double stamp);
+    // Tries to open the line; true when it is open.
+    bool abre();
+    // After a failed request: closes a line that is gone. True when it was.
+    bool verificaLigacao();
 
     Barramento_Serial &bus_;
     Log_Comunicacao &log_;
     std::function<bool()> ativo_;
+    std::unique_ptr<Religacao> religacao_;
+    bool ligado_ = false;
+    int falhasSeguidas_ = 0;
 };

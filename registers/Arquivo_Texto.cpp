@@ -64,6 +64,32 @@ QStringList Read_Conf_Salva(const QString &arquivo)
     return texto ? Read_Config_Save(*texto) : QStringList();
 }
 
+std::optional<QString> Problema_Arquivo_Texto(const QString &arquivo)
+{
+    const QFileInfo info(arquivo);
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    if (!info.isFile())
+        return QStringLiteral("não é um arquivo comum");
+    if (info.size() > TAMANHO_MAXIMO_ARQUIVO)
+        return QStringLiteral("tem %1 bytes, mais que o limite de %2").arg(info.size()).arg(TAMANHO_MAXIMO_ARQUIVO);
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("não pode ser lido (%1)").arg(f.errorString());
+    const QByteArray bytes = f.read(TAMANHO_MAXIMO_ARQUIVO + 1);
+    if (f.error() != QFileDevice::NoError)
+        return QStringLiteral("não pode ser lido (%1)").arg(f.errorString());
+    if (bytes.size() > TAMANHO_MAXIMO_ARQUIVO)
+        return QStringLiteral("tem mais que o limite de %1 bytes").arg(TAMANHO_MAXIMO_ARQUIVO);
+    // Text files of ours hold printable text, tabs and line ends only.
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\r' && c != '\t') || u == 0x7F)
+            return QStringLiteral("não é texto (byte 0x%1)").arg(u, 2, 16, QLatin1Char('0'));
+    }
+    return std::nullopt;
+}
+
 QStringList Linhas_Arquivo(const QString &arquivo)
 {
     const std::optional<QString> texto = leTexto(arquivo);

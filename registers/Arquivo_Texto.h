@@ -26,6 +26,11 @@ QStringList Read_Config_Save(const QString &buffer);
 // TAMANHO_MAXIMO_ARQUIVO gives no lines.
 QStringList Read_Conf_Salva(const QString &arquivo);
 
+// Why a file that exists cannot be read as one of our text files (not a
+// regular file, larger than TAMANHO_MAXIMO_ARQUIVO, unreadable, binary), or
+// nothing when it is missing or usable. Reads at most the size limit.
+std::optional<QString> Problema_Arquivo_Texto(const QString &arquivo);
+
 // Every line of a file, empty ones included, with the line ends removed; text
 // after the last line feed is the last line. Same failures as Read_Conf_Salva.
 QStringList Linhas_Arquivo(const QString &arquivo);

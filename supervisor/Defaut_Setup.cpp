@@ -7,6 +7,7 @@
 #include "modbusCliente.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <sys/stat.h>
 
 using calvetra::ModbusClient;
 
@@ -185,6 +187,12 @@ void Supervisorio_Modbus::Inicializa(const QString &diretorio)
 {
     Init_Dir_Memoria(diretorio.isEmpty() ? QDir::currentPath() : diretorio);
     Configura_Comunicacao_Memoria();
+}
+
+QString Supervisorio_Modbus::Aviso_Config() const
+{
+    std::lock_guard<std::mutex> g(m_);
+    return avisoConfig_;
 }
 
 QVariant Supervisorio_Modbus::Conf_Port_Comm(const QString &key) const
@@ -464,7 +472,11 @@ QStringList Supervisorio_Modbus::Read_Conf_Salva() const { return ::Read_Conf_Sa
 
 void Supervisorio_Modbus::Configura_Comunicacao_Memoria()
 {
-    const QStringList campos = camposConfig(Arquivo_Config());
+    // A file that exists but cannot be used is named with why, and left as it
+    // is for the user to mend; the built-in settings apply meanwhile.
+    const QString arquivo = Arquivo_Config();
+    const std::optional<QString> problema = Problema_Arquivo_Texto(arquivo);
+    const QStringList campos = problema ? QStringList() : camposConfig(arquivo);
     const auto texto = [&campos](int i) -> std::optional<QString> {
         if (i < campos.size())
             return campos.at(i);
@@ -510,6 +522,17 @@ void Supervisorio_Modbus::Configura_Comunicacao_Memoria()
     porTexto(cPollTCP, kPollTCP, &Supervisorio_Modbus::Set_Pulling_TCP);
     porTexto(cRetries, kRetries, &Supervisorio_Modbus::Set_Retries_Comunicacao);
     porTexto(cRegInic, kRegInic, &Supervisorio_Modbus::Set_Inicio_Registro);
+
+    QString aviso;
+    if (problema) {
+        aviso = QStringLiteral("%1 não pode ser usado: %2. O arquivo não foi alterado; em uso as configurações "
+                               "internas: %3")
+                    .arg(QDir::cleanPath(arquivo), *problema, describe());
+        std::fprintf(stderr, "Calvetra: %s\n", qPrintable(aviso));
+        std::fflush(stderr);
+    }
+    std::lock_guard<std::mutex> g(m_);
+    avisoConfig_ = aviso;
 }
 
 // ---------------------------------------------------------------- transports
@@ -565,13 +588,44 @@ bool Supervisorio_Modbus::conect_Serial()
         return true;
     } catch (const std::exception &e) {
         const QString porta = Get_SerialPort();
-        define(erroConexaoSerial_, QStringLiteral("%1: %2").arg(porta.isEmpty() ? QStringLiteral("(nenhuma porta)") : porta,
-                                                                QString::fromLocal8Bit(e.what())));
+        const QString motivo = QString::fromLocal8Bit(e.what());
+        define(erroConexaoSerial_, QStringLiteral("%1: %2").arg(porta.isEmpty() ? QStringLiteral("(nenhuma porta)") : porta, motivo));
+        define(motivoConexao_, motivo);
         return false;
     }
 }
 
 QString Supervisorio_Modbus::Erro_Conexao_Serial() const { return le(erroConexaoSerial_); }
+QString Supervisorio_Modbus::Motivo_Conexao() const { return le(motivoConexao_); }
+
+int Supervisorio_Modbus::Erro_Linha_Serial() const
+{
+    const std::shared_ptr<ModbusClient> c = cliente();
+    return c ? c->line_error() : 0;
+}
+
+bool Supervisorio_Modbus::Dispositivo_Substituido() const
+{
+    const std::shared_ptr<ModbusClient> c = cliente();
+    return c && c->device_replaced();
+}
+
+void Supervisorio_Modbus::Fecha_Cliente()
+{
+    if (const std::shared_ptr<ModbusClient> c = cliente())
+        c->close();
+}
+
+QString Supervisorio_Modbus::Marca_Porta_Serial() const
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(Get_SerialPort()).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2:%3")
+        .arg(static_cast<qulonglong>(st.st_dev))
+        .arg(static_cast<qulonglong>(st.st_ino))
+        .arg(static_cast<qulonglong>(st.st_rdev));
+}
 
 bool Supervisorio_Modbus::Open_Port_TCP(bool open)
 {

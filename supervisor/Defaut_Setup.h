@@ -198,6 +198,9 @@ public:
     void Configura_Comunicacao_Memoria();
     // Full path of Config.Conf.
     QString Arquivo_Config() const;
+    // When the last load met a Config.Conf that exists but cannot be used: the
+    // message naming it, why, and the built-in settings in use; else empty.
+    QString Aviso_Config() const;
 
     // ------------------------------------------------------------ transports (poll worker)
     // A new serial client for the configured port with its bit rate, not opened.
@@ -207,6 +210,17 @@ public:
     // Why the latest conect_Serial failed: the port's name and what the system
     // said; empty after one that succeeded.
     QString Erro_Conexao_Serial() const;
+    // Why the last conect_Serial failed (the facility's text).
+    QString Motivo_Conexao() const;
+    // The open serial line: its errno when it has hung up or failed (0 while
+    // sound), and whether its path now names another device (or none).
+    int Erro_Linha_Serial() const;
+    bool Dispositivo_Substituido() const;
+    // Closes the current client's line (reopened by conect_Serial).
+    void Fecha_Cliente();
+    // What the configured serial port's path names now: empty when nothing,
+    // otherwise a text that changes when another device takes the name.
+    QString Marca_Porta_Serial() const;
     // true: a new TCP client for the configured address and port, connected
     // (5 s limit); false: closes the current client.
     bool Open_Port_TCP(bool open);
@@ -291,6 +305,8 @@ private:
     QVariantMap Conf_Port_Comm_;
     QString erroConexaoSerial_;
     QString diretorio_;
+    QString avisoConfig_;
+    QString motivoConexao_;
 
     QString viewSerialEnable;
     QString viewSerialPort;

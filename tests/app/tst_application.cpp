@@ -64,6 +64,53 @@ private slots:
         supervisorio_Modbus.Set_SerialEnable(COM_RS485);
     }
 
+    // A polled relay whose last good read is older than the limit (three poll
+    // periods or 10 s) is greyed with the time of that read and shown off
+    // line at the next presentation tick; a good read brings it back.
+    void staleValuesNeverLookLive()
+    {
+        calvetra::FakeClock relogio(1765766400.0);   // 15/12/2025
+        calvetra::ScopedClock escopo(relogio);
+        supervisorio_Modbus.Set_Address_RVA(3);
+        app_->scan.Set_Scan_Equipamento_RVA = true;
+        app_->scan.log.Atualiza_Msg_RX_Error(3, 0);   // a good read now
+        Tela_Dispositivo *tela = app_->telaDe(EQ_RVA);
+        QLineEdit *temp = tela->controles().temperatura.value(0);
+        QLineEdit *estado = tela->controles().equipamento;
+        QVERIFY(temp && estado);
+        const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
+        QCOMPARE(limite, 10.0);
+
+        relogio.advance(limite - 0.5);
+        app_->Manipula_Tela_Apresentacao();
+        QVERIFY(temp->isEnabled());
+        QVERIFY(temp->toolTip().isEmpty());
+
+        relogio.advance(1.0);
+        app_->Manipula_Tela_Apresentacao();
+        QVERIFY(!temp->isEnabled());
+        QVERIFY2(temp->toolTip().startsWith(QStringLiteral("Sem leitura desde 15/12/2025")), qPrintable(temp->toolTip()));
+        QCOMPARE(estado->text(), QStringLiteral("Off Line"));
+        QVERIFY(tela->statusBar()->currentMessage().startsWith(QStringLiteral("Sem leitura desde")));
+        // Not the relays that are not polled.
+        QVERIFY(app_->telaDe(EQ_RVB)->controles().temperatura.value(0)->isEnabled());
+
+        app_->scan.log.Atualiza_Msg_RX_Error(3, 0);
+        app_->Manipula_Tela_Apresentacao();
+        QVERIFY(temp->isEnabled());
+        QVERIFY(temp->toolTip().isEmpty());
+        app_->scan.Set_Scan_Equipamento_RVA = false;
+    }
+
+    // Link and log messages reach the status bars of every window.
+    void warningsReachTheStatusBars()
+    {
+        app_->scan.log.avisa(QStringLiteral("Ligação perdida: porta X: teste"));
+        QVERIFY(app_->App_show->statusbar->currentMessage().endsWith(QStringLiteral("Ligação perdida: porta X: teste")));
+        for (int d : {EQ_RVA, EQ_RVB, EQ_RVC})
+            QVERIFY(app_->telaDe(d)->statusBar()->currentMessage().endsWith(QStringLiteral("porta X: teste")));
+    }
+
     void mainWindowAsBuilt()
     {
         app_->show_tela_escolha();
@@ -255,9 +302,9 @@ private slots:
         QVERIFY(!app_->scan.Set_Scan_Equipamento_RVA.load());
     }
 
-    // Play on a serial port that cannot be opened: the scan ends as before,
-    // and the device windows' status bars and the error message say which
-    // port and what the system said.
+    // Play on a serial port that cannot be opened: the error message says which
+    // port and what the system said, the device windows' status bars name the
+    // port, and the scan stays on, waiting for the port, until Stop.
     void playOnAPortThatCannotBeOpened()
     {
         const QString porta = dir_->path() + QStringLiteral("/ttyNaoExiste");
@@ -268,8 +315,6 @@ private slots:
         QAction *play = app_->Tela_App_RVB->actionPlay();
         play->trigger();
         QTRY_VERIFY(app_->Tela_Msg_Erro_ok->isVisible());
-        QTRY_VERIFY(!app_->scan.workerActive());
-        QVERIFY(!play->isChecked());
 
         const QString rotulo = app_->label_Msg_Erro_ok->text();
         QVERIFY2(rotulo.startsWith(QStringLiteral("Erro ao abrir a porta serial ") + porta + QStringLiteral(": ")),
@@ -277,7 +322,12 @@ private slots:
         QVERIFY2(rotulo.size() > rotulo.indexOf(porta) + porta.size() + 2, qPrintable(rotulo));   // the system's words
         for (QMainWindow *w : {static_cast<QMainWindow *>(app_->Tela_App_RVA), static_cast<QMainWindow *>(app_->Tela_App_RVB),
                                static_cast<QMainWindow *>(app_->Tela_App_RVC)})
-            QCOMPARE(w->statusBar()->currentMessage(), rotulo);
+            QTRY_VERIFY2(w->statusBar()->currentMessage().contains(porta), qPrintable(w->statusBar()->currentMessage()));
+
+        QVERIFY(app_->scan.workerActive());
+        QVERIFY(play->isChecked());
+        app_->App_show->action_Stop->trigger();
+        QTRY_VERIFY(!app_->scan.workerActive());
     }
 };
 

@@ -173,16 +173,17 @@ private slots:
         QVERIFY(m.captured(2).toInt() >= 26);   // RVA: every read answered
         QCOMPARE(m.captured(3).toInt(), 0);
         QCOMPARE(m.captured(5).toInt(), 0);
-        QVERIFY(m.captured(6).toInt() >= 58);   // every RVC slot failed in the first cycle
+        // Every RVC slot that names a quantity (57 of 58) failed in the first cycle.
+        QVERIFY(m.captured(6).toInt() >= 57);
         int limpezas = 0;
         for (const Pedido &p : pedidos())
             limpezas += p == Pedido{47, 255};
-        QVERIFY(limpezas >= 58);
+        QVERIFY(limpezas >= 57);
     }
 
-    // The serial device disappears mid-scan (an adapter unplugged): reads fail
-    // and are counted, the program neither crashes nor spins, and still stops
-    // cleanly.
+    // The serial device disappears mid-scan (an adapter unplugged): the loss
+    // is noticed and said, the program neither crashes nor spins while it
+    // waits for the line, and still stops cleanly.
     void aVanishingDeviceIsSurvived()
     {
         escreveConfig(3, 5, 7, 0);
@@ -210,17 +211,14 @@ private slots:
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        const QRegularExpression linha(QStringLiteral("RVA tx=(\\d+) rx=(\\d+) err=(\\d+)"));
-        QRegularExpressionMatch ultimo;
-        for (auto it = linha.globalMatch(out); it.hasNext();)
-            ultimo = it.next();
-        QVERIFY2(ultimo.hasMatch(), qPrintable(out.right(500)));
-        QVERIFY(ultimo.captured(3).toInt() > 0);   // the failed reads were counted
+        // The loss is said once; the run then waits for the line to return.
+        const QByteArray err = p.readAllStandardError();
+        QCOMPARE(err.count("Ligação perdida"), 1);
     }
 
-    // A serial port that cannot be opened ends the run at once, as a failure.
-    void aMissingPortIsAFailure()
+    // A serial port that cannot be opened does not end the run: it waits for
+    // the port (saying so once) until the time is up, and that is no failure.
+    void aMissingPortIsWaitedFor()
     {
         escreveConfig(3, 5, 7, 0);
         QFile f(work() + QStringLiteral("/Conf/Config.Conf"));
@@ -232,10 +230,13 @@ private slots:
         f.close();
         QProcess p;
         p.setWorkingDirectory(work());
-        p.start(QStringLiteral(CALVETRA_EXE), {QStringLiteral("--headless"), QStringLiteral("--seconds"), QStringLiteral("30")});
-        QVERIFY(p.waitForFinished(10000));   // long before the 30 s
-        QCOMPARE(p.exitCode(), 1);
-        QVERIFY(p.readAllStandardError().contains("could not be opened"));
+        p.start(QStringLiteral(CALVETRA_EXE), {QStringLiteral("--headless"), QStringLiteral("--seconds"), QStringLiteral("3")});
+        QVERIFY(!p.waitForFinished(2000));   // still waiting for the port
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray err = p.readAllStandardError();
+        QCOMPARE(err.count("Aguardando a porta"), 1);
+        QVERIFY(err.contains("nao-existe"));
     }
 
     // SIGTERM: the current slot finishes, the process exits 0, no record is cut.

@@ -411,6 +411,8 @@ private slots:
         QVERIFY(!l->isHidden());
         QVERIFY2(l->text().startsWith(rotulo + QStringLiteral(": ")), qPrintable(l->text()));
         QVERIFY2(texto.isEmpty() || l->text().contains(texto), qPrintable(l->text()));
+        // The window makes room for the message instead of squeezing its rows.
+        QTRY_VERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(QString::number(l->height())));
         QVERIFY(w->palette().color(QPalette::Base) != janela()->palette().color(QPalette::Base));
         // The other groups have nothing to say.
         for (QLabel *o : janela()->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^label_Aviso_"))))

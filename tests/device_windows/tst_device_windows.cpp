@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,21 +66,22 @@ private slots:
         QTest::addColumn<int>("raw");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("style");
-        const QString ok = ESTILO_NORMAL, red = ESTILO_ALARME, yellow = ESTILO_FALHA_RVC;
+        const QString ok = ESTILO_NORMAL, red = ESTILO_ALARME, yellow = ESTILO_FALHA_RVC, off = ESTILO_DESABILITADO;
         QTest::newRow("RVB 253") << EQ_RVB << 1 << 0 << 0 << 0 << 253 << "25.3 \u00BAC" << ok;
         QTest::newRow("RVB 1000") << EQ_RVB << 1 << 0 << 0 << 0 << 1000 << "100.0 \u00BAC" << ok;
         QTest::newRow("RVB alarm") << EQ_RVB << 1 << 1 << 0 << 0 << 253 << "25.3 \u00BAC" << red;
         QTest::newRow("RVB trip") << EQ_RVB << 1 << 0 << 1 << 0 << 253 << "25.3 \u00BAC" << red;
-        QTest::newRow("RVB failure shows the temperature") << EQ_RVB << 1 << 0 << 0 << 1 << 253 << "25.3 \u00BAC" << ok;
-        QTest::newRow("RVB disabled with every bit") << EQ_RVB << 0 << 1 << 1 << 1 << 253 << "---" << ok;
+        QTest::newRow("RVB failure") << EQ_RVB << 1 << 0 << 0 << 1 << 253 << "Falha" << red;
+        QTest::newRow("RVB failure over trip") << EQ_RVB << 1 << 0 << 1 << 1 << 253 << "Falha" << red;
+        QTest::newRow("RVB disabled with every bit") << EQ_RVB << 0 << 1 << 1 << 1 << 253 << "---" << off;
         QTest::newRow("RVA failure") << EQ_RVA << 1 << 0 << 0 << 1 << 253 << "Falha" << red;
-        QTest::newRow("RVA disabled with failure") << EQ_RVA << 0 << 1 << 0 << 1 << 253 << "---" << ok;
+        QTest::newRow("RVA disabled with failure") << EQ_RVA << 0 << 1 << 0 << 1 << 253 << "---" << off;
         QTest::newRow("RVA negative") << EQ_RVA << 1 << 0 << 0 << 0 << -50 << "-5.0 \u00BAC" << ok;
         QTest::newRow("RVC 1000") << EQ_RVC << 1 << 0 << 0 << 0 << 1000 << "0.0 \u00BAC" << ok;
         QTest::newRow("RVC 995") << EQ_RVC << 1 << 0 << 0 << 0 << 995 << "-0.5 \u00BAC" << ok;
         QTest::newRow("RVC failure over alarm") << EQ_RVC << 1 << 1 << 1 << 1 << 1253 << "Falha" << yellow;
         QTest::newRow("RVC alarm") << EQ_RVC << 1 << 1 << 0 << 0 << 1253 << "25.3 \u00BAC" << red;
-        QTest::newRow("RVC disabled with alarm") << EQ_RVC << 0 << 1 << 1 << 1 << 1253 << "---" << ok;
+        QTest::newRow("RVC disabled with alarm") << EQ_RVC << 0 << 1 << 1 << 1 << 1253 << "---" << off;
     }
 
     void temperatureRow()
@@ -111,9 +113,11 @@ private slots:
         QLineEdit *s1 = edit(tela(device), QStringLiteral("lineEdit_%1_Temp_S1").arg(code));
         QCOMPARE(s1->text(), text);
         QCOMPARE(s1->styleSheet(), style);
+        QCOMPARE(s1->isEnabled(), stSen != 0);   // a disabled sensor's field is greyed
         QLineEdit *s2 = edit(tela(device), QStringLiteral("lineEdit_%1_Temp_S2").arg(code));
         QCOMPARE(s2->text(), QStringLiteral("20.0 \u00BAC"));
         QCOMPARE(s2->styleSheet(), ESTILO_NORMAL);
+        QVERIFY(s2->isEnabled());
         QCOMPARE(m.statusSensor[0].load() != 0, stSen != 0);
         // The failure LED follows the failure bit on every model (RVC: its LED page on view).
         if (device == EQ_RVC)
@@ -121,6 +125,50 @@ private slots:
         atualiza(device);
         QCOMPARE(aceso(led(tela(device), QStringLiteral("Imagem_Led_%1_Fail_S1").arg(code))), falha != 0);
         QVERIFY(!aceso(led(tela(device), QStringLiteral("Imagem_Led_%1_Fail_S2").arg(code))));
+    }
+
+    // Value fields keep the font of their form whatever colours a refresh
+    // gives them, also when the window has not been shown yet (a style sheet
+    // set then used to give them the desktop's font instead).
+    void valueFieldsKeepTheFormsFont_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::newRow("RVA") << EQ_RVA;
+        QTest::newRow("RVB") << EQ_RVB;
+        QTest::newRow("RVC") << EQ_RVC;
+    }
+    void valueFieldsKeepTheFormsFont()
+    {
+        QFETCH(int, device);
+        const ModelInfo &m = modelInfo(device);
+        const int sen = device == EQ_RVA ? Read_RVA_ST_SEN : device == EQ_RVB ? Read_RVB_ST_SEN : Read_RVC_ST_SEN;
+        const int ata = device == EQ_RVA ? Read_RVA_ST_ATA : device == EQ_RVB ? Read_RVB_ST_ATA : Read_RVC_ST_ATA;
+        const int falha = device == EQ_RVA ? Read_RVA_ST_FALHA : device == EQ_RVB ? Read_RVB_ST_FALHA : Read_RVC_ST_FALHA;
+        app_->scanDe(device) = true;   // the RVC window draws only while polled
+        const Controles_Tela &c = tela(device)->controles();
+        QVector<QLineEdit *> campos = c.temperatura + c.maxima;
+        for (QLineEdit *e : c.palavras)
+            if (e)
+                campos << e;
+        const QString forma = tela(device)->font().toString();
+        const int todos = (1 << m.sensors) - 1;
+        // normal, alarm on every sensor, failure on every sensor, sensors off, normal again
+        const struct {
+            int sen, ata, falha;
+        } estados[] = {{todos, 0, 0}, {todos, todos, 0}, {todos, 0, todos}, {1, 0, 0}, {todos, 0, 0}};
+        for (bool mostrada : {false, true}) {
+            if (mostrada)
+                tela(device)->show();
+            for (const auto &e : estados) {
+                setSlot(sen, e.sen);
+                setSlot(ata, e.ata);
+                setSlot(falha, e.falha);
+                atualiza(device);
+                for (QLineEdit *campo : campos)
+                    QVERIFY2(campo->font().toString() == forma,
+                             qPrintable(campo->objectName() + QStringLiteral(": ") + campo->font().toString()));
+            }
+        }
     }
 
     void ledGroupsReadTheirOwnWords()
@@ -194,6 +242,7 @@ private slots:
 
     void networkOffTurnsEveryConnectionFieldOff()
     {
+        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
         app_->scan.Set_Scan_Equipamento_RVB = true;
         app_->St_NetWork_RVB(true);
         app_->St_Gateway_RVB(false);
@@ -204,6 +253,53 @@ private slots:
         app_->St_NetWork_RVB(false);
         for (const char *n : {"lineEdit_St_NetWork_RVB", "lineEdit_St_Gateway_RVB", "lineEdit_St_Equipamento_RVB"})
             QCOMPARE(edit(w, QLatin1String(n))->text(), QStringLiteral("Off Line"));
+    }
+
+    // RS-485 has no gateway: the field says "N/A" in neutral colours whatever
+    // the network state; a gateway transport shows it on or off line.
+    void gatewayFieldOnRs485IsNotApplicable()
+    {
+        QLineEdit *g = edit(tela(EQ_RVB), QStringLiteral("lineEdit_St_Gateway_RVB"));
+        QLineEdit *rede = edit(tela(EQ_RVB), QStringLiteral("lineEdit_St_NetWork_RVB"));
+        const auto naoAplicavel = [&] {
+            QCOMPARE(g->text(), QStringLiteral("N/A"));
+            QCOMPARE(g->styleSheet(), ESTILO_NAO_APLICAVEL);
+        };
+        app_->Atualiza_tela_RVB();
+        naoAplicavel();
+        app_->St_NetWork_RVB(false);
+        QCOMPARE(rede->text(), QStringLiteral("Off Line"));
+        naoAplicavel();
+        app_->St_NetWork_RVB(true);
+        naoAplicavel();
+        app_->St_Gateway_RVB(true);
+        naoAplicavel();
+
+        supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
+        app_->St_Gateway_RVB(true);
+        QCOMPARE(g->text(), QStringLiteral("Off Line"));
+        QCOMPARE(g->styleSheet(), ESTILO_OFF_LINE);
+        app_->St_Gateway_RVB(false);
+        QCOMPARE(g->text(), QStringLiteral("On Line"));
+    }
+
+    // A temperature field shows its unit itself: no label beside it repeats it.
+    void temperatureUnitShownOnce()
+    {
+        for (int device : {EQ_RVA, EQ_RVB, EQ_RVC}) {
+            for (QLineEdit *e : tela(device)->controles().temperatura) {
+                auto *grade = qobject_cast<QGridLayout *>(e->parentWidget()->layout());
+                QVERIFY2(grade, qPrintable(e->objectName()));
+                int linha = 0, coluna = 0, linhas = 0, colunas = 0;
+                grade->getItemPosition(grade->indexOf(e), &linha, &coluna, &linhas, &colunas);
+                for (int c = 0; c < grade->columnCount(); ++c) {
+                    QLayoutItem *item = grade->itemAtPosition(linha, c);
+                    auto *l = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+                    QVERIFY2(!l || !(l->text().contains(QChar(0x00B0)) || l->text().contains(QChar(0x00BA))),
+                             qPrintable(e->objectName() + QStringLiteral(" beside ") + (l ? l->objectName() : QString())));
+                }
+            }
+        }
     }
 
     void rvcFrontDisplayPassesOverDisabledSensors()

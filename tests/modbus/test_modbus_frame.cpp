@@ -121,8 +121,8 @@ TEST(ModbusRtuReply, ExtractsRegistersAndBits)
     ASSERT_EQ(r.fault, Fault::None);
     EXPECT_EQ(r.bits, (std::vector<bool>{1, 0, 1, 1, 0, 0, 1, 1, 1, 0}));
 
-    // Unit, function and byte count of a reply are not compared with the request.
-    r = rtu(readRequest(4, 0, 2), withCrc(hex("09 04 07 00 01 FF FE")));
+    // Unit and function of a reply are not compared with the request.
+    r = rtu(readRequest(4, 0, 2), withCrc(hex("09 04 04 00 01 FF FE")));
     ASSERT_EQ(r.fault, Fault::None);
     EXPECT_EQ(r.registers, (std::vector<std::uint16_t>{0x0001, 0xFFFE}));
 
@@ -140,6 +140,36 @@ TEST(ModbusRtuReply, CrcAndLengthFaults)
     EXPECT_EQ(rtu(read1, Bytes{}).fault, Fault::Timeout);
     // Bytes past the expected length are not part of the reply.
     EXPECT_EQ(rtu(read1, hex("03 03 02 12 34 CC F3 77 88")).fault, Fault::None);
+}
+
+TEST(ModbusRtuReply, AByteCountOtherThanTheLengthAskedIsAFailure)
+{
+    // Whole frames with a good CRC whose byte count lies: never taken as values.
+    struct Case {
+        Request request;
+        const char *withoutCrc;
+    };
+    const Case cases[] = {
+        {readRequest(3, 28, 1), "03 03 04 7A 69"},   // 3133.7 degrees if believed
+        {readRequest(3, 28, 1), "03 03 00 7A 69"},   // byte count 0
+        {readRequest(3, 28, 1), "03 03 01 7A 69"},
+        {readRequest(3, 28, 1), "03 03 FF 7A 69"},
+        {readRequest(4, 0, 2), "09 04 07 00 01 FF FE"},
+        {readRequest(3, 0, 2), "03 03 02 00 01 FF FE"},
+        {readRequest(1, 0, 10), "03 01 01 CD 01"},   // ten coils take two bytes
+    };
+    for (const Case &c : cases) {
+        const Reply r = rtu(c.request, withCrc(hex(c.withoutCrc)));
+        EXPECT_EQ(r.fault, Fault::ByteCountMismatch) << c.withoutCrc;
+        EXPECT_TRUE(r.registers.empty() && r.bits.empty()) << c.withoutCrc;
+    }
+    // The same frames with the right count pass.
+    EXPECT_EQ(rtu(readRequest(3, 28, 1), withCrc(hex("03 03 02 7A 69"))).fault, Fault::None);
+    EXPECT_EQ(rtu(readRequest(1, 0, 10), withCrc(hex("03 01 02 CD 01"))).fault, Fault::None);
+    // A damaged frame is still a CRC failure first.
+    Bytes bad = withCrc(hex("03 03 04 7A 69"));
+    bad[3] ^= 1;
+    EXPECT_EQ(rtu(readRequest(3, 28, 1), bad).fault, Fault::CrcMismatch);
 }
 
 TEST(ModbusRtuReply, ExceptionRepliesAreRecognisedAsSoonAsComplete)
@@ -270,6 +300,8 @@ TEST(ModbusFailureKinds, ExceptionCodesGiveTheirKindAndMessage)
     EXPECT_THROW(throwFault(Fault::CrcMismatch, 3), CRCCheckFailedException);
     EXPECT_THROW(throwFault(Fault::TcpTimeout, 3), TCPTimeoutException);
     EXPECT_THROW(throwFault(Fault::ReplyTooShort, 3), ReplyTooShortException);
+    EXPECT_THROW(throwFault(Fault::ByteCountMismatch, 3), ByteCountMismatchException);
+    EXPECT_STREQ(ByteCountMismatchException().what(), "Byte count mismatch");
     EXPECT_STREQ(TimeoutError().what(), "Read timeout Exception");
     EXPECT_STREQ(CRCCheckFailedException().what(), "CRC check failed");
     EXPECT_STREQ(TCPTimeoutException().what(), "Read Timeout");

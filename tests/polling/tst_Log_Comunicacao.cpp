@@ -8,7 +8,30 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+// A write facility with room for s_cabem more bytes, then a full disk.
+int s_cabem = 0;
+long escreveAteEncher(int fd, const void *data, unsigned long size)
+{
+    if (s_cabem <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const long n = static_cast<long>(std::min<unsigned long>(size, static_cast<unsigned long>(s_cabem)));
+    s_cabem -= static_cast<int>(n);
+    return ::write(fd, data, static_cast<std::size_t>(n));
+}
+
+} // namespace
 
 class TestLogComunicacao : public QObject {
     Q_OBJECT
@@ -83,7 +106,102 @@ private slots:
         QVERIFY(bloqueio.open(QIODevice::WriteOnly));   // a file where the folder should be
         bloqueio.close();
         Log_Comunicacao log;
+        QSignalSpy avisos(&log, &Log_Comunicacao::aviso);
         QVERIFY(!log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1.0));
+        QVERIFY(!log.GravaLogDados(Read_RVA_TEMP_S2, 3, 30, 254, 1.0));
+        QCOMPARE(avisos.size(), 1);   // once per change of state, not per record
+    }
+
+    // A write cut short after any number of bytes (a full disk) leaves the
+    // file as it was; once space returns the next record is whole.
+    void aShortWriteIsRolledBack_data()
+    {
+        QTest::addColumn<int>("cabem");
+        for (int n : {0, 1, 5, 20, 37})
+            QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(n))) << n;
+    }
+    void aShortWriteIsRolledBack()
+    {
+        QFETCH(int, cabem);
+        Log_Comunicacao log;
+        QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1.0));
+        s_cabem = cabem;
+        Log_Comunicacao::setEscreve(escreveAteEncher);
+        const bool gravou = log.GravaLogDados(Read_RVA_TEMP_S2, 3, 30, 469, 2.0);
+        Log_Comunicacao::setEscreve(nullptr);
+        QVERIFY(!gravou);
+        const QString nome = dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA");
+        QCOMPARE(lerArquivo(nome), QByteArray("A3  ,R29  ,V253  ,T1.0               \n"));
+        QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S3, 3, 31, 300, 3.0));
+        QCOMPARE(lerArquivo(nome), QByteArray("A3  ,R29  ,V253  ,T1.0               \n"
+                                              "A3  ,R31  ,V300  ,T3.0               \n"));
+    }
+
+    // A torn record left by a crash or an older program is cut, never glued to.
+    void aTornTailIsCutBeforeTheNextRecord()
+    {
+        const QString nome = dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA");
+        QVERIFY(QDir().mkpath(QFileInfo(nome).absolutePath()));
+        QFile f(nome);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("A3  ,R29  ,V253  ,T1.0               \nA3  ,R30  ,V2");
+        f.close();
+        Log_Comunicacao log;
+        QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S3, 3, 31, 300, 3.0));
+        QCOMPARE(lerArquivo(nome), QByteArray("A3  ,R29  ,V253  ,T1.0               \n"
+                                              "A3  ,R31  ,V300  ,T3.0               \n"));
+        // Nothing but a torn record: the file starts again empty.
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(700, 'x'));
+        f.close();
+        QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S3, 3, 31, 300, 3.0));
+        QCOMPARE(lerArquivo(nome), QByteArray("A3  ,R31  ,V300  ,T3.0               \n"));
+    }
+
+    // A real full disk: a tiny tmpfs under Log/ (needs root to mount).
+    void aFullDiskLeavesOnlyWholeRecords()
+    {
+        const QString pasta = dir_->parent() + QStringLiteral("/Log");
+        QVERIFY(QDir().mkpath(pasta));
+        const QByteArray alvo = QFile::encodeName(pasta);
+        if (::geteuid() != 0 || ::mount("tmpfs", alvo.constData(), "tmpfs", 0, "size=8k") != 0)
+            QSKIP("needs root and tmpfs (the write seam cases above cover the rollback)");
+        struct Desmonta {
+            QByteArray p;
+            ~Desmonta() { ::umount2(p.constData(), MNT_DETACH); }
+        } desmonta{alvo};
+
+        Log_Comunicacao log;
+        QSignalSpy avisos(&log, &Log_Comunicacao::aviso);
+        // A filler takes most of the space; records fill the rest until a write fails.
+        const QString enchimento = pasta + QStringLiteral("/enchimento");
+        {
+            QFile e(enchimento);
+            QVERIFY(e.open(QIODevice::WriteOnly));
+            e.write(QByteArray(4096, 'f'));
+        }
+        int gravados = 0, falhas = 0;
+        for (int i = 0; i < 400 && falhas < 5; ++i) {
+            if (log.GravaLogDados(Read_RVA_TEMP_S1 + i % 3, 3, 29 + i % 3, 100000 + i, 1797311672.0 + i))
+                ++gravados;
+            else
+                ++falhas;
+        }
+        QVERIFY(gravados > 0);
+        QCOMPARE(falhas, 5);
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY(QFile::remove(enchimento));   // space returns
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 469, 1797311700.0 + i));
+        QCOMPARE(avisos.size(), 2);
+
+        const QByteArray tudo = lerArquivo(pasta + QStringLiteral("/LogAddress_3.RVA"));
+        QVERIFY(tudo.endsWith('\n'));
+        const QList<QByteArray> linhas = tudo.split('\n');
+        QCOMPARE(linhas.size() - 1, gravados + 10);
+        const QRegularExpression registro(QStringLiteral("^A3  ,R(29|30|31) +,V\\d+ *,T\\d+\\.\\d+ *$"));
+        for (int i = 0; i + 1 < linhas.size(); ++i)
+            QVERIFY2(registro.match(QString::fromLatin1(linhas[i])).hasMatch(), linhas[i].constData());
     }
 
     void logLines()

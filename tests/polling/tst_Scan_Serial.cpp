@@ -27,7 +27,29 @@ struct BusRoteiro : Barramento_Serial {
     double periodoSeg = 0.6;
     std::function<void(int registry)> aoLer;
 
-    bool conect_Serial() override { return true; }
+    // Link healing: opening fails while `ausente`; `caiu` makes every request
+    // report a line that is gone.
+    bool ausente = false;
+    bool caiu = false;
+    QString marcaAtual = QStringLiteral("pts/1");
+    QList<double> aberturas;   // clock time of every attempt to open
+    int fechamentos = 0;
+
+    bool conect_Serial() override
+    {
+        aberturas << calvetra::now();
+        return !ausente;
+    }
+    bool ligacaoPerdida(int, QString *why) override
+    {
+        if (caiu)
+            *why = QStringLiteral("a linha caiu (Input/output error)");
+        return caiu;
+    }
+    void fecha() override { ++fechamentos; }
+    QString motivoConexao() override { return QStringLiteral("No such file or directory"); }
+    QString marca() override { return ausente ? QString() : marcaAtual; }
+    QString nome() override { return QStringLiteral("porta /dev/ttyX"); }
     void config_Address_Read(int address, double delay) override
     {
         eventos << QStringLiteral("endereco %1").arg(address);
@@ -43,7 +65,7 @@ struct BusRoteiro : Barramento_Serial {
         eventos << QStringLiteral("le %1").arg(registry);
         if (aoLer)
             aoLer(registry);
-        if (mudos.count(registry))
+        if (mudos.count(registry) || caiu)
             return false;
         auto it = registros.find(registry);
         if (it == registros.end() || it->second == 65535)
@@ -286,21 +308,40 @@ private slots:
         QCOMPARE(Msg_RVB_TX.load(), 39u);
     }
 
-    // A temperature record that cannot be stored counts as a failed read of
-    // that slot; the value read stays and polling goes on.
-    void anUnwritableLogCountsAsAFailedRead()
+    // A temperature record that cannot be stored does not make the relay's
+    // answer a failure: no error count, no failure pause, no clean-up read;
+    // the operator is told once which file and why, and once when it is back.
+    void anUnwritableLogNeitherFailsTheReadNorSlowsTheBus()
     {
         preparaModelo(EQ_RVA, 3);
-        QFile bloqueio(dir_->parent() + QStringLiteral("/Log"));
+        const QString pasta = dir_->parent() + QStringLiteral("/Log");
+        QFile bloqueio(pasta);
         QVERIFY(bloqueio.open(QIODevice::WriteOnly));   // a file where the folder should be
         bloqueio.close();
+        QSignalSpy avisos(log_.get(), &Log_Comunicacao::aviso);
         auto scan = novoScan();
+        const double antes = clock_->totalSlept();
         scan->Scan_Equipamentos_Serial();
-        QCOMPARE(Msg_RVA_Error.load(), 3u);
-        QCOMPARE(Msg_RVA_RX.load(), 23u);
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(Msg_RVA_Error.load(), 0u);
+        QCOMPARE(Msg_RVA_RX.load(), 52u);
         QCOMPARE(Read_Registro_RS485.value(Read_RVA_TEMP_S2), Read_RVA_TEMP_S2);
-        QCOMPARE(leituras(bus_.eventos).size(), 26);
-        QCOMPARE(bus_.eventos.filter(QStringLiteral("limpa")).size(), 3);
+        QCOMPARE(bus_.eventos.filter(QStringLiteral("limpa")).size(), 0);
+        QVERIFY(clock_->totalSlept() - antes < 1.0);   // no 1 s failure pause
+        // One message for the one file, naming the Log folder and why.
+        QCOMPARE(avisos.size(), 1);
+        const QString texto = avisos.at(0).at(0).toString();
+        QVERIFY2(texto.contains(QStringLiteral("LogAddress_3.RVA")) && texto.contains(QStringLiteral("/Log")) &&
+                     texto.contains(QStringLiteral("Not a directory")),
+                 qPrintable(texto));
+
+        QVERIFY(QFile::remove(pasta));
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(avisos.size(), 2);
+        QVERIFY(avisos.at(1).at(0).toString().contains(QStringLiteral("de novo")));
+        QFile f(Log_Comunicacao::arquivoTemperatura(EQ_RVA, 3));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count('\n'), 3);
     }
 
     void clearingTheRunFlagStopsAfterTheCurrentSlot()
@@ -349,6 +390,75 @@ private slots:
             const double intervalo = inicios[i] - inicios[i - 1];
             QVERIFY2(intervalo >= ciclo && intervalo < ciclo + 0.0025, qPrintable(QString::number(intervalo)));
         }
+    }
+
+    // A port that is not there when the run starts: attempts back off 1, 2,
+    // 4 ... 30 s, one message says the run waits, and a device appearing under
+    // the name is opened at once.
+    void anAbsentPortIsWaitedForWithBackOff()
+    {
+        preparaModelo(EQ_RVA, 3);
+        bus_.ausente = true;
+        QStringList avisos;
+        const double inicio = calvetra::now();
+        Scan_Serial scan(bus_, *log_, [&] {
+            if (calvetra::now() - inicio > 100.0)
+                bus_.ausente = false;   // plugged in at 100 s
+            return scan.ciclos.load() < 1;
+        });
+        scan.aoAviso = [&](const QString &t) { avisos << t; };
+        QVERIFY(scan.Scan_Eddress_Serial());
+
+        QList<double> intervalos;
+        for (int i = 1; i < bus_.aberturas.size(); ++i)
+            intervalos << bus_.aberturas[i] - bus_.aberturas[i - 1];
+        // 1+2+4+8+16+30+30 = 91 s, then the port appears at 100 s and is
+        // opened within a sleep step, not at the next 30 s step.
+        const QList<double> esperado{1, 2, 4, 8, 16, 30, 30};
+        QCOMPARE(intervalos.size(), esperado.size() + 1);
+        for (int i = 0; i < esperado.size(); ++i)
+            QVERIFY2(qAbs(intervalos[i] - esperado[i]) < 0.11, qPrintable(QString::number(intervalos[i])));
+        QVERIFY(bus_.aberturas.last() - inicio < 100.2);
+        QCOMPARE(avisos.size(), 2);
+        QVERIFY(avisos[0].startsWith(QStringLiteral("Aguardando a porta /dev/ttyX")));
+        QVERIFY(avisos[1].startsWith(QStringLiteral("Ligação aberta")));
+        QCOMPARE(Msg_RVA_RX.load(), 26u);
+    }
+
+    // A line that hangs up mid-cycle: the cycle ends there (no time-out per
+    // remaining slot, no failure pause), the line is closed and reopened, and
+    // reading resumes; one message for the loss, one for the recovery.
+    void aLostLineIsReopenedAndReadingResumes()
+    {
+        preparaModelo(EQ_RVA, 3);
+        QStringList avisos;
+        int ciclos = 0;
+        Scan_Serial scan(bus_, *log_, [&] { return ciclos < 2; });
+        scan.aoAviso = [&](const QString &t) { avisos << t; };
+        scan.aoFimDoCiclo = [&](double) {
+            ++ciclos;
+        };
+        // The hang-up is noticed at the first failed read; the next attempt
+        // to open succeeds once the line is back.
+        int tentativas = 0;
+        bus_.aoLer = [&](int registry) {
+            if (registry == 1005 && ciclos == 0 && tentativas == 0) {
+                bus_.caiu = true;
+                ++tentativas;
+            } else {
+                bus_.caiu = false;
+            }
+        };
+        QVERIFY(scan.Scan_Eddress_Serial());
+        QCOMPARE(bus_.fechamentos, 2);   // the lost line, and at the end of the run
+        QCOMPARE(bus_.aberturas.size(), 2);
+        QCOMPARE(Msg_RVA_Error.load(), 1u);
+        QCOMPARE(bus_.eventos.filter(QStringLiteral("limpa")).size(), 0);
+        QCOMPARE(Msg_RVA_RX.load(), 5u + 26u + 26u);
+        QCOMPARE(avisos.size(), 2);
+        QVERIFY(avisos[0].startsWith(QStringLiteral("Ligação perdida: porta /dev/ttyX: a linha caiu")));
+        QVERIFY(avisos[1].startsWith(QStringLiteral("Ligação restabelecida: porta /dev/ttyX")));
+        QCOMPARE(scan.recuperacoes().size(), 1u);
     }
 
     void theLoopSleepsBetweenPassesAndNeverSpins()

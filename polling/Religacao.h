@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Religacao: keeps a link (a serial line, a TCP connection) coming back by
+// itself. Opening attempts are spaced by a back-off that starts at 1 s and
+// doubles up to 30 s; a new device under the link's name (a re-plugged
+// adapter, a restarted pty) is tried at once. Every change of state is one
+// message, never one per attempt. Widget-free; runs on the poll worker and
+// times everything through the clock seam.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class Religacao {
+public:
+    using Aviso = std::function<void(const QString &)>;
+    static constexpr double kPrimeiraEspera = 1.0;
+    static constexpr double kEsperaMaxima = 30.0;
+
+    // `nome` names the link in messages ("porta /dev/ttyUSB0").
+    Religacao(QString nome, Aviso avisa);
+
+    // Seconds to wait before the next attempt, 0 when one may be made now.
+    // `marca` tells what the link's name points at now (empty: nothing); a
+    // mark other than at the last failed attempt ends the wait at once.
+    double esperaAteTentar(const QString &marca = QString()) const;
+
+    // Outcome of an attempt. A failed one doubles the wait; `marca` as above.
+    void abriu();
+    void falhou(const QString &why, const QString &marca = QString());
+    // An open link was lost: reopen from the first back-off step.
+    void perdeu(const QString &why);
+
+    bool ligado() const { return ligado_; }
+    // Seconds the last loss lasted, and every loss that has healed.
+    const std::vector<double> &recuperacoes() const { return duracoes_; }
+
+private:
+    QString nome_;
+    Aviso avisa_;
+    bool ligado_ = false;
+    bool jaLigou_ = false;
+    bool aguardando_ = false;   // a wait has been announced and not ended
+    QString motivo_;
+    QString marca_;
+    double espera_ = kPrimeiraEspera;
+    double proxima_ = 0.0;      // clock time of the next attempt
+    double desde_ = 0.0;        // when the link went down
+    std::vector<double> duracoes_;
+};

@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole program in headless mode when things go wrong around it: the
+// relay simulator killed and started again on the same link, a port that is
+// absent when polling starts, an output nobody reads any more, bad command
+// lines and settings files it cannot use. Real time, real pty.
+#include "ConfigTeste.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
+
+class TestHeadlessReligacao : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> root_;
+    QProcess sim_;
+
+    QString raiz() const { return root_->path(); }
+    QString work() const { return raiz() + QStringLiteral("/programa"); }
+    QString link() const { return raiz() + QStringLiteral("/ttyRELAYS"); }
+    QString registros() const { return raiz() + QStringLiteral("/Log/LogAddress_3.RVA"); }
+
+    void iniciaSimulador()
+    {
+        sim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim_.start(QStringLiteral(RELAY_SIM), {QStringLiteral("rtu"), QStringLiteral("--link"), link(),
+                                               QStringLiteral("--rva"), QStringLiteral("3"), QStringLiteral("--quiet")});
+        QVERIFY(sim_.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link()), 5000);
+    }
+
+    void inicia(QProcess &p, const QStringList &args)
+    {
+        p.setWorkingDirectory(work());
+        p.start(QStringLiteral(CALVETRA_EXE), QStringList{QStringLiteral("--headless")} + args);
+        QVERIFY(p.waitForStarted());
+    }
+
+    static void termina(QProcess &p)
+    {
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+    }
+
+    qint64 tamanho() const { return QFileInfo(registros()).size(); }
+
+    // Every line of the RVA log is one whole record.
+    void registrosInteiros()
+    {
+        QFile f(registros());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray tudo = f.readAll();
+        QVERIFY(tudo.endsWith('\n'));
+        const QRegularExpression registro(QStringLiteral("^A3  ,R(29|30|31) +,V\\d+ *,T\\d+\\.\\d+ *$"));
+        const QList<QByteArray> linhas = tudo.split('\n');
+        for (int i = 0; i + 1 < linhas.size(); ++i)
+            QVERIFY2(registro.match(QString::fromLatin1(linhas[i])).hasMatch(), linhas[i].constData());
+    }
+
+private slots:
+    void init()
+    {
+        root_ = std::make_unique<QTemporaryDir>();
+        QDir(raiz()).mkpath(QStringLiteral("programa"));
+        QVERIFY(Escreve_Config_Serial(work(), link(), 3, 5, 7, 0, 0.05));
+    }
+
+    void cleanup()
+    {
+        if (sim_.state() != QProcess::NotRunning) {
+            sim_.kill();
+            sim_.waitForFinished();
+        }
+        root_.reset();
+    }
+
+    // relay-sim dies and comes back on the same link path: the program reopens
+    // the new device by itself and the records resume, with one line for the
+    // loss and one for the recovery.
+    void recordsResumeWhenTheSimulatorIsRestarted()
+    {
+        iniciaSimulador();
+        QProcess p;
+        inicia(p, {QStringLiteral("--models"), QStringLiteral("RVA")});
+        QTRY_VERIFY_WITH_TIMEOUT(tamanho() > 0, 15000);
+
+        sim_.kill();   // kill -9: nothing is cleaned up
+        sim_.waitForFinished();
+        QTest::qWait(2500);
+        const qint64 durante = tamanho();
+        QTest::qWait(1000);
+        QCOMPARE(tamanho(), durante);   // nothing is recorded while it is away
+
+        QElapsedTimer volta;
+        iniciaSimulador();
+        volta.start();
+        QTRY_VERIFY_WITH_TIMEOUT(tamanho() > durante, 10000);
+        const qint64 ms = volta.elapsed();
+        QVERIFY2(ms < 3000 + 1000, qPrintable(QString::number(ms)));   // line back -> values within 3 s (+ a cycle)
+        QCOMPARE(p.state(), QProcess::Running);
+
+        termina(p);
+        QCOMPARE(p.exitCode(), 0);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(err.count(QStringLiteral("Ligação perdida")), 1);
+        QCOMPARE(err.count(QStringLiteral("Ligação restabelecida")), 1);
+        QVERIFY2(err.count(QStringLiteral("Aguardando")) <= 1, qPrintable(err));
+        registrosInteiros();
+    }
+
+    // No port when polling starts: the run waits for it, says so once, and
+    // starts reading when the port appears.
+    void aPortThatAppearsLaterIsRead()
+    {
+        QProcess p;
+        inicia(p, {QStringLiteral("--models"), QStringLiteral("RVA")});
+        QTest::qWait(3000);
+        QCOMPARE(p.state(), QProcess::Running);
+        QVERIFY(!QFileInfo::exists(registros()));
+
+        QElapsedTimer volta;
+        iniciaSimulador();
+        volta.start();
+        QTRY_VERIFY_WITH_TIMEOUT(tamanho() > 0, 10000);
+        QVERIFY2(volta.elapsed() < 4000, qPrintable(QString::number(volta.elapsed())));
+        termina(p);
+        QCOMPARE(p.exitCode(), 0);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(err.count(QStringLiteral("Aguardando a porta ") + link()), 1);
+        QCOMPARE(err.count(QStringLiteral("Ligação aberta")), 1);
+    }
+
+    // Whoever read the output went away (`| head`): logging goes on.
+    void aClosedOutputDoesNotEndTheLogging()
+    {
+        iniciaSimulador();
+        QProcess p;
+        inicia(p, {QStringLiteral("--models"), QStringLiteral("RVA")});
+        QTRY_VERIFY_WITH_TIMEOUT(tamanho() > 0, 15000);
+        p.closeReadChannel(QProcess::StandardOutput);
+        const qint64 antes = tamanho();
+        QTest::qWait(3000);   // several cycles, each printing a line into the closed pipe
+        QCOMPARE(p.state(), QProcess::Running);
+        QVERIFY(tamanho() > antes);
+        termina(p);
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    void badSecondsAreRefused_data()
+    {
+        QTest::addColumn<QString>("segundos");
+        for (const char *s : {"nan", "inf", "0", "-5", "2147484", "1e12", "abc", ""})
+            QTest::newRow(s) << QString::fromLatin1(s);
+    }
+    void badSecondsAreRefused()
+    {
+        QFETCH(QString, segundos);
+        if (segundos == QStringLiteral("2147484")) {
+            // Above a timer's range but well within years: accepted, and it
+            // neither ends at once nor runs for ever unasked.
+            QProcess p;
+            inicia(p, {QStringLiteral("--models"), QStringLiteral("RVA"), QStringLiteral("--seconds"), segundos});
+            QVERIFY(!p.waitForFinished(1500));
+            termina(p);
+            QCOMPARE(p.exitCode(), 0);
+            return;
+        }
+        QProcess p;
+        inicia(p, {QStringLiteral("--seconds"), segundos});
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains("--seconds"));
+    }
+
+    // A settings file that exists but cannot be used is named with why, the
+    // built-in settings are said, and the file stays as it was.
+    void anUnusableSettingsFileIsNamedAndKept_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QString>("porque");
+        QTest::newRow("binary") << QByteArray("COM_RS485\n\x00\x01\x02\xff garbage", 22) << QStringLiteral("não é texto");
+        QTest::newRow("over 4 MiB") << QByteArray(4 * 1024 * 1024 + 10, 'x') << QStringLiteral("limite");
+        QTest::newRow("unreadable") << QByteArray("nada") << QStringLiteral("não pode ser lido");
+    }
+    void anUnusableSettingsFileIsNamedAndKept()
+    {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QString, porque);
+        const QString conf = work() + QStringLiteral("/Conf/Config.Conf");
+        {
+            QFile f(conf);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(conteudo);
+        }
+        const bool ilegivel = porque.contains(QStringLiteral("lido"));
+        if (ilegivel) {
+            if (::geteuid() == 0) {
+                // root reads any file: a directory in its place is as unusable.
+                QVERIFY(QFile::remove(conf));
+                QVERIFY(QDir().mkpath(conf));
+                porque = QStringLiteral("não é um arquivo comum");
+            } else {
+                QVERIFY(QFile::setPermissions(conf, QFileDevice::WriteOwner));
+            }
+        }
+        QProcess p;
+        inicia(p, {QStringLiteral("--models"), QStringLiteral("RVA"), QStringLiteral("--seconds"), QStringLiteral("0.5")});
+        QVERIFY(p.waitForFinished(15000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(err.count(QStringLiteral("Config.Conf não pode ser usado")), 1);
+        QVERIFY2(err.contains(porque) && err.contains(QStringLiteral("configurações internas")), qPrintable(err));
+        if (QFileInfo(conf).isFile()) {
+            QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile f(conf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), conteudo);   // untouched
+        } else {
+            QVERIFY(QFileInfo(conf).isDir());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeadlessReligacao)
+#include "tst_headless_religacao.moc"
