@@ -353,8 +353,12 @@ void VisualizerApp::mostraAviso(const QString &texto)
                               .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss  ")) +
                           texto;
     App_show->statusbar->showMessage(linha);
-    for (int device : {EQ_RVA, EQ_RVB, EQ_RVC})
+    for (int device : {EQ_RVA, EQ_RVB, EQ_RVC}) {
         telaDe(device)->statusBar()->showMessage(linha);
+        // And one line in the communication log's error view (RVA, RVB).
+        if (QTextEdit *erros = telaDe(device)->controles().log[2])
+            erros->append(linha);
+    }
     ultimoAviso_ = linha;
 }
 

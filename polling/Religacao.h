@@ -27,10 +27,15 @@ public:
     double esperaAteTentar(const QString &marca = QString()) const;
 
     // Outcome of an attempt. A failed one doubles the wait; `marca` as above.
+    // After a loss, the link counts as back only at respondeu(): a name that
+    // opens may still be the wrong device.
     void abriu();
+    // A request over the link was answered.
+    void respondeu();
     void falhou(const QString &why, const QString &marca = QString());
-    // An open link was lost: reopen from the first back-off step.
-    void perdeu(const QString &why);
+    // An open link was lost: reopen at once, then from the first back-off
+    // step; lost again before any answer, the back-off goes on. `marca` as above.
+    void perdeu(const QString &why, const QString &marca = QString());
 
     bool ligado() const { return ligado_; }
     // Seconds the last loss lasted, and every loss that has healed.
@@ -42,6 +47,7 @@ private:
     bool ligado_ = false;
     bool jaLigou_ = false;
     bool aguardando_ = false;   // a wait has been announced and not ended
+    bool recuperando_ = false;  // reopened after a loss, no answer yet
     QString motivo_;
     QString marca_;
     double espera_ = kPrimeiraEspera;

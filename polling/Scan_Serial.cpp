@@ -84,7 +84,7 @@ bool Scan_Serial::verificaLigacao()
         return false;
     bus_.fecha();
     ligado_ = false;
-    religacao_->perdeu(why);
+    religacao_->perdeu(why, bus_.marca());
     return true;
 }
 
@@ -161,6 +161,8 @@ bool Scan_Serial::lerSlot(int n, double stamp)
     const bool ok = Registra_Leitura(log_, n, lido, Eddress_Show.load(), stamp, Msg_Error);
     if (ok) {
         falhasSeguidas_ = 0;
+        if (religacao_)
+            religacao_->respondeu();
     } else if (!verificaLigacao()) {
         // A line that is gone is reopened instead: no pause, no clean-up read.
         calvetra::sleepFor(1.0);

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -109,6 +110,10 @@ private slots:
         QVERIFY(app_->App_show->statusbar->currentMessage().endsWith(QStringLiteral("Ligação perdida: porta X: teste")));
         for (int d : {EQ_RVA, EQ_RVB, EQ_RVC})
             QVERIFY(app_->telaDe(d)->statusBar()->currentMessage().endsWith(QStringLiteral("porta X: teste")));
+        for (int d : {EQ_RVA, EQ_RVB}) {
+            const QString log = app_->telaDe(d)->controles().log[2]->toPlainText();
+            QCOMPARE(log.count(QStringLiteral("Ligação perdida: porta X: teste")), 1);
+        }
     }
 
     void mainWindowAsBuilt()

@@ -91,8 +91,12 @@ private slots:
         inicia(p, {QStringLiteral("--models"), QStringLiteral("RVA")});
         QTRY_VERIFY_WITH_TIMEOUT(tamanho() > 0, 15000);
 
-        sim_.kill();   // kill -9: nothing is cleaned up
+        sim_.kill();   // kill -9: relay-sim cannot remove its link
         sim_.waitForFinished();
+        // The dangling link would name whatever pty gets the same number next
+        // (another test's bus, running in parallel): take it away as a
+        // restarting simulator would replace it.
+        QFile::remove(link());
         QTest::qWait(2500);
         const qint64 durante = tamanho();
         QTest::qWait(1000);

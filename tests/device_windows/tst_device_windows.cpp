@@ -614,18 +614,24 @@ private slots:
     void aStoppedRelayIsNotReadAndShowsOffLine_data()
     {
         QTest::addColumn<bool>("configuracao");
-        QTest::newRow("Stop") << false;
-        QTest::newRow("settings window") << true;
+        QTest::addColumn<QString>("transporte");
+        QTest::addColumn<QString>("gateway");
+        // RS-485 has no gateway: that field stays not applicable.
+        QTest::newRow("Stop") << false << COM_RS485 << Texto_Sem_Gateway;
+        QTest::newRow("settings window") << true << COM_RS485 << Texto_Sem_Gateway;
+        QTest::newRow("Stop, Firebase") << false << COM_Firebase << QStringLiteral("Off Line");
     }
     void aStoppedRelayIsNotReadAndShowsOffLine()
     {
         QFETCH(bool, configuracao);
+        QFETCH(QString, transporte);
+        QFETCH(QString, gateway);
+        supervisorio_Modbus.Set_SerialEnable(transporte);
         app_->show_Tela_Scan_RVA();
         app_->show_Tela_Scan_RVC();
         tela(EQ_RVA)->actionPlay()->trigger();
         tela(EQ_RVC)->botaoStart()->click();
         QCOMPARE(tela(EQ_RVA)->campoRede()->text(), QStringLiteral("On Line"));
-        app_->St_Gateway_RVA(false);
         app_->St_Equipamento_RVA(true);
         QVERIFY(Read_Registro_RS485.enabled(Read_RVA_TEMP_S1));
 
@@ -637,8 +643,9 @@ private slots:
         QTRY_VERIFY(!tela(EQ_RVA)->actionPlay()->isChecked());
         for (int i : {Read_RVA_TEMP_S1, Read_RVA_ST_SEN, Read_RVC_TEMP_S9})
             QVERIFY2(!Read_Registro_RS485.enabled(i), qPrintable(QString::number(i)));
-        for (const char *n : {"lineEdit_St_NetWork_RVA", "lineEdit_St_Gateway_RVA", "lineEdit_St_Equipamento_RVA"})
+        for (const char *n : {"lineEdit_St_NetWork_RVA", "lineEdit_St_Equipamento_RVA"})
             QCOMPARE(edit(tela(EQ_RVA), QLatin1String(n))->text(), QStringLiteral("Off Line"));
+        QCOMPARE(edit(tela(EQ_RVA), QStringLiteral("lineEdit_St_Gateway_RVA"))->text(), gateway);
         QCOMPARE(tela(EQ_RVC)->campoRede()->text(), QStringLiteral("Off Line"));
         QCOMPARE(tela(EQ_RVC)->botaoStart()->text(), QStringLiteral("Start"));
         app_->Tela_App_Config->hide();

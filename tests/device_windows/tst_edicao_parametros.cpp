@@ -3,6 +3,7 @@
 // what one action leaves in the read slot, the write slots and the
 // supervisor's off-line flags, and how it meets the refresh.
 #include "Atualiza_Tela.h"
+#include "Caixa_Numerica.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Edicao_Parametros.h"
@@ -171,6 +172,43 @@ private slots:
         QTest::keyClick(sb, Qt::Key_Return);
         emit sb->editingFinished();
         QCOMPARE(pendentes(), QVector<int>{});
+    }
+
+    // The number fields' reading of a text: either decimal separator, nothing
+    // else; out of range is "on its way" while typing and refused on commit.
+    void numberText_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<int>("estado");   // QValidator::State for 1 decimal in [1, 200]
+        QTest::newRow("point") << "85.5" << true << 85.5 << int(QValidator::Acceptable);
+        QTest::newRow("comma") << "85,5" << true << 85.5 << int(QValidator::Acceptable);
+        QTest::newRow("blanks around") << " 7 " << true << 7.0 << int(QValidator::Acceptable);
+        QTest::newRow("trailing separator") << "12," << true << 12.0 << int(QValidator::Acceptable);
+        QTest::newRow("above range") << "250" << true << 250.0 << int(QValidator::Intermediate);
+        QTest::newRow("below range") << "0,5" << true << 0.5 << int(QValidator::Intermediate);
+        QTest::newRow("empty") << "" << false << 0.0 << int(QValidator::Intermediate);
+        QTest::newRow("lone comma") << "," << false << 0.0 << int(QValidator::Intermediate);
+        QTest::newRow("two decimals") << "85,55" << true << 85.55 << int(QValidator::Invalid);
+        QTest::newRow("two separators") << "1.000,5" << false << 0.0 << int(QValidator::Invalid);
+        QTest::newRow("letters") << "abc" << false << 0.0 << int(QValidator::Invalid);
+        QTest::newRow("exponent") << "1e2" << false << 0.0 << int(QValidator::Invalid);
+        QTest::newRow("minus where none is allowed") << "-5" << true << -5.0 << int(QValidator::Invalid);
+        QTest::newRow("too many digits") << "1234567890" << false << 0.0 << int(QValidator::Invalid);
+        QTest::newRow("non-ASCII digit") << QString::fromUtf8("\u0663") << false << 0.0 << int(QValidator::Invalid);
+    }
+    void numberText()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, ok);
+        QFETCH(double, valor);
+        QFETCH(int, estado);
+        bool lido = !ok;
+        QCOMPARE(Le_Numero(texto, &lido), ok ? valor : 0.0);
+        QCOMPARE(lido, ok);
+        QCOMPARE(int(Valida_Numero(texto, 1, 1.0, 200.0)), estado);
+        QCOMPARE(Motivo_Recusa(texto, 1, 1.0, 200.0).isEmpty(), estado == QValidator::Acceptable);
     }
 
     // Text typed as a user types it. A decimal comma is a decimal point; a

@@ -461,6 +461,51 @@ private slots:
         QCOMPARE(scan.recuperacoes().size(), 1u);
     }
 
+    // After a loss the name opens but leads to a device that hangs up at
+    // once (a dangling link whose pty number went to someone else): the
+    // reopenings back off instead of spinning, the loss is said once, and the
+    // recovery is said only when a relay answers.
+    void aNameLeadingToADeadDeviceBacksOffUntilARelayAnswers()
+    {
+        preparaModelo(EQ_RVA, 3);
+        QStringList avisos;
+        int ciclos = 0;
+        double voltou = 0.0;
+        Scan_Serial scan(bus_, *log_, [&] { return ciclos < 1; });
+        scan.aoAviso = [&](const QString &t) { avisos << t; };
+        scan.aoFimDoCiclo = [&](double) { ++ciclos; };
+        int lidos = 0;
+        double morreu = 0.0;
+        bus_.aoLer = [&](int) {
+            if (++lidos <= 3)
+                return;                       // the first reads are answered
+            if (morreu == 0.0)
+                morreu = calvetra::now();
+            bus_.caiu = calvetra::now() - morreu < 20.0;   // then the device is dead for 20 s
+            if (!bus_.caiu && voltou == 0.0)
+                voltou = calvetra::now() - morreu;
+        };
+        QVERIFY(scan.Scan_Eddress_Serial());
+        QList<double> intervalos;
+        for (int i = 2; i < bus_.aberturas.size(); ++i)
+            intervalos << bus_.aberturas[i] - bus_.aberturas[i - 1];
+        // Reopened at once, then spaced 1, 2, 4, 8 ... s: a handful of
+        // attempts in 20 s, not thousands.
+        QStringList texto;
+        for (double d : intervalos)
+            texto << QString::number(d, 'f', 2);
+        // Each gap: the back-off, then the 0.5 s inter-device wait before the read that fails.
+        const QList<double> esperado{1.5, 2.5, 4.5, 8.5, 16.5};
+        QCOMPARE(intervalos.size(), esperado.size());
+        for (int i = 0; i < intervalos.size(); ++i)
+            QVERIFY2(qAbs(intervalos[i] - esperado[i]) < 0.11, qPrintable(texto.join(QLatin1Char(' '))));
+        QCOMPARE(avisos.filter(QStringLiteral("Ligação perdida")).size(), 1);
+        QCOMPARE(avisos.filter(QStringLiteral("Ligação restabelecida")).size(), 1);
+        QVERIFY(avisos.last().startsWith(QStringLiteral("Ligação restabelecida")));
+        QCOMPARE(scan.recuperacoes().size(), 1u);
+        QVERIFY(scan.recuperacoes().front() >= 19.0);   // from the loss to the first answer
+    }
+
     void theLoopSleepsBetweenPassesAndNeverSpins()
     {
         bus_.periodoSeg = 10.0;
