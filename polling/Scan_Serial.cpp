@@ -164,7 +164,8 @@ bool Scan_Serial::lerSlot(int n, double stamp)
         if (religacao_)
             religacao_->respondeu();
     } else if (!verificaLigacao()) {
-        // A line that is gone is reopened instead: no pause, no clean-up read.
+        // The line is still there: drain it before the next request (a line
+        // that is gone is reopened instead, without pause or clean-up read).
         calvetra::sleepFor(1.0);
         bus_.Limpa_Buffer();
     }
