@@ -18,7 +18,6 @@
 #include <limits>
 
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -267,20 +266,11 @@ void FirebaseServer::handle(const pollfd *fds, std::size_t n, double now)
     if (n == 0)
         return;
     if (fds[0].revents & POLLIN) {
-        for (;;) {
-            const int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
-                break;
-            if (conns_.size() >= kMaxConnections) {
-                close(fd);
-                continue;
-            }
-            const int on = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        acceptPending(listen_, [this] { return conns_.size() < kMaxConnections; }, [this](int fd) {
             auto c = std::make_unique<Connection>();
             c->fd = fd;
             conns_.push_back(std::move(c));
-        }
+        });
     }
     const std::size_t polled = std::min(n - 1, conns_.size());
     for (std::size_t i = 0; i < polled; ++i) {

@@ -46,6 +46,22 @@ int openListener(const std::string &bind, int port, int &boundPort, std::string 
     return fd;
 }
 
+void acceptPending(int listenFd, const std::function<bool()> &room, const std::function<void(int)> &take)
+{
+    for (;;) {
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            break;
+        if (!room()) {
+            close(fd);
+            continue;
+        }
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        take(fd);
+    }
+}
+
 std::unique_ptr<TcpServer> TcpServer::listenOn(const std::string &bind, int port, GatewayImage &image,
                                                Dice &dice, std::string &error)
 {
@@ -140,20 +156,11 @@ void TcpServer::handle(const pollfd *fds, std::size_t n, double now)
     if (n == 0)
         return;
     if (fds[0].revents & POLLIN) {
-        for (;;) {
-            const int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
-                break;
-            if (conns_.size() >= kMaxConnections) {
-                close(fd);
-                continue;
-            }
-            const int on = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        acceptPending(listen_, [this] { return conns_.size() < kMaxConnections; }, [this](int fd) {
             auto c = std::make_unique<Connection>();
             c->fd = fd;
             conns_.push_back(std::move(c));   // polled from the next round on
-        }
+        });
     }
 
     // fds[1..] are the connections that existed when the descriptors were added.
