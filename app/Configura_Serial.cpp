@@ -31,6 +31,10 @@ Opcoes_Config_Serial Le_Opcoes_Config_Serial(const QStringList &args)
             o.rva = *v[0];
             o.rvb = *v[1];
             o.rvc = *v[2];
+        } else if (a == QStringLiteral("--road") && temValor) {
+            o.road = args.at(++i);
+            if (o.road != QLatin1String("rtu") && o.road != QLatin1String("tcp") && o.road != QLatin1String("firebase"))
+                o.erro = QStringLiteral("--road is rtu, tcp or firebase");
         } else if (a == QStringLiteral("--timeout") && temValor) {
             const std::optional<double> t = Converte_Real(args.at(++i));
             if (!t || *t <= 0)
@@ -48,11 +52,12 @@ int Executa_Config_Serial(const Opcoes_Config_Serial &o)
 {
     if (!o.erro.isEmpty()) {
         std::fprintf(stderr,
-                     "Calvetra: %s\nusage: Calvetra --configure-serial PORT [--addresses RVA,RVB,RVC] [--timeout S]\n",
+                     "Calvetra: %s\nusage: Calvetra --configure-serial PORT [--addresses RVA,RVB,RVC] [--timeout S] "
+                     "[--road rtu|tcp|firebase]\n",
                      qPrintable(o.erro));
         return 2;
     }
-    if (!Escreve_Config_Serial(QDir::currentPath(), o.porta, o.rva, o.rvb, o.rvc, 0, o.timeout)) {
+    if (!Escreve_Config_Simulador(QDir::currentPath(), o.road, o.porta, o.rva, o.rvb, o.rvc, o.timeout)) {
         std::fprintf(stderr, "Calvetra: Conf/Config.Conf cannot be written\n");
         return 1;
     }

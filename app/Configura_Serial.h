@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// `Calvetra --configure-serial PORT [--addresses RVA,RVB,RVC] [--timeout S]`:
+// `Calvetra --configure-serial PORT [--addresses RVA,RVB,RVC] [--timeout S] [--road rtu|tcp|firebase]`:
 // writes the communication settings of the working directory for relays on a
-// serial line and exits, so scripts get a settings file the program itself wrote.
+// serial line (or, with --road, for the simulated TCP gateway at port PORT or
+// the local Firebase database) and exits, so scripts get a settings file the
+// program itself wrote.
 #pragma once
 
 #include <QStringList>
@@ -11,6 +13,7 @@ struct Opcoes_Config_Serial {
     QString porta;
     int rva = 3, rvb = 1, rvc = 7;
     double timeout = 1.0;
+    QString road = QStringLiteral("rtu");   // rtu, tcp or firebase
     QString erro;          // a usage error, when not empty
 };
 

@@ -247,6 +247,8 @@ void VisualizerApp::conectaScan()
     // whether that relay is read.
     connect(&scan, &ScanControl::modeloEmScan, this, [this](int device) { mostraEmScan(device, true); });
     connect(&scan, &ScanControl::erroComunicacaoTCP, label_Msg_Erro_ok, &QLabel::setText);
+    // The Firebase gateway's heartbeat state shows in the RVB window.
+    connect(&scan, &ScanControl::gatewayFirebase, this, &VisualizerApp::St_Gateway_RVB);
     connect(&scan, &ScanControl::pausado, this, &VisualizerApp::Show_Msg_Erro_ok);
     connect(&scan, &ScanControl::erroComunicacaoSerial, this, &VisualizerApp::Mostra_Erro_Porta);
     scan.gravaMapaRegistrador = [this](int device) { Grava_Mapa_Registrador(device); };

@@ -51,7 +51,8 @@ public:
     ScanControl scan;
 
     int counter = 0;
-    int FlagAtualizaDadosFirebase = 0;
+    // A history plot's request for fresh Firebase data (served by the poll worker).
+    std::atomic<int> &FlagAtualizaDadosFirebase = scan.FlagAtualizaDadosFirebase;
     QTimer timer;
 
     // Windows, built once and shown on demand. Each model's own windows are in

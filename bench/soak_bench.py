@@ -41,7 +41,7 @@ def rss_kib(pid):
 
 control("")
 sim = start_sim()
-subprocess.run([f"{top}/scripts/sim_config.sh", work, bus, "3", "1", "7", "0.2"], check=True)
+subprocess.run([f"{top}/scripts/sim_config.sh", build, work, bus, "3", "1", "7", "0.2"], check=True)
 prog = subprocess.Popen(["stdbuf", "-oL", "-eL", f"{build}/app/Calvetra", "--headless"], cwd=work,
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
 

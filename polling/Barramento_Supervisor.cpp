@@ -65,3 +65,39 @@ QString Barramento_Supervisor::motivoConexao() { return supervisorio_Modbus.Moti
 QString Barramento_Supervisor::marca() { return supervisorio_Modbus.Marca_Porta_Serial(); }
 
 QString Barramento_Supervisor::nome() { return QStringLiteral("porta %1").arg(supervisorio_Modbus.Get_SerialPort()); }
+
+bool Barramento_Supervisor_TCP::conectado() { return supervisorio_Modbus.Cliente_Conectado(); }
+
+bool Barramento_Supervisor_TCP::reabre() { return supervisorio_Modbus.Open_Port_TCP(true); }
+
+std::optional<std::vector<int>> Barramento_Supervisor_TCP::readHoldingRegistersMultiple(int first, int count)
+{
+    return supervisorio_Modbus.readHoldingRegistersMultiple(first, count);
+}
+
+bool Barramento_Supervisor_TCP::WriteSingleRegister(int registry, int value)
+{
+    return supervisorio_Modbus.WriteSingleRegister(registry, value);
+}
+
+double Barramento_Supervisor_TCP::periodo() { return supervisorio_Modbus.Get_Pulling_TCP(); }
+
+std::vector<Registro_Firebase> Canal_Supervisor_Firebase::Read_Holding_Firebase()
+{
+    return supervisorio_Modbus.Read_Holding_Firebase();
+}
+
+bool Canal_Supervisor_Firebase::Error_Gateway() { return supervisorio_Modbus.Error_Gateway.load(); }
+
+bool Canal_Supervisor_Firebase::WriteSingleRegister_Firebase(int address, int registro, int value)
+{
+    return supervisorio_Modbus.WriteSingleRegister_Firebase(address, registro, value);
+}
+
+bool Canal_Supervisor_Firebase::Atualiza_Log_Firebase()
+{
+    supervisorio_Modbus.Lista_Log_Firebase = supervisorio_Modbus.Read_Dados_Log_Firebase();
+    return supervisorio_Modbus.Write_Log_Firebase();
+}
+
+double Canal_Supervisor_Firebase::periodo() { return supervisorio_Modbus.Get_Pulling_Firebaise(); }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The serial cycle's bus, served by the communication supervisor.
+// The serial, TCP and Firebase cycles' links, served by the communication supervisor.
 #pragma once
 
 #include "Scan_Serial.h"
+#include "Scan_TCP.h"
+#include "Scan_Firebase.h"
 
 class Barramento_Supervisor final : public Barramento_Serial {
 public:
@@ -21,4 +23,22 @@ public:
     QString motivoConexao() override;
     QString marca() override;
     QString nome() override;
+};
+
+class Barramento_Supervisor_TCP final : public Barramento_TCP {
+public:
+    bool conectado() override;
+    bool reabre() override;
+    std::optional<std::vector<int>> readHoldingRegistersMultiple(int first, int count) override;
+    bool WriteSingleRegister(int registry, int value) override;
+    double periodo() override;
+};
+
+class Canal_Supervisor_Firebase final : public Canal_Firebase {
+public:
+    std::vector<Registro_Firebase> Read_Holding_Firebase() override;
+    bool Error_Gateway() override;
+    bool WriteSingleRegister_Firebase(int address, int registro, int value) override;
+    bool Atualiza_Log_Firebase() override;
+    double periodo() override;
 };

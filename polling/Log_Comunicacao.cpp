@@ -4,6 +4,7 @@
 #include "Arquivo_Texto.h"
 #include "Clock.h"
 #include "Modelo_Rele.h"
+#include "Registro_Temperatura.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,11 +20,6 @@
 
 namespace {
 
-// Left-aligned in `width` characters, longer text kept whole.
-QByteArray esquerda(const QByteArray &s, int width)
-{
-    return s.size() >= width ? s : s + QByteArray(width - s.size(), ' ');
-}
 
 long escreveSistema(int fd, const void *data, unsigned long size) { return ::write(fd, data, size); }
 
@@ -44,8 +40,7 @@ std::atomic<std::uint64_t> *Log_Comunicacao::counterMsgTx(int device)
 
 QByteArray Log_Comunicacao::registroTemperatura(int address, int registry, int value, double timestamp)
 {
-    return "A" + esquerda(QByteArray::number(address), 3) + ",R" + esquerda(QByteArray::number(registry), 4) +
-           ",V" + esquerda(QByteArray::number(value), 5) + ",T" + esquerda(Texto_Real(timestamp, Forma_Real::Fixa_Ponto).toLatin1(), 18);
+    return Registro_Temperatura(address, registry, value, timestamp);
 }
 
 QString Log_Comunicacao::arquivoTemperatura(int device, int address)

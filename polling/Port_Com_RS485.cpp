@@ -8,6 +8,8 @@
 #include "Estado_Scan.h"
 #include "Modelos.h"
 #include "Scan_Serial.h"
+#include "Scan_TCP.h"
+#include "Scan_Firebase.h"
 
 #include <cstdio>
 #include <exception>
@@ -51,6 +53,8 @@ ScanControl::ScanControl(QObject *parent)
     // Stop requests from the worker are carried out in the GUI thread.
     connect(this, &ScanControl::pedeScanStop, this, &ScanControl::Set_Scan_Stop, Qt::QueuedConnection);
     loops_.serial = [this](ScanControl &) { scanSerial(); };
+    loops_.tcp = [this](ScanControl &) { scanTCP(); };
+    loops_.firebase = [this](ScanControl &) { scanFirebase(); };
 }
 
 void ScanControl::scanSerial()
@@ -70,6 +74,27 @@ void ScanControl::scanSerial()
         avisado = true;
     };
     serial.Scan_Eddress_Serial();
+}
+
+void ScanControl::scanTCP()
+{
+    Barramento_Supervisor_TCP bus;
+    Scan_TCP tcp(bus, log, [this] { return Scan_Ativo(); });
+    tcp.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
+    if (!tcp.Scan_Eddress_TCP())
+        Set_Scan_Equipamento = false;
+    // The worker's end stops the scan ("Off Line"), unless a newer run is
+    // already waiting: a stop from here would cancel it.
+}
+
+void ScanControl::scanFirebase()
+{
+    Canal_Supervisor_Firebase canal;
+    Scan_Firebase firebase(canal, log, FlagAtualizaDadosFirebase, [this] { return Scan_Ativo(); });
+    firebase.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
+    firebase.aoEstadoGateway = [this](bool erro) { emit gatewayFirebase(erro); };
+    firebase.aoHistorico = [this](int device) { emit historicoFirebase(device); };
+    firebase.Scan_Eddress_Firebase();
 }
 
 ScanControl::~ScanControl() { shutdown(); }
@@ -249,9 +274,12 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
         std::printf("%s\n", qPrintable(supervisorio_Modbus.describe()));
         if (opened && loops_.tcp)
             loops_.tcp(*this);
-        supervisorio_Modbus.Open_Port_TCP(Set_Scan_Equipamento.load());
+        // Only ever closes: the run is over, whatever the flag says by now.
+        supervisorio_Modbus.Open_Port_TCP(false);
     } else if (selector == COM_Firebase) {
         set_Scan_Equipamento_Serial(COM_Firebase);
+        Eddress_Show = 1;
+        std::printf("%s\n", qPrintable(supervisorio_Modbus.describe()));
         if (loops_.firebase)
             loops_.firebase(*this);
     }

@@ -67,6 +67,10 @@ public:
 
     QThreadPool threadpool;
 
+    // 0, or the model (EQ_RVA, EQ_RVB, EQ_RVC) whose history plot asked for
+    // fresh Firebase data; the next Firebase cycle serves it instead of reading.
+    std::atomic<int> FlagAtualizaDadosFirebase{0};
+
     // Log lines, temperature records and message counters of the poll cycles.
     Log_Comunicacao log;
 
@@ -101,8 +105,8 @@ public:
     void shutdown();
 
     // The transport scan loops. Each returns when Scan_Ativo() turns false.
-    // By default the serial loop runs over the supervisor's serial line; the
-    // others return at once until they are installed.
+    // By default the serial and TCP loops run over the supervisor's client and
+    // the Firebase loop over its gateway channel.
     struct Loops {
         std::function<void(ScanControl &)> serial;
         std::function<void(ScanControl &)> tcp;
@@ -137,6 +141,10 @@ signals:
     void erroComunicacaoSerial(const QString &text);
     // From the worker: a complete poll cycle and its duration in seconds.
     void cicloConcluido(double duracao);
+    // From the worker: the Firebase gateway state (true: no heartbeat for too long).
+    void gatewayFirebase(bool erro);
+    // From the worker: the Firebase data log of `device`'s history plot was rewritten.
+    void historicoFirebase(int device);
     // From the worker (TCP and Firebase loops): stop the scan.
     void pedeScanStop();
     // A worker's end has been handled and the scan is stopped.
@@ -145,6 +153,8 @@ signals:
 private:
     void onWorkerFinished(unsigned generation);
     void scanSerial();
+    void scanTCP();
+    void scanFirebase();
     void startWorker();
 
     Loops loops_;

@@ -6,21 +6,10 @@
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
 #include "Modelos.h"
+#include "Registro_Slot.h"
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-void traco(const char *cor, const char *oque, int n, const ReadSlot &r, const QString &msg, const int *valor)
-{
-    if (valor)
-        std::printf("%s%s [%d] R%d %s = %d\033[0m\n", cor, oque, n, r.Registry, qPrintable(msg), *valor);
-    else
-        std::printf("%s%s [%d] R%d %s\033[0m\n", cor, oque, n, r.Registry, qPrintable(msg));
-}
-
-} // namespace
 
 Scan_Serial::Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::function<bool()> ativo)
     : bus_(bus), log_(log), ativo_(std::move(ativo))
@@ -115,11 +104,8 @@ void Scan_Serial::Scan_Equipamentos_Serial()
     for (int n = 0; n < FIM_SCAN_SERIAL; ++n) {
         if (religacao_ && !ligado_)
             return;   // lost during a write: the loop reopens the line
-        if (!Read_Registro_RS485.enabled(n)) {
-            // A write queued on a disabled slot is dropped without a trace.
-            Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
+        if (!Slot_Habilitado(n))
             continue;
-        }
         // A slot that names no quantity of its relay has nothing to read.
         if (!Registro_Da_Leitura(n))
             continue;
@@ -143,7 +129,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
         } else if (Retry_write.load() == 0) {
             Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
             const ReadSlot r = Read_Registro_RS485.get(n);
-            traco("\033[1;33m", "Cancel", n, r, Write_Registro_RS485.get(n).Msg, nullptr);
+            Traco_Slot("\033[1;33m", "Cancel", n, r, Write_Registro_RS485.get(n).Msg, nullptr);
             log_.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
         } else {
             --Retry_write;
@@ -169,28 +155,21 @@ bool Scan_Serial::lerSlot(int n, double stamp)
     calvetra::sleepFor(r.Sleep);
 
     int valor = 0;
-    bool ok = bus_.readHoldingRegistersSingle(r.Registry, valor);
+    std::optional<int> lido;
+    if (bus_.readHoldingRegistersSingle(r.Registry, valor))
+        lido = valor;
+    // The relay answered: a record that cannot be stored is announced by the
+    // log (once per change) and never costs the bus a failure pause.
+    const bool ok = Registra_Leitura(log_, n, lido, Eddress_Show.load(), stamp, Msg_Error);
     if (ok) {
         falhasSeguidas_ = 0;
         if (religacao_)
             religacao_->respondeu();
-        Read_Registro_RS485.setValue(n, valor);
-        log_.Stamp_Log_Status(QStringLiteral("Read"), n, stamp);
-        traco("\033[0;32m", "Read", n, r, r.Msg, &valor);
-        // The relay answered: a record that cannot be stored is announced by
-        // the log (once per change) and never costs the bus a failure pause.
-        log_.GravaLogDados(n, r.Address, r.Registry, valor, stamp);
-        log_.Atualiza_Msg_RX_Error(Eddress_Show.load(), 0);
-    } else {
-        ++Msg_Error;
-        traco("\033[1;31m", "Error", n, r, r.Msg, nullptr);
-        log_.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
-        // A line that is gone is reopened instead: no pause, no clean-up read.
-        if (!verificaLigacao()) {
-            calvetra::sleepFor(1.0);
-            bus_.Limpa_Buffer();
-        }
-        log_.Atualiza_Msg_RX_Error(Eddress_Show.load(), 1);
+    } else if (!verificaLigacao()) {
+        // The line is still there: drain it before the next request (a line
+        // that is gone is reopened instead, without pause or clean-up read).
+        calvetra::sleepFor(1.0);
+        bus_.Limpa_Buffer();
     }
     return ok;
 }
@@ -207,28 +186,8 @@ void Scan_Serial::Scan_Equipamentos_Write_Serial()
             w = Write_Registro_RS485.get(n);
             if (w.Flag) {
                 const bool ok = bus_.WriteSingleRegister(w.Registry, w.Value);
-                const ReadSlot r = Read_Registro_RS485.get(n);
-                if (ok) {
-                    log_.Stamp_Log_Status(QStringLiteral("Write"), n, stamp, w.Value);
-                    traco("\033[0;36m", "Write", n, r, w.Msg, &w.Value);
-                    Write_Registro_RS485.modify(n, [&](WriteSlot &s) {
-                        // A newer request queued during the write stays pending.
-                        if (s.Value == w.Value && s.Retry == w.Retry) {
-                            s.Flag = false;
-                            s.Retry = 0;
-                        }
-                    });
-                    ++Diag::Scan;
-                } else {
-                    ++Diag::Error;
-                    Write_Registro_RS485.modify(n, [](WriteSlot &s) {
-                        if (s.Retry > 0)
-                            --s.Retry;
-                        else
-                            s.Flag = false;
-                    });
-                    traco("\033[1;31m", "Write error", n, r, w.Msg, nullptr);
-                    log_.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
+                Registra_Escrita(log_, n, w, ok, stamp);
+                if (!ok) {
                     if (verificaLigacao())
                         return;   // the write stays pending for the reopened line
                     calvetra::sleepFor(1.0);

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the program and the relay simulator, and starts
-# the program against three simulated relays on a virtual RS-485 bus.
+# the program against three simulated relays on a virtual RS-485 bus, or with
+# --road tcp behind a Modbus TCP gateway, or with --road firebase through a
+# local Firebase database and its field gateway. Other arguments go to the program.
 # It runs in run/programa (settings, logs and register files go there and in run/).
 # Open a relay's window, press Play and its temperatures show within seconds.
 # CALVETRA_NO_SIM=1 starts the program alone, with the settings it has.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CALVETRA_BUILD:-$here/build}"
+road=rtu
+if [ "${1:-}" = "--road" ]; then
+  road=${2:?--road needs rtu, tcp or firebase}
+  shift 2
+fi
+case "$road" in rtu|tcp|firebase) ;; *) echo "--road is rtu, tcp or firebase" >&2; exit 2 ;; esac
 
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh" "$build" -DBUILD_TESTING=OFF -DCALVETRA_BENCH=OFF
@@ -30,23 +38,43 @@ if [ -n "${CALVETRA_NO_SIM:-}" ]; then
   exec "${gui[@]}" "$build/app/Calvetra" "$@"
 fi
 
-# The simulated relays: RVA at 3, RVB at 5, RVC at 7 on a fresh pty pair.
+# The simulated relays: RVA at 3, RVB at 5, RVC at 7.
 link="$run/ttyRELAYS"
-rm -f "$link"
-"$build/tools/relay-sim/relay-sim" rtu --link "$link" --rva 3 --rvb 5 --rvc 7 --quiet &
+port=$link
+case "$road" in
+  rtu)
+    rm -f "$link"
+    "$build/tools/relay-sim/relay-sim" rtu --link "$link" --rva 3 --rvb 5 --rvc 7 --quiet &
+    ready() { [ -e "$link" ]; } ;;
+  tcp)
+    port=${CALVETRA_SIM_PORT:-1502}
+    "$build/tools/relay-sim/relay-sim" tcp --port "$port" --rva 3 --rvb 5 --rvc 7 --quiet &
+    ready() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; } ;;
+  firebase)
+    port=${CALVETRA_SIM_PORT:-9000}
+    "$build/tools/relay-sim/relay-sim" firebase --port "$port" --rva 3 --rvb 5 --rvc 7 --quiet &
+    export FIREBASE_DATABASE_EMULATOR_HOST="127.0.0.1:$port"
+    ready() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; } ;;
+esac
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
-  [ -e "$link" ] && break
+  ready && break
   kill -0 "$sim" 2>/dev/null || { echo "relay-sim did not start" >&2; exit 1; }
   sleep 0.05
 done
 
-# Settings: RS-485 on the simulator's pty, the same addresses. Written when
-# they do not point at the simulator yet; settings changed in the program
-# otherwise survive a restart.
-if [ "$(sed -n 2p Conf/Config.Conf 2>/dev/null)" != "$link" ]; then
-  "$here/scripts/sim_config.sh" "$build" . "$link" 3 5 7 0.05
+# Settings for the chosen road, the same addresses. Written when they do not
+# point at the simulator yet; settings changed in the program otherwise
+# survive a restart.
+want="COM_RS485 $link"
+have="$(sed -n 24p Conf/Config.Conf 2>/dev/null) $(sed -n 2p Conf/Config.Conf 2>/dev/null)"
+case "$road" in
+  tcp) want="COM_TCP $port"; have="$(sed -n 24p Conf/Config.Conf 2>/dev/null) $(sed -n 20p Conf/Config.Conf 2>/dev/null)" ;;
+  firebase) want="COM_Firebase AA:BB:CC:DD:EE:FF"; have="$(sed -n 24p Conf/Config.Conf 2>/dev/null) $(sed -n 14p Conf/Config.Conf 2>/dev/null)" ;;
+esac
+if [ "$have" != "$want" ]; then
+  "$here/scripts/sim_config.sh" "$build" . "$port" 3 5 7 0.05 "$road"
 fi
 
 "${gui[@]}" "$build/app/Calvetra" "$@"

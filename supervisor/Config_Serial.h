@@ -12,3 +12,11 @@
 // built-in values elsewhere. False when the file cannot be written.
 bool Escreve_Config_Serial(const QString &dir, const QString &port, int rva, int rvb, int rvc, int regInic = 0,
                            double timeout = 0.05);
+
+// The same for the simulated relays reached another way: road "tcp" is
+// Modbus TCP to 127.0.0.1 at `port`; "firebase" the local database at the
+// gateway AA:BB:CC:DD:EE:FF, project "calvetra-local", device address = the
+// RVB's; anything else is Escreve_Config_Serial on `port`. Poll periods:
+// RS-485 600 ms, Firebase 5 s, TCP 2 s.
+bool Escreve_Config_Simulador(const QString &dir, const QString &road, const QString &port, int rva, int rvb,
+                              int rvc, double timeout = 0.05);

@@ -645,6 +645,12 @@ bool Supervisorio_Modbus::Open_Port_TCP(bool open)
     }
 }
 
+bool Supervisorio_Modbus::Cliente_Conectado() const
+{
+    const std::shared_ptr<ModbusClient> c = cliente();
+    return c && c->is_connected();
+}
+
 bool Supervisorio_Modbus::Test_Port_Serial(const QString &port)
 {
     QSerialPort serial;

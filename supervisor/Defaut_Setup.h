@@ -22,7 +22,16 @@
 
 namespace calvetra {
 class ModbusClient;
+class Cliente_Firebase;
 }
+
+// One register mirrored by the Firebase gateway.
+struct Registro_Firebase {
+    int Address = 0;       // the Firebase device address
+    int Registry = 0;
+    long long Value = 0;   // as stored in the database
+    double Timestamp = 0;  // the device data time stamp
+};
 
 // Transport selector values.
 extern const QString COM_RS485;      // "COM_RS485"
@@ -215,6 +224,8 @@ public:
     // true: a new TCP client for the configured address and port, connected
     // (5 s limit); false: closes the current client.
     bool Open_Port_TCP(bool open);
+    // Whether the current client is connected (TCP) or open (serial).
+    bool Cliente_Conectado() const;
     // Whether a serial port of that name can be opened (and is closed at once).
     // GUI thread, only while no scan holds the port.
     bool Test_Port_Serial(const QString &port = QStringLiteral("COM1"));
@@ -235,6 +246,37 @@ public:
     bool WriteSingleRegister(int registro = 0, long long value = 0);
     // RS-485 only: a read of unit 47, register 255, whose outcome is ignored.
     void Limpa_Buffer();
+
+    // ------------------------------------------------------------ Firebase gateway (poll worker)
+    // A database client from the Firebase settings (one per operation).
+    calvetra::Cliente_Firebase Init_Firebase() const;
+    // which 0: device data, otherwise the gateway heartbeat. True, and the
+    // stamp kept as the last one seen, when it is newer than the last one seen.
+    bool Delta_TimeStamp_Firebase(int which = 0, double timestamp = 0);
+    // The registers mirrored for the Firebase device address; empty when
+    // nothing is new or the database cannot be read.
+    std::vector<Registro_Firebase> Read_Holding_Firebase();
+    // The value of the first entry with that address and register: the
+    // failure marker when above the limit; nothing when there is no entry.
+    static std::optional<Leitura_Registro> Verifica_Firabase_Registers(const std::vector<Registro_Firebase> &buffer,
+                                                                       int address = 1, int registro = 0,
+                                                                       long long limit = 65534);
+    // Posts a write request to the gateway; true when the gateway reports it done.
+    bool WriteSingleRegister_Firebase(int address = 1, int registro = 0, long long value = 0);
+    // The data-logger records of the Firebase device address as log lines.
+    QStringList Read_Dados_Log_Firebase();
+    // Replaces the Firebase data log file with Lista_Log_Firebase, then empties it.
+    bool Write_Log_Firebase(int naoUsado = 0);
+    // "Log/LogAddress_{address}_Firebase.RV" under the working directory.
+    QString Arquivo_Log_Firebase() const;
+
+    std::atomic<double> TimeStamp_Firebase_ESP{0};
+    std::atomic<double> TimeStamp_Firebase_Device{0};
+    std::atomic<bool> Error_Gateway{false};
+    std::atomic<int> Falhas_Gateway{0};      // consecutive reads without a new heartbeat
+    QStringList Lista_Log_Firebase;          // poll worker only
+    // Per-request time limit of the database client, seconds.
+    std::atomic<double> Limite_Firebase{10.0};
 
     // Counts a failure in the diagnostic error counter and prints a trace line.
     void Print_Error(const QString &what = QString());

@@ -9,6 +9,8 @@
 #include "Modelos.h"
 #include "Config_Serial.h"
 #include "Defaut_Setup.h"
+#include "ConfigTeste.h"
+#include "RelaySimTeste.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -300,6 +302,54 @@ private slots:
         QVERIFY(tudo.endsWith('\n'));
         for (const QByteArray &l : tudo.split('\n'))
             QVERIFY(l.isEmpty() || l.size() >= 37);
+    }
+
+    // The Modbus TCP road: cycles reported, temperatures logged like the serial road's.
+    void theTcpRoadPollsAndLogs()
+    {
+        QProcess sim;
+        const int porta = Inicia_RelaySim(sim, QStringLiteral(RELAY_SIM), QStringLiteral("tcp"));
+        QVERIFY(porta > 0);
+        QDir().mkpath(work());
+        QVERIFY(Escreve_Config_TCP(work(), porta, 3, 5, 7));
+        int rc = 0;
+        const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVA,RVB"),
+                                          QStringLiteral("--seconds"), QStringLiteral("2")}, &rc);
+        sim.terminate();
+        sim.waitForFinished();
+        QCOMPARE(rc, 0);
+        // 10 s period on a clock 20 times fast: a cycle every 0.5 s.
+        QVERIFY2(out.contains(QStringLiteral("ciclo 2 (")), qPrintable(out.right(800)));
+        QVERIFY(out.contains(QStringLiteral("RVA tx=52 rx=52 err=0")));
+        QVERIFY(out.contains(QStringLiteral("RVB tx=78 rx=78 err=0")));
+        QFile rva(raiz() + QStringLiteral("/Log/LogAddress_3.RVA"));
+        QVERIFY(rva.open(QIODevice::ReadOnly));
+        QVERIFY(rva.readAll().count('\n') >= 6);   // 3 sensors, 2 cycles at least
+        QVERIFY(QFileInfo::exists(raiz() + QStringLiteral("/Log/LogAddress_5.RVB")));
+    }
+
+    // The Firebase road against relay-sim's local database and gateway.
+    void theFirebaseRoadPollsAndNeverPrintsTheKey()
+    {
+        QProcess sim;
+        const int porta = Inicia_RelaySim(sim, QStringLiteral(RELAY_SIM), QStringLiteral("firebase"));
+        QVERIFY(porta > 0);
+        const QString chave = QStringLiteral("AIzaSy-chave-que-nunca-aparece-42");
+        QDir().mkpath(work());
+        // 40 s period on a clock 20 times fast: a cycle every 2 s, each after a new device time stamp.
+        QVERIFY(Escreve_Config_Firebase(work(), chave, QStringLiteral("calvetra-teste"),
+                                        QStringLiteral("AA:BB:CC:DD:EE:FF"), 40));
+        qputenv("FIREBASE_DATABASE_EMULATOR_HOST", QByteArray("127.0.0.1:") + QByteArray::number(porta));
+        int rc = 0;
+        const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVB"),
+                                          QStringLiteral("--seconds"), QStringLiteral("3")}, &rc);
+        qunsetenv("FIREBASE_DATABASE_EMULATOR_HOST");
+        sim.terminate();
+        sim.waitForFinished();
+        QCOMPARE(rc, 0);
+        QVERIFY2(out.contains(QStringLiteral("RVB tx=78 rx=78 err=0")), qPrintable(out.right(800)));
+        QVERIFY(!out.contains(chave));
+        QVERIFY(QFileInfo::exists(raiz() + QStringLiteral("/Log/LogAddress_1.RVB")));
     }
 };
 

@@ -87,6 +87,8 @@ bool parseKind(const std::string &kind, const std::string &value, TargetSettings
         return store(out.silence, kind, value, 0, 100, pct, error);
     if (kind == "exception")
         return store(out.exception, kind, value, 0, 100, pct, error);
+    if (kind == "code")
+        return store(out.exceptionCode, kind, value, 1, 255, "an exception code", error);
     if (kind == "crc")
         return store(out.crc, kind, value, 0, 100, pct, error);
     if (kind == "short")
@@ -118,6 +120,7 @@ void TargetSettings::overlay(const TargetSettings &o)
     };
     take(silence, o.silence);
     take(exception, o.exception);
+    take(exceptionCode, o.exceptionCode);
     take(crc, o.crc);
     take(shortReply, o.shortReply);
     take(delayMs, o.delayMs);

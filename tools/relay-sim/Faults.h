@@ -6,7 +6,9 @@
 // address ("3"), a model ("rva", "rvb", "rvc"), "all" (every relay) or "tcp"
 // (the gateway's connections). KINDs:
 //   silence=PCT    no reply (the request is not executed)
-//   exception=PCT  exception 4 (device failure) instead of the reply
+//   exception=PCT  an exception reply (code 4, device failure) instead of the reply
+//   code=N         the code of those exception replies, 1 to 255 (10 and 11:
+//                  the gateway's path or target failed)
 //   crc=PCT        reply with a corrupted CRC (RTU)
 //   short=PCT      reply cut short
 //   delay=MS[@PCT] reply MS milliseconds late (every reply, or PCT of them)
@@ -27,7 +29,7 @@
 namespace relaysim {
 
 struct TargetSettings {
-    std::optional<int> silence, exception, crc, shortReply, delayMs, delayRate, dropAfter;
+    std::optional<int> silence, exception, exceptionCode, crc, shortReply, delayMs, delayRate, dropAfter;
     std::optional<std::uint32_t> failed;   // bit n-1: sensor n
     std::optional<double> load;
 

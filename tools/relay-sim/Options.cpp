@@ -49,6 +49,7 @@ Usage:
   relay-sim rtu [--link PATH | --device DEV] [--rva ADDR] [--rvb ADDR] [--rvc ADDR]
                 [--firmware-6] [--baud N] [--parity none|even|odd] [relay options]
   relay-sim tcp [--port N] [--bind ADDR] [relay options]
+  relay-sim firebase [--port N] [--bind ADDR] [--mac MAC] [relay options]
   relay-sim --help
 
 rtu: one RS-485 bus with an RVA, an RVB and an RVC as Modbus RTU slaves. They
@@ -81,7 +82,20 @@ it writes from slot n. Other units get exception 11.
   --rva/--rvb/--rvc ADDR also name the relays in tcp mode (their ADDRESS_ERS and
                    fault targets).
 
-Relay options (both modes):
+firebase: a local Realtime Database (REST: GET, PUT, PATCH, DELETE on
+"<path>.json", "shallow=true") with the field gateway that feeds it from the
+three relays under the node MAC (default AA:BB:CC:DD:EE:FF): heartbeat
+TimestampEsp every second, "status/address: A" with every register of relay A
+by its table number, "datalogger/address: A" records of the temperatures every
+10 s, and write requests under "write" carried out and answered "pass"/"fail".
+Point the program at it with FIREBASE_DATABASE_EMULATOR_HOST=127.0.0.1:PORT.
+Faults of target tcp apply to the gateway: silence=PCT leaves write requests
+unanswered, exception=PCT answers them "fail".
+  --port N         HTTP port (default 9000; 0 picks a free one, printed).
+  --bind ADDR      address to listen on (default 127.0.0.1).
+  --mac MAC        the gateway's MAC id, the node it writes under.
+
+Relay options (all modes):
   --load [TARGET:]PCT   transformer load in percent of rated (default 60); the
                    temperatures move toward ambient + rise x load^1.6.
   --ambient C      ambient temperature in degrees Celsius (default 25).
@@ -96,6 +110,8 @@ Relay options (both modes):
                    connections); KIND is one of:
                      silence=PCT    no answer to PCT % of requests
                      exception=PCT  exception 4 instead of the answer
+                     code=N         the code those exceptions carry (10, 11:
+                                    gateway path or target failed)
                      crc=PCT        answer with a wrong CRC (rtu)
                      short=PCT      answer cut short
                      delay=MS[@PCT] answer MS ms late (all answers, or PCT %)
@@ -129,21 +145,24 @@ ParseResult parseOptions(int argc, const char *const *argv, Options &out, std::s
         if (a == "--help" || a == "-h")
             return ParseResult::Help;
     if (args.empty()) {
-        error = "a mode is expected: rtu or tcp (see --help)";
+        error = "a mode is expected: rtu, tcp or firebase (see --help)";
         return ParseResult::Error;
     }
     if (args[0] == "rtu") {
         out.mode = Options::Mode::Rtu;
     } else if (args[0] == "tcp") {
         out.mode = Options::Mode::Tcp;
+    } else if (args[0] == "firebase") {
+        out.mode = Options::Mode::Firebase;
+        out.port = 9000;
     } else {
-        error = "'" + args[0] + "': the mode is rtu or tcp (see --help)";
+        error = "'" + args[0] + "': the mode is rtu, tcp or firebase (see --help)";
         return ParseResult::Error;
     }
     const bool rtu = out.mode == Options::Mode::Rtu;
 
     // name -> (takes a value, only in rtu / only in tcp / both, handler)
-    enum Where { Both, RtuOnly, TcpOnly };
+    enum Where { Both, RtuOnly, TcpOnly, FirebaseOnly };
     struct Opt {
         bool value;
         Where where;
@@ -200,6 +219,7 @@ ParseResult parseOptions(int argc, const char *const *argv, Options &out, std::s
          }}},
         {"--port", {true, TcpOnly, integer(out.port, 0, 65535, "a TCP port")}},
         {"--bind", {true, TcpOnly, text(out.bind)}},
+        {"--mac", {true, FirebaseOnly, text(out.mac)}},
         {"--load", {true, Both, [&](const std::string &v) { return out.settings.addLoad(v, error); }}},
         {"--fault", {true, Both, [&](const std::string &v) { return out.settings.addFault(v, error); }}},
         {"--ambient", {true, Both, real(out.thermal.ambient, -60, 100, 1, "a temperature from -60 to 100")}},
@@ -225,7 +245,9 @@ ParseResult parseOptions(int argc, const char *const *argv, Options &out, std::s
             return ParseResult::Error;
         }
         const Opt &opt = it->second;
-        if ((opt.where == RtuOnly && !rtu) || (opt.where == TcpOnly && rtu)) {
+        const bool firebase = out.mode == Options::Mode::Firebase;
+        if ((opt.where == RtuOnly && !rtu) || (opt.where == TcpOnly && rtu)
+            || (opt.where == FirebaseOnly && !firebase)) {
             error = name + " is not an option of " + args[0] + " mode";
             return ParseResult::Error;
         }

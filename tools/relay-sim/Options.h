@@ -10,7 +10,7 @@
 namespace relaysim {
 
 struct Options {
-    enum class Mode { Rtu, Tcp };
+    enum class Mode { Rtu, Tcp, Firebase };
     Mode mode = Mode::Rtu;
 
     // RS-485 bus
@@ -24,6 +24,8 @@ struct Options {
     // Modbus TCP gateway
     int port = 502;
     std::string bind = "127.0.0.1";
+    // Firebase: the field gateway's node
+    std::string mac = "AA:BB:CC:DD:EE:FF";
 
     // Relays
     ThermalParams thermal;

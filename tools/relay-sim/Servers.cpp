@@ -23,6 +23,7 @@ FaultRoll rollFaults(Dice &dice, const TargetSettings &f)
     if (r.silent)
         return r;
     r.failure = dice.roll(f.exception);
+    r.code = static_cast<std::uint8_t>(f.exceptionCode.value_or(kDeviceFailure));
     r.badCrc = dice.roll(f.crc);
     r.cut = dice.roll(f.shortReply);
     if (f.delayMs.value_or(0) > 0 && dice.roll(f.delayRate))
@@ -116,7 +117,7 @@ void RtuServer::request(const Bytes &frame, double now)
     const FaultRoll roll = rollFaults(dice_, slave.faults);
     if (roll.silent)
         return;
-    const Bytes reply = roll.failure ? exceptionPdu(pdu[0], kDeviceFailure) : handlePdu(slave.space, pdu);
+    const Bytes reply = roll.failure ? exceptionPdu(pdu[0], roll.code) : handlePdu(slave.space, pdu);
     Bytes out = rtuFrame(unit, reply);
     damage(out, roll, true);
     if (roll.delay > 0)

@@ -14,6 +14,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,13 +22,22 @@
 
 namespace relaysim {
 
+// A non-blocking listening socket on bind:port (0: any free port, given back
+// in boundPort); -1 and why on failure.
+int openListener(const std::string &bind, int port, int &boundPort, std::string &error);
+
+// Accepts every pending connection (non-blocking, no Nagle delay) and hands it
+// to `take`; while `room` says no, new connections are closed at once.
+void acceptPending(int listenFd, const std::function<bool()> &room, const std::function<void(int)> &take);
+
 // Seconds on a monotonic clock: the time of bytes on the line, not the relays' time.
 double realTime();
 
 // What the faults make of one request, rolled once per request.
 struct FaultRoll {
     bool silent = false;     // no reply, request not executed
-    bool failure = false;    // exception 4 instead of executing
+    bool failure = false;    // an exception reply instead of executing
+    std::uint8_t code = 4;   // its code
     bool badCrc = false;
     bool cut = false;        // reply cut short
     double delay = 0.0;      // seconds

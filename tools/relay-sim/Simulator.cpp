@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Mapa_RS485.h"
 #include "Relay.h"
+#include "FirebaseServer.h"
 #include "Servers.h"
 
 #include <algorithm>
@@ -128,6 +129,7 @@ int runSimulator(const Options &o)
     std::unique_ptr<Server> server;
     RtuServer *rtu = nullptr;
     TcpServer *tcp = nullptr;
+    FirebaseServer *firebase = nullptr;
     std::string relaysText;
     for (const auto &r : relays)
         relaysText += (relaysText.empty() ? "" : ", ") + r->kind().code + " " + std::to_string(r->address());
@@ -148,6 +150,19 @@ int runSimulator(const Options &o)
         std::printf("relay-sim: rtu bus on %s%s%s: %s; registers = table number%s\n", line->path().c_str(),
                     o.link.empty() ? "" : ", link ", o.link.c_str(), relaysText.c_str(),
                     o.firmware6 ? " (firmware 6.0)" : " + 1 (RVC as tabulated)");
+    } else if (o.mode == Options::Mode::Firebase) {
+        std::vector<Relay *> all;
+        for (const auto &r : relays)
+            all.push_back(r.get());
+        auto db = FirebaseServer::listenOn(o.bind, o.port, all, o.mac, dice, error);
+        if (!db) {
+            std::fprintf(stderr, "relay-sim: %s\n", error.c_str());
+            return 1;
+        }
+        firebase = db.get();
+        std::printf("relay-sim: firebase database on %s:%d, gateway %s: %s\n", o.bind.c_str(), firebase->port(),
+                    o.mac.c_str(), relaysText.c_str());
+        server = std::move(db);
     } else {
         std::vector<Relay *> all;
         for (const auto &r : relays)
@@ -174,6 +189,8 @@ int runSimulator(const Options &o)
         }
         if (tcp)
             tcp->setFaults(s.forGateway());
+        if (firebase)
+            firebase->setFaults(s.forGateway());
     };
     std::unique_ptr<ControlFile> control;
     if (!o.control.empty())

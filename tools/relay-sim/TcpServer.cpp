@@ -22,29 +22,52 @@ constexpr std::size_t kMaxConnections = 16;
 constexpr std::size_t kMaxPending = 4096;   // unanswered bytes a client may pile up
 } // namespace
 
-std::unique_ptr<TcpServer> TcpServer::listenOn(const std::string &bind, int port, GatewayImage &image,
-                                               Dice &dice, std::string &error)
+int openListener(const std::string &bind, int port, int &boundPort, std::string &error)
 {
-    std::unique_ptr<TcpServer> s(new TcpServer(image, dice));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     if (inet_pton(AF_INET, bind.c_str(), &a.sin_addr) != 1) {
         error = "'" + bind + "' is not an IPv4 address";
-        return nullptr;
+        return -1;
     }
-    s->listen_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
-    setsockopt(s->listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (s->listen_ < 0 || ::bind(s->listen_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
-        || ::listen(s->listen_, 8) != 0) {
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0) {
         error = "cannot listen on " + bind + ":" + std::to_string(port) + ": " + std::strerror(errno);
-        return nullptr;
+        if (fd >= 0)
+            close(fd);
+        return -1;
     }
     socklen_t len = sizeof a;
-    getsockname(s->listen_, reinterpret_cast<sockaddr *>(&a), &len);
-    s->port_ = ntohs(a.sin_port);
-    return s;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    boundPort = ntohs(a.sin_port);
+    return fd;
+}
+
+void acceptPending(int listenFd, const std::function<bool()> &room, const std::function<void(int)> &take)
+{
+    for (;;) {
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            break;
+        if (!room()) {
+            close(fd);
+            continue;
+        }
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        take(fd);
+    }
+}
+
+std::unique_ptr<TcpServer> TcpServer::listenOn(const std::string &bind, int port, GatewayImage &image,
+                                               Dice &dice, std::string &error)
+{
+    std::unique_ptr<TcpServer> s(new TcpServer(image, dice));
+    s->listen_ = openListener(bind, port, s->port_, error);
+    return s->listen_ < 0 ? nullptr : std::move(s);
 }
 
 TcpServer::~TcpServer()
@@ -114,7 +137,7 @@ void TcpServer::serve(Connection &c, double now)
             continue;
         Bytes reply;
         if (roll.failure)
-            reply = exceptionPdu(r->pdu[0], kDeviceFailure);
+            reply = exceptionPdu(r->pdu[0], roll.code);
         else if (r->unit != kGatewayUnit)
             reply = exceptionPdu(r->pdu[0], kGatewayTargetFailed);
         else
@@ -133,20 +156,11 @@ void TcpServer::handle(const pollfd *fds, std::size_t n, double now)
     if (n == 0)
         return;
     if (fds[0].revents & POLLIN) {
-        for (;;) {
-            const int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
-                break;
-            if (conns_.size() >= kMaxConnections) {
-                close(fd);
-                continue;
-            }
-            const int on = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        acceptPending(listen_, [this] { return conns_.size() < kMaxConnections; }, [this](int fd) {
             auto c = std::make_unique<Connection>();
             c->fd = fd;
             conns_.push_back(std::move(c));   // polled from the next round on
-        }
+        });
     }
 
     // fds[1..] are the connections that existed when the descriptors were added.

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Registro_Slot.h"
+
+#include "Diagnostico.h"
+#include "Log_Comunicacao.h"
+
+#include <cstdio>
+
+void Traco_Slot(const char *cor, const char *oque, int n, const ReadSlot &r, const QString &msg, const int *valor)
+{
+    if (valor)
+        std::printf("%s%s [%d] R%d %s = %d\033[0m\n", cor, oque, n, r.Registry, qPrintable(msg), *valor);
+    else
+        std::printf("%s%s [%d] R%d %s\033[0m\n", cor, oque, n, r.Registry, qPrintable(msg));
+}
+
+bool Slot_Habilitado(int n)
+{
+    if (Read_Registro_RS485.enabled(n))
+        return true;
+    Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
+    return false;
+}
+
+bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int endereco, double stamp,
+                      std::atomic<std::uint64_t> &msgError)
+{
+    const ReadSlot r = Read_Registro_RS485.get(n);
+    if (valor) {
+        Read_Registro_RS485.setValue(n, *valor);
+        log.Stamp_Log_Status(QStringLiteral("Read"), n, stamp);
+        Traco_Slot("\033[0;32m", "Read", n, r, r.Msg, &*valor);
+        // A record that cannot be stored is announced by the log itself; the
+        // reading still counts as answered.
+        log.GravaLogDados(n, r.Address, r.Registry, *valor, stamp);
+        log.Atualiza_Msg_RX_Error(endereco, 0);
+        return true;
+    }
+    ++msgError;
+    Traco_Slot("\033[1;31m", "Error", n, r, r.Msg, nullptr);
+    log.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
+    log.Atualiza_Msg_RX_Error(endereco, 1);
+    return false;
+}
+
+void Registra_Escrita(Log_Comunicacao &log, int n, const WriteSlot &w, bool ok, double stamp)
+{
+    const ReadSlot r = Read_Registro_RS485.get(n);
+    if (ok) {
+        log.Stamp_Log_Status(QStringLiteral("Write"), n, stamp, w.Value);
+        Traco_Slot("\033[0;36m", "Write", n, r, w.Msg, &w.Value);
+        Write_Registro_RS485.modify(n, [&](WriteSlot &s) {
+            // A newer request queued during the write stays pending.
+            if (s.Value == w.Value && s.Retry == w.Retry) {
+                s.Flag = false;
+                s.Retry = 0;
+            }
+        });
+        ++Diag::Scan;
+    } else {
+        ++Diag::Error;
+        Write_Registro_RS485.modify(n, [](WriteSlot &s) {
+            if (s.Retry > 0)
+                --s.Retry;
+            else
+                s.Flag = false;
+        });
+        Traco_Slot("\033[1;31m", "Write error", n, r, w.Msg, nullptr);
+        log.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
+    }
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Registro_Slot: what every poll cycle (serial, TCP, Firebase) does with the
+// outcome of one slot, so the three roads store, log and count alike.
+// Poll worker thread only.
+#pragma once
+
+#include "Mapa_RS485.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+class Log_Comunicacao;
+
+// A coloured console trace line for slot n.
+void Traco_Slot(const char *cor, const char *oque, int n, const ReadSlot &r, const QString &msg, const int *valor);
+
+// A read slot that is switched off: a write queued on it is dropped without a
+// trace. True when the slot is enabled and is to be read.
+bool Slot_Habilitado(int n);
+
+// The outcome of reading read slot n (a value, or none for a failed read or the
+// failure marker): the value stored, a "Read" line, a temperature record and a
+// reply counted; or nothing stored, an "Error" line and a failure counted in
+// `msgError` and for the relay. A record that cannot be stored is announced by
+// the log and does not make the read a failure. Returns whether a value was
+// read. `endereco` selects the relay's counters.
+bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int endereco, double stamp,
+                      std::atomic<std::uint64_t> &msgError);
+
+// The outcome of sending write slot n's request `w` (as it was sent): success
+// clears the request unless a newer one was queued meanwhile; failure spends
+// one retry, or drops the request when none is left. Logs and traces it.
+void Registra_Escrita(Log_Comunicacao &log, int n, const WriteSlot &w, bool ok, double stamp);

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Scan_Firebase: the Firebase scan loop, its poll cycle (or a data-log fetch)
+// and its write pass. Runs on the poll worker thread.
+//
+// The field gateway mirrors the registers of the Firebase device address into
+// the database; a cycle reads them once and matches every enabled read slot by
+// its relay address and register number. Writes are posted one at a time
+// between cycles, every 0.5 s.
+#pragma once
+
+#include "Defaut_Setup.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class Log_Comunicacao;
+
+// What the Firebase cycle needs of the gateway channel.
+class Canal_Firebase {
+public:
+    virtual ~Canal_Firebase() = default;
+    virtual std::vector<Registro_Firebase> Read_Holding_Firebase() = 0;
+    virtual bool Error_Gateway() = 0;
+    virtual bool WriteSingleRegister_Firebase(int address, int registro, int value) = 0;
+    // Fetches the gateway's data logger and replaces the Firebase data log file.
+    virtual bool Atualiza_Log_Firebase() = 0;
+    // The poll period, in seconds.
+    virtual double periodo() = 0;
+};
+
+class Scan_Firebase {
+public:
+    // `pedidoHistorico`: 0, or the model whose history plot asked for fresh data.
+    Scan_Firebase(Canal_Firebase &canal, Log_Comunicacao &log, std::atomic<int> &pedidoHistorico,
+                  std::function<bool()> ativo);
+
+    void Scan_Eddress_Firebase();
+    void Scan_Equipamentos_Firebase();
+    void Scan_Equipamentos_Write_Firebase();
+
+    std::atomic<std::uint64_t> Msg_Error{0};
+    double Delay_Config = 0.0;
+    std::atomic<std::uint64_t> ciclos{0};
+    // After each register cycle, with its duration in seconds.
+    std::function<void(double)> aoFimDoCiclo;
+    // The gateway state after each register read (true: no heartbeat for too long).
+    std::function<void(bool)> aoEstadoGateway;
+    // The data log of a model's history plot has been rewritten.
+    std::function<void(int device)> aoHistorico;
+
+private:
+    Canal_Firebase &canal_;
+    Log_Comunicacao &log_;
+    std::atomic<int> &pedidoHistorico_;
+    std::function<bool()> ativo_;
+};

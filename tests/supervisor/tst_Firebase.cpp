@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Firebase gateway channel of the supervisor against relay-sim's local
+// database (its gateway node answers writes; another node is left to the
+// test), and against a misbehaving stub for the failure table. Waits run on a
+// fake clock; HTTP time limits are real.
+#include "Clock.h"
+#include "Defaut_Setup.h"
+#include "Firebase_Rest.h"
+#include "Registro_Temperatura.h"
+#include "RelaySimTeste.h"
+#include "TestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString kChave = QStringLiteral("AIzaSy-CHAVE-SECRETA-de-teste-0123456789");
+const QString kGateway = QStringLiteral("AA:BB:CC:DD:EE:FF");   // fed by relay-sim
+const QString kLivre = QStringLiteral("11:22:33:44:55:66");     // nobody feeds it
+
+// Everything written to stdout and stderr while it lives.
+class CapturaSaida {
+public:
+    CapturaSaida() : arquivo_(std::tmpfile())
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        out_ = ::dup(1);
+        err_ = ::dup(2);
+        ::dup2(fileno(arquivo_), 1);
+        ::dup2(fileno(arquivo_), 2);
+    }
+    ~CapturaSaida()
+    {
+        restaura();
+        std::fclose(arquivo_);
+    }
+    QByteArray texto()
+    {
+        restaura();
+        std::rewind(arquivo_);
+        QByteArray t;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, arquivo_)) > 0)
+            t.append(buf, static_cast<int>(n));
+        return t;
+    }
+
+private:
+    void restaura()
+    {
+        if (out_ < 0)
+            return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(out_, 1);
+        ::dup2(err_, 2);
+        ::close(out_);
+        ::close(err_);
+        out_ = err_ = -1;
+    }
+    std::FILE *arquivo_;
+    int out_ = -1, err_ = -1;
+};
+
+} // namespace
+
+class TestFirebase : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<calvetra::FakeClock> clock_;
+    std::unique_ptr<calvetra::ScopedClock> scoped_;
+    std::unique_ptr<Supervisorio_Modbus> s_;
+    QProcess sim_;
+    int port_ = 0;
+
+    void usa(const QString &mac, int porta)
+    {
+        qputenv("FIREBASE_DATABASE_EMULATOR_HOST", QByteArray("127.0.0.1:") + QByteArray::number(porta));
+        s_->FirebaseMac_ID(mac);
+    }
+    // Writes a node of the test's own gateway.
+    void poe(const QString &path, const QByteArray &json)
+    {
+        calvetra::Cliente_Firebase c = s_->Init_Firebase();
+        QVERIFY(c.put(path, json));
+    }
+    QJsonValue le(const QString &path)
+    {
+        calvetra::Cliente_Firebase c = s_->Init_Firebase();
+        return c.get(path).valor;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        port_ = Inicia_RelaySim(sim_, QStringLiteral(RELAY_SIM), QStringLiteral("firebase"));
+        QVERIFY(port_ > 0);
+    }
+    void cleanupTestCase()
+    {
+        sim_.terminate();
+        sim_.waitForFinished();
+        qunsetenv("FIREBASE_DATABASE_EMULATOR_HOST");
+    }
+    void init()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        clock_ = std::make_unique<calvetra::FakeClock>(1765766400.0);
+        scoped_ = std::make_unique<calvetra::ScopedClock>(*clock_);
+        s_ = std::make_unique<Supervisorio_Modbus>(dir_->path());
+        s_->Set_SerialEnable(COM_Firebase);
+        s_->FirebaseApiKey(kChave);
+        s_->FirebaseProjectId(QStringLiteral("calvetra-teste"));
+        s_->FirebaseAddress(1);
+        s_->Limite_Firebase = 1.0;
+        usa(kLivre, port_);
+        calvetra::Cliente_Firebase c = s_->Init_Firebase();
+        QVERIFY(c.remove(QString()));   // the test's node starts empty
+    }
+    void cleanup()
+    {
+        s_.reset();
+        scoped_.reset();
+        clock_.reset();
+        dir_.reset();
+    }
+
+    void endpointsAndEncodedPaths()
+    {
+        calvetra::Cliente_Firebase c = s_->Init_Firebase();
+        QCOMPARE(c.url(QStringLiteral("status/address: 1"), QStringLiteral("shallow=true")),
+                 QStringLiteral("http://127.0.0.1:%1/11%3A22%3A33%3A44%3A55%3A66/status/address%3A%201.json"
+                                "?ns=calvetra-teste&shallow=true").arg(port_));
+        qunsetenv("FIREBASE_DATABASE_EMULATOR_HOST");
+        calvetra::Cliente_Firebase nuvem = s_->Init_Firebase();
+        QCOMPARE(nuvem.url(QStringLiteral("TimestampEsp")),
+                 QStringLiteral("https://calvetra-teste-default-rtdb.firebaseio.com/11%3A22%3A33%3A44%3A55%3A66/TimestampEsp.json"));
+        QCOMPARE(nuvem.databaseURL(), QStringLiteral("https://calvetra-teste-default-rtdb.firebaseio.com/") + kLivre);
+        QCOMPARE(nuvem.authDomain(), QStringLiteral("calvetra-teste.firebaseapp.com"));
+        QCOMPARE(nuvem.storageBucket(), QStringLiteral("calvetra-teste.appspot.com"));
+        QCOMPARE(nuvem.apiKey(), kChave);
+        usa(kLivre, port_);
+        // The key with the colon and blank reaches the right node.
+        poe(QStringLiteral("status/address: 1/Timestamp"), "7");
+        QCOMPARE(le(QStringLiteral("status")).toObject().value(QStringLiteral("address: 1")).toObject()
+                     .value(QStringLiteral("Timestamp")).toInt(), 7);
+    }
+
+    void elevenStaleBeatsSetTheGatewayErrorAndAFreshOneClearsIt()
+    {
+        s_->Set_Retries_Comunicacao(10);
+        poe(QStringLiteral("TimestampEsp"), "100");
+        poe(QStringLiteral("status/address: 1"), R"({"Timestamp": 5, "28": 471})");
+        QCOMPARE(s_->Read_Holding_Firebase().size(), size_t(1));
+        for (int i = 1; i <= 11; ++i) {
+            QVERIFY(s_->Read_Holding_Firebase().empty());
+            QCOMPARE(s_->Error_Gateway.load(), i == 11);
+        }
+        poe(QStringLiteral("TimestampEsp"), "101");
+        QVERIFY(s_->Read_Holding_Firebase().empty());   // fresh beat, same device data
+        QVERIFY(!s_->Error_Gateway.load());
+    }
+
+    void theStatusObjectGivesOneEntryPerRegisterKey()
+    {
+        poe(QStringLiteral("TimestampEsp"), "100");
+        poe(QStringLiteral("status/address: 1"), R"({"Timestamp": 5, "0": 12, "44": 65535})");
+        const std::vector<Registro_Firebase> b = s_->Read_Holding_Firebase();
+        QCOMPARE(b.size(), size_t(2));
+        QCOMPARE(b[0].Registry, 0);
+        QCOMPARE(b[0].Value, 12);
+        QCOMPARE(b[1].Registry, 44);
+        QCOMPARE(b[1].Address, 1);
+        QCOMPARE(b[1].Timestamp, 5.0);
+        QCOMPARE(Supervisorio_Modbus::Verifica_Firabase_Registers(b, 1, 0)->valor, 12);
+        QCOMPARE(Supervisorio_Modbus::Verifica_Firabase_Registers(b, 1, 44)->texto(), QStringLiteral("error reading"));
+        QVERIFY(!Supervisorio_Modbus::Verifica_Firabase_Registers(b, 1, 45));   // no entry
+        QVERIFY(!Supervisorio_Modbus::Verifica_Firabase_Registers(b, 3, 0));    // another relay
+        const std::vector<Registro_Firebase> limite{{1, 7, 65534, 5}};
+        QCOMPARE(Supervisorio_Modbus::Verifica_Firabase_Registers(limite, 1, 7)->valor, 65534);
+
+        // A fresh beat with the device time stamp unchanged: nothing new.
+        poe(QStringLiteral("TimestampEsp"), "101");
+        QVERIFY(s_->Read_Holding_Firebase().empty());
+        QVERIFY(!s_->Error_Gateway.load());
+    }
+
+    void aWriteWhileOneIsPendingFailsAfterOneSecondWithoutTouchingIt()
+    {
+        const QByteArray pendente = R"({"address": 1, "register": 8, "res": "new", "valor": 300})";
+        poe(QStringLiteral("write"), pendente);
+        const QJsonValue antes = le(QStringLiteral("write"));
+        QVERIFY(!s_->WriteSingleRegister_Firebase(1, 9, 400));
+        QCOMPARE(clock_->totalSlept(), 1.0);
+        QCOMPARE(le(QStringLiteral("write")), antes);
+    }
+
+    void writesAnsweredPassFailOrNotAtAll_data()
+    {
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<int>("registro");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("espera");
+        QTest::newRow("gateway answers pass") << kGateway << 18 << true << 0.0;
+        QTest::newRow("gateway answers fail") << kGateway << 9999 << false << 0.0;
+        QTest::newRow("nobody answers") << kLivre << 18 << false << 5.0;
+    }
+    void writesAnsweredPassFailOrNotAtAll()
+    {
+        QFETCH(QString, mac);
+        QFETCH(int, registro);
+        QFETCH(bool, ok);
+        QFETCH(double, espera);
+        usa(mac, port_);
+        // The gateway removes an answered request shortly after.
+        QVERIFY(QTest::qWaitFor([this] { return le(QStringLiteral("write/valor")).isNull(); }, 3000));
+        const long long antes = calvetra::Cliente_Firebase::requisicoes();
+        QCOMPARE(s_->WriteSingleRegister_Firebase(1, registro, 850), ok);
+        QCOMPARE(clock_->totalSlept(), espera);
+        if (espera > 0)   // one read, the post, five answers read
+            QCOMPARE(calvetra::Cliente_Firebase::requisicoes() - antes, 7LL);
+        if (ok)   // carried out on the relay: its next status shows the value
+            QVERIFY(QTest::qWaitFor([this] { return le(QStringLiteral("status/address: 1/18")).toInt() == 850; }, 3000));
+    }
+
+    void aLoggerRecordBecomesALogLine()
+    {
+        poe(QStringLiteral("datalogger/address: 1"),
+            R"({"register: 28": {"a": {"valor": 471, "data": 1500}, "b": {"valor": 472}},
+                "register: 29": {"c": {"valor": 533, "data": 1765766400123}}})");
+        const QStringList l = s_->Read_Dados_Log_Firebase();
+        QCOMPARE(l, (QStringList{QString::fromLatin1(Registro_Temperatura(1, 28, 471, 1.5)),
+                                 QString::fromLatin1(Registro_Temperatura(1, 29, 533, 1765766400.123))}));
+        QVERIFY(l.first().contains(QStringLiteral(",T1.5 ")));
+        s_->Lista_Log_Firebase = l;
+        QVERIFY(s_->Write_Log_Firebase());
+        QVERIFY(s_->Lista_Log_Firebase.isEmpty());
+        QFile f(dir_->path() + QStringLiteral("/Log/LogAddress_1_Firebase.RV"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
+        // No data logger for this address.
+        s_->FirebaseAddress(2);
+        QVERIFY(s_->Read_Dados_Log_Firebase().isEmpty());
+    }
+
+    void failuresGiveEmptyResultsAndNeverTheKey_data()
+    {
+        QTest::addColumn<QString>("modo");
+        QTest::newRow("HTTP 500") << "500";
+        QTest::newRow("HTTP 401") << "401";
+        QTest::newRow("garbage JSON") << "garbage";
+        QTest::newRow("stalls past the limit") << "stall";
+        QTest::newRow("connection refused") << "refused";
+    }
+    void failuresGiveEmptyResultsAndNeverTheKey()
+    {
+        QFETCH(QString, modo);
+        QProcess stub;
+        int porta = 0;
+        if (modo == QStringLiteral("refused")) {
+            QTcpServer livre;
+            QVERIFY(livre.listen(QHostAddress::LocalHost));
+            porta = livre.serverPort();
+        } else {
+            stub.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(STUB_FIREBASE), modo});
+            QVERIFY(stub.waitForReadyRead(10000));
+            porta = QString::fromLatin1(stub.readLine()).section(QLatin1Char(' '), 1).trimmed().toInt();
+            QVERIFY(porta > 0);
+        }
+        usa(kLivre, porta);
+        s_->Error_Gateway = true;   // a failure before the heartbeat leaves it as it was
+        QElapsedTimer t;
+        t.start();
+        QByteArray saida;
+        {
+            CapturaSaida captura;
+            QVERIFY(s_->Read_Holding_Firebase().empty());
+            QVERIFY(!s_->WriteSingleRegister_Firebase(1, 18, 850));
+            QVERIFY(s_->Read_Dados_Log_Firebase().isEmpty());
+            saida = captura.texto();
+        }
+        QVERIFY(s_->Error_Gateway.load());
+        QCOMPARE(s_->Falhas_Gateway.load(), 0);
+        // Each request ends within its limit (1 s here): three requests, some slack.
+        QVERIFY2(t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(!saida.isEmpty(), "the failures are traced");
+        QVERIFY2(!saida.contains(kChave.toLatin1()), saida.constData());
+        if (stub.state() != QProcess::NotRunning) {
+            const QByteArray pedidos = stub.readAllStandardOutput();
+            QVERIFY(!pedidos.contains(kChave.toLatin1()));
+            stub.kill();
+            stub.waitForFinished();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFirebase)
+#include "tst_Firebase.moc"

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// relay-sim's Modbus TCP gateway (or another mode) for tests that need a real peer.
+#pragma once
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QtTest>
+
+// Starts relay-sim `modo` on a free port with the extra arguments and returns
+// the port it printed; 0 when it did not come up within 10 s.
+inline int Inicia_RelaySim(QProcess &sim, const QString &executavel, const QString &modo,
+                           const QStringList &extra = {})
+{
+    sim.start(executavel, QStringList{modo, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")} + extra);
+    if (!sim.waitForStarted())
+        return 0;
+    const QRegularExpression porta(QStringLiteral("on 127\\.0\\.0\\.1:(\\d+)"));
+    QString saida;
+    QRegularExpressionMatch m;
+    (void)QTest::qWaitFor([&] {
+        saida += QString::fromUtf8(sim.readAllStandardOutput());
+        m = porta.match(saida);
+        return m.hasMatch() || sim.state() == QProcess::NotRunning;
+    }, 10000);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}

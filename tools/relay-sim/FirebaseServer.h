@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A local stand-in for a Firebase Realtime Database and the field gateway
+// that feeds it, for trying the program's Firebase road and testing it
+// without a cloud.
+//
+// The database: GET, PUT, PATCH and DELETE on "<path>.json" over plain HTTP/1.1
+// with keep-alive, "shallow=true" on GET; "ns" and other query parameters are
+// accepted and ignored. Any path can be read and written.
+//
+// The field gateway, under the node of its MAC id: a heartbeat "TimestampEsp"
+// every second; "status/address: A" with "Timestamp" and one entry per
+// register of relay A (register number -> value); "datalogger/address: A/
+// register: R/<n>" records {valor, data in ms} of the temperature registers
+// every ten seconds (the last 100 kept); and the write requests posted under
+// "write" carried out on the relay, answered "pass" or "fail" in "res" and
+// removed shortly after. Faults of target "tcp" apply to the gateway:
+// silence=PCT leaves a write request unanswered, exception=PCT answers "fail".
+#pragma once
+
+#include "Servers.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace relaysim {
+
+class Relay;
+
+class FirebaseServer final : public Server {
+public:
+    static std::unique_ptr<FirebaseServer> listenOn(const std::string &bind, int port,
+                                                    const std::vector<Relay *> &relays, const std::string &mac,
+                                                    Dice &dice, std::string &error);
+    ~FirebaseServer() override;
+    int port() const { return port_; }
+    void setFaults(const TargetSettings &faults) { faults_ = faults; }
+
+    void addPollFds(std::vector<pollfd> &fds) override;
+    void handle(const pollfd *fds, std::size_t n, double now) override;
+    double deadline() const override;
+
+    // One HTTP request on the database (also used by the unit tests): status
+    // code and JSON body.
+    std::pair<int, QByteArray> request(const std::string &method, const std::string &target, const QByteArray &body);
+    // Runs the gateway's work that is due at `now` (seconds, monotonic) with
+    // `epoch` as the wall time in seconds.
+    void gatewayTick(double now, double epoch);
+
+private:
+    struct Connection {
+        int fd = -1;
+        std::string in, out;
+    };
+    FirebaseServer(const std::vector<Relay *> &relays, const QString &mac, Dice &dice)
+        : relays_(relays), mac_(mac), dice_(dice) {}
+    bool serve(Connection &c);
+    void answerWrite();
+
+    std::vector<Relay *> relays_;
+    QString mac_;
+    Dice &dice_;
+    TargetSettings faults_;
+    QJsonValue root_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::vector<std::unique_ptr<Connection>> conns_;
+    double nextBeat_ = 0, removeWriteAt_ = -1;
+    int ticks_ = 0;
+    long long record_ = 0;
+};
+
+} // namespace relaysim
