@@ -100,7 +100,10 @@ private slots:
 
         controle("fault rvb:silence=100\n");
         QTRY_VERIFY_WITH_TIMEOUT(rele->text() == QLatin1String("Off Line"), 6 * TICK_MS);
-        QVERIFY(Msg_RVB_Error.load() >= 10);
+        // Off Line once more requests than the retries went unanswered, or once
+        // the values are older than the staleness limit (then greyed), whichever
+        // comes first.
+        QVERIFY(Msg_RVB_Error.load() >= 10 || !s1->isEnabled());
         controle(QByteArray());
         QTRY_VERIFY_WITH_TIMEOUT(rele->text() == QLatin1String("On Line"), 6 * TICK_MS);
     }
