@@ -8,9 +8,7 @@
 #include "Atualiza_Tela.h"
 #include "Defaut_Setup.h"
 #include "Edicao_Parametros.h"
-#include "Eq_01_RVA.h"
-#include "Eq_02_RVB.h"
-#include "Eq_03_RVC.h"
+#include "Modelos.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Close.h"
 
@@ -71,7 +69,7 @@ void VisualizerApp::constroiEstatisticas()
                                    QStringLiteral("Msg. Rx"), QStringLiteral("Msg. Erro"),
                                    QStringLiteral("Percentual Rx"), QStringLiteral("Percentual Error")});
     int numero = 1;
-    for (const ModelInfo *m : allModels()) {
+    for (const Modelo_Rele *m : todosModelos()) {
         auto *item = new QTreeWidgetItem(Tabela_RX_TX);
         item->setText(0, QStringLiteral("%1").arg(numero++, 2, 10, QLatin1Char('0')));
         item->setCheckState(0, Qt::Unchecked);
@@ -83,29 +81,25 @@ void VisualizerApp::constroiEstatisticas()
             item->setText(col, QStringLiteral("0.00%"));
     }
     Tela_Status->setCentralWidget(Tabela_RX_TX);
-    Tabela_RX_TX_RVA = tabelaPropria(Tela_RVA_Status, "RVA");
-    Tabela_RX_TX_RVB = tabelaPropria(Tela_RVB_Status, "RVB");
-    Tabela_RX_TX_RVC = tabelaPropria(Tela_RVC_Status, "RVC");
+    for (Janelas_Modelo &j : janelas_)
+        j.estatistica = tabelaPropria(j.status, j.modelo->code);
 }
 
-// The RVA and RVB simulator dialogs' sensor switches and sliders; what they
-// do is the simulator's.
+// The simulator dialogs' sensor switches and sliders; what they do is the simulator's.
 void VisualizerApp::constroiSimuladores()
 {
-    const struct {
-        QDialog *dialogo;
-        const ModelInfo &m;
-    } simuladores[] = {{Tela_RVA_Simula, modelInfo(EQ_RVA)}, {Tela_RVB_Simula, modelInfo(EQ_RVB)}};
-    for (const auto &s : simuladores) {
-        auto *linha = new QHBoxLayout(s.dialogo);
-        const QString code = QString::fromLatin1(s.m.code);
-        for (int n = 1; n <= s.m.sensors; ++n) {
+    for (const Janelas_Modelo &j : janelas_) {
+        if (!j.simulador)
+            continue;
+        auto *linha = new QHBoxLayout(j.simulador);
+        const QString code = QString::fromLatin1(j.modelo->code);
+        for (int n = 1; n <= j.modelo->sensors; ++n) {
             auto *coluna = new QVBoxLayout;
-            auto *slider = new QSlider(Qt::Vertical, s.dialogo);
+            auto *slider = new QSlider(Qt::Vertical, j.simulador);
             slider->setObjectName(QStringLiteral("verticalSlider_%1_S%2").arg(code).arg(n));
             slider->setRange(10, 2000);
             slider->setEnabled(false);
-            auto *box = new QCheckBox(QStringLiteral("Enable S%1").arg(n), s.dialogo);
+            auto *box = new QCheckBox(QStringLiteral("Enable S%1").arg(n), j.simulador);
             box->setObjectName(QStringLiteral("checkBox_%1_S%2").arg(code).arg(n));
             coluna->addWidget(slider, 0, Qt::AlignHCenter);
             coluna->addWidget(box);
@@ -125,21 +119,18 @@ void VisualizerApp::constroiAtualizacao()
         c.semGateway = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_RS485; };
         c.tabelaGeral = Tabela_RX_TX;
         c.tabelaPropria = propria;
-        const QString code = QString::fromLatin1(modelInfo(device).code);
-        for (int n = 1; n <= modelInfo(device).sensors; ++n) {
+        const QString code = QString::fromLatin1(modeloRele(device).code);
+        for (int n = 1; n <= modeloRele(device).sensors; ++n) {
             c.simulaSensor << simulador->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_S%2").arg(code).arg(n));
             c.simulaSlider << simulador->findChild<QSlider *>(QStringLiteral("verticalSlider_%1_S%2").arg(code).arg(n));
         }
         return c;
     };
-    atualizaRVA_ = std::make_unique<Atualiza_Tela>(*Tela_App_RVA, contexto(EQ_RVA, Tabela_RX_TX_RVA, Tela_RVA_Simula));
-    atualizaRVB_ = std::make_unique<Atualiza_Tela>(*Tela_App_RVB, contexto(EQ_RVB, Tabela_RX_TX_RVB, Tela_RVB_Simula));
-    atualizaRVC_ = std::make_unique<Atualiza_Tela>(*Tela_App_RVC, contexto(EQ_RVC, Tabela_RX_TX_RVC, Tela_App_RVC));
-}
-
-Atualiza_Tela *VisualizerApp::atualizaDe(int device) const
-{
-    return device == EQ_RVB ? atualizaRVB_.get() : device == EQ_RVC ? atualizaRVC_.get() : atualizaRVA_.get();
+    for (Janelas_Modelo &j : janelas_) {
+        // The simulator switches are in the dialog, or in the window itself.
+        QWidget *simulador = j.simulador ? static_cast<QWidget *>(j.simulador) : j.tela;
+        j.atualiza = std::make_unique<Atualiza_Tela>(*j.tela, contexto(j.modelo->device, j.estatistica, simulador));
+    }
 }
 
 std::atomic<bool> &VisualizerApp::scanDe(int device)
@@ -147,42 +138,36 @@ std::atomic<bool> &VisualizerApp::scanDe(int device)
     return scan.Scan_Modelo(device);
 }
 
-int VisualizerApp::cont_Scan_RVC() const { return atualizaRVC_->cont_Scan_RVC; }
+int VisualizerApp::cont_Scan_RVC() const { return atualizaDe(EQ_RVC)->cont_Scan_RVC; }
 
 // Play / Start and the connection fields as the relay's scan flag says.
 void VisualizerApp::mostraEmScan(int device, bool emScan)
 {
     Tela_Dispositivo *tela = telaDe(device);
-    if (device == EQ_RVC) {
-        tela->botaoStart()->setText(emScan ? QStringLiteral("Stop") : QStringLiteral("Start"));
-        tela->Mostra_Rede(emScan);
-        return;
-    }
-    tela->actionPlay()->setChecked(emScan);
+    if (QAction *play = tela->actionPlay())
+        play->setChecked(emScan);
+    if (QPushButton *start = tela->botaoStart())
+        start->setText(emScan ? QStringLiteral("Stop") : QStringLiteral("Start"));
     atualizaDe(device)->St_NetWork(emScan);
 }
 
 void VisualizerApp::show_Tela_Scan(int device)
 {
-    Tela_Dispositivo *tela = telaDe(device);
+    const Janelas_Modelo &j = janelasDe(device);
+    const Modelo_Rele &m = *j.modelo;
+    Tela_Dispositivo *tela = j.tela;
     if (tela->isVisible())
         tela->hide();   // so that it comes up again in front
 
+    bool emScan = scanDe(device).load();
     if (!scan.Set_Scan_Equipamento.load()) {
-        scan.Set_Scan_Equipamento_RVA = false;
-        scan.Set_Scan_Equipamento_RVB = false;
-        scan.Set_Scan_Equipamento_RVC = false;
-        switch (device) {
-        case EQ_RVB: Desabilita_leitura_RVB(false); break;
-        case EQ_RVC: Desabilita_leitura_RVC(false); break;
-        default: Desabilita_leitura_RVA(false); break;
-        }
-        mostraEmScan(device, false);
-    } else {
-        mostraEmScan(device, scanDe(device).load());
+        for (const Modelo_Rele *outro : todosModelos())
+            scan.Scan_Modelo(outro->device) = false;
+        Habilita_Leitura_Modelo(device, false);
+        emScan = false;
     }
-
-    if (device == EQ_RVC) {
+    mostraEmScan(device, emScan);
+    if (!m.temperaturasAoAbrir) {
         if (!tela->conectada)
             conectaTela(device);
         mostraNaFrente(tela);
@@ -192,10 +177,9 @@ void VisualizerApp::show_Tela_Scan(int device)
     if (!tela->conectada)
         conectaTela(device);
     // Until the next refresh, the temperatures as the slots hold them.
-    const ModelInfo &m = tela->model();
     const QVector<QLineEdit *> &campos = tela->controles().temperatura;
     for (int n = 0; n < campos.size(); ++n)
-        campos[n]->setText(Texto_Temperatura(Read_Registro_RS485.value(m.tempS1 + n), m.tempOffset));
+        campos[n]->setText(Texto_Temperatura(Read_Registro_RS485.value(m.campos.tempS1 + n), m.tempOffset));
 }
 
 // Every control of a device window, connected once for the life of the program.
@@ -209,26 +193,24 @@ void VisualizerApp::conectaTela(int device)
         connect(c.acaoPlay, &QAction::triggered, this, [this, device] { Start_Stop_Device(device); });
     if (c.botaoStart)
         connect(c.botaoStart, &QPushButton::clicked, this, [this, device] { Start_Stop_Device(device); });
-    if (device == EQ_RVB)
-        connect(c.acaoFechar, &QAction::triggered, this, &VisualizerApp::Close_Tela_Scan_RVB);
+    const Janelas_Modelo &j = janelasDe(device);
+    if (j.modelo->fechaFamilia)
+        connect(c.acaoFechar, &QAction::triggered, this, [this, device] { fechaFamilia(device); });
     else
         connect(c.acaoFechar, &QAction::triggered, tela, &QWidget::close);
 
-    QMainWindow *status = device == EQ_RVB ? Tela_RVB_Status : device == EQ_RVC ? Tela_RVC_Status : Tela_RVA_Status;
-    QMainWindow *mapa = device == EQ_RVB ? Tela_RVB_Mapa : device == EQ_RVC ? Tela_RVC_Mapa : Tela_RVA_Mapa;
-    QMainWindow *grafico = device == EQ_RVB ? Tela_Draw_RVB : device == EQ_RVC ? Tela_Draw_RVC : Tela_Draw_RVA;
     const struct {
         QAction *acao;
         QWidget *janela;
     } aberturas[] = {
-        {c.acaoStatus, status},
-        {c.acaoMapa, mapa},
-        {c.acaoGrafico, grafico},
-        {c.acaoSimulador, device == EQ_RVB ? Tela_RVB_Simula : Tela_RVA_Simula},
+        {c.acaoStatus, j.status},
+        {c.acaoMapa, j.mapa},
+        {c.acaoGrafico, j.grafico},
+        {c.acaoSimulador, j.simulador},
         {c.acaoSobre, Tela_Sobre},
     };
     for (const auto &a : aberturas) {
-        if (a.acao)
+        if (a.acao && a.janela)
             connect(a.acao, &QAction::triggered, this, [w = a.janela] { mostraNaFrente(w); });
     }
     if (c.acaoComunicacao)
@@ -249,7 +231,7 @@ void VisualizerApp::conectaTela(int device)
 void VisualizerApp::Start_Stop_Device(int device)
 {
     const Controles_Tela &c = telaDe(device)->controles();
-    if (device == EQ_RVB) {
+    if (modeloRele(device).comandosLocais) {
         // The Firebase gateway takes no forced cooling or sensor switching.
         const bool firebase = supervisorio_Modbus.Get_SerialEnable() == COM_Firebase;
         if (c.acaoVentilacao)
@@ -261,12 +243,13 @@ void VisualizerApp::Start_Stop_Device(int device)
     // counterMsgTx, address, register numbering, slot enables and the flag.
     const bool emScan = scan.Alterna_Modelo(device);
     mostraEmScan(device, emScan);
-    if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(modelInfo(device).linha))
+    if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(modeloRele(device).linha))
         linha->setCheckState(0, emScan ? Qt::Checked : Qt::Unchecked);
 
     // The first relay started starts the scan; the last one stopped pauses it.
-    const bool algum = scan.Set_Scan_Equipamento_RVA.load() || scan.Set_Scan_Equipamento_RVB.load() ||
-                       scan.Set_Scan_Equipamento_RVC.load();
+    bool algum = false;
+    for (const Modelo_Rele *m : todosModelos())
+        algum = algum || scan.Scan_Modelo(m->device).load();
     if (algum && !scan.Set_Scan_Equipamento.load())
         Set_Scan_Play();
     else if (!algum && scan.Set_Scan_Equipamento.load())
@@ -276,16 +259,19 @@ void VisualizerApp::Start_Stop_Device(int device)
 // "&Fechar" of the RVB window: the window and the windows opened from it.
 // They are hidden, as a title-bar close does, so the graph window's close
 // question is not asked for a window the user did not close.
-void VisualizerApp::Close_Tela_Scan_RVB()
+void VisualizerApp::Close_Tela_Scan_RVB() { fechaFamilia(EQ_RVB); }
+
+void VisualizerApp::fechaFamilia(int device)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{Tela_App_RVB, Tela_App_Config, Tela_Draw_RVB,
-                                                       Tela_RVB_Simula, Tela_RVB_Mapa, Tela_RVB_Status})
-        w->hide();
+    const Janelas_Modelo &j = janelasDe(device);
+    for (QWidget *w : std::initializer_list<QWidget *>{j.tela, Tela_App_Config, j.grafico, j.simulador, j.mapa, j.status})
+        if (w)
+            w->hide();
 }
 
 void VisualizerApp::Reset_Statisca(int device, int Opcao)
 {
-    const ModelInfo &m = modelInfo(device);
+    const Modelo_Rele &m = modeloRele(device);
     m.tx->store(0);
     m.rx->store(0);
     m.err->store(0);

@@ -33,7 +33,7 @@ extern "C" void aoSinal(int)
 
 int deviceDe(const QString &code)
 {
-    for (const ModelInfo *m : allModels())
+    for (const Modelo_Rele *m : todosModelos())
         if (code == QLatin1String(m->code))
             return m->device;
     return 0;
@@ -44,7 +44,7 @@ QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const L
     const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
     QString linha = QStringLiteral("ciclo %1 (%2 s)").arg(ciclo).arg(duracao, 0, 'f', 3);
     for (int d : devices) {
-        const ModelInfo &m = modelInfo(d);
+        const Modelo_Rele &m = modeloRele(d);
         linha += QStringLiteral(" | %1 tx=%2 rx=%3 err=%4 T=")
                      .arg(QString::fromLatin1(m.code))
                      .arg(m.tx->load())
@@ -52,7 +52,7 @@ QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const L
                      .arg(m.err->load());
         QStringList temps;
         for (int s = 0; s < m.sensors; ++s)
-            temps << QString::number((Read_Registro_RS485.value(m.tempS1 + s) - m.tempOffset) / 10.0, 'f', 1);
+            temps << QString::number((Read_Registro_RS485.value(m.campos.tempS1 + s) - m.tempOffset) / 10.0, 'f', 1);
         linha += temps.join(QLatin1Char(' '));
         // Values not refreshed for too long must not read as live.
         const double ultima = log.ultimaLeituraBoa(d);
@@ -107,7 +107,7 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
     // addresses, every model off until it is switched on below.
     Configura_Valores_Iniciais();
     Configura_Endereco_Equipamento();
-    for (const ModelInfo *m : allModels())
+    for (const Modelo_Rele *m : todosModelos())
         Habilita_Leitura_Modelo(m->device, false);
 
     ScanControl scan;

@@ -89,7 +89,7 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
 
     ui.checkBox_Inic_Registro->setChecked(supervisorio_Modbus.Get_Inicio_Registro() != 0);
 
-    const bool modelo = Device == EQ_RVA || Device == EQ_RVB || Device == EQ_RVC;
+    const bool modelo = modeloOuNada(Device) != nullptr;
     if (modelo) {
         const int endereco = supervisorio_Modbus.Get_Address_Modelo(Device);
         for (QSpinBox *s : {ui.spinBoxAddress, ui.spinBoxAddress_Firebase, ui.spinBoxAddress_IP})
@@ -219,7 +219,7 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
 
     // The model's address comes from the box of the transport in use; with
     // no transport chosen there is no such box and the address stays.
-    if (Device == EQ_RVA || Device == EQ_RVB || Device == EQ_RVC) {
+    if (modeloOuNada(Device)) {
         const QString transporte = s.Get_SerialEnable();
         const QSpinBox *caixa = transporte == COM_RS485      ? ui.spinBoxAddress
                                 : transporte == COM_Firebase ? ui.spinBoxAddress_Firebase

@@ -4,11 +4,8 @@
 #include "Atualiza_Tela.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
-#include "Eq_01_RVA.h"
-#include "Eq_02_RVB.h"
-#include "Eq_03_RVC.h"
+#include "Estado_Scan.h"
 #include "Imagens.h"
-#include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Tela_Configuracao.h"
 #include "Tela_Dispositivo.h"
@@ -75,26 +72,20 @@ VisualizerApp::VisualizerApp()
     connect(&timer, &QTimer::timeout, this, &VisualizerApp::Manipula_Tela_Apresentacao);
     timer.start();
 
-    // 6. Reading disabled for every model until it is started.
-    Desabilita_leitura_RVA(false);
-    Desabilita_leitura_RVB(false);
-    Desabilita_leitura_RVC(false);
-
-    // 7. Statistics rows unchecked.
-    for (int linha : {LINHA_RVA, LINHA_RVB, LINHA_RVC})
-        Tabela_RX_TX->topLevelItem(linha)->setCheckState(0, Qt::Unchecked);
+    // 6. Reading disabled for every model until it is started; 7. statistics rows unchecked.
+    for (const Modelo_Rele *m : todosModelos()) {
+        Habilita_Leitura_Modelo(m->device, false);
+        Tabela_RX_TX->topLevelItem(m->linha)->setCheckState(0, Qt::Unchecked);
+    }
 
     // 8. Graph windows (their plots are attached by the graph module).
-    Tela_Draw_RVA = new Janela_Confirma_Fechar(QStringLiteral("Warning..."), QStringLiteral("Fechar gráfico?"));
-    Tela_Draw_RVB = new Janela_Confirma_Fechar(QStringLiteral("Warning..."), QStringLiteral("Fechar gráfico?"));
-    Tela_Draw_RVC = new Janela_Confirma_Fechar(QStringLiteral("Warning..."), QStringLiteral("Fechar gráfico?"));
-    const QString codes[] = {QStringLiteral("RVA"), QStringLiteral("RVB"), QStringLiteral("RVC")};
-    Janela_Confirma_Fechar *draws[] = {Tela_Draw_RVA, Tela_Draw_RVB, Tela_Draw_RVC};
-    for (int i = 0; i < 3; ++i) {
-        draws[i]->setObjectName(QStringLiteral("Grafico_") + codes[i]);
-        draws[i]->setWindowTitle(QStringLiteral("Gráfico de Temperatura - ") + codes[i]);
-        draws[i]->resize(1000, 600);
-        draws[i]->setCentralWidget(new QWidget(draws[i]));
+    for (Janelas_Modelo &j : janelas_) {
+        const QString code = QString::fromLatin1(j.modelo->code);
+        j.grafico = new Janela_Confirma_Fechar(QStringLiteral("Warning..."), QStringLiteral("Fechar gráfico?"));
+        j.grafico->setObjectName(QStringLiteral("Grafico_") + code);
+        j.grafico->setWindowTitle(QStringLiteral("Gráfico de Temperatura - ") + code);
+        j.grafico->resize(1000, 600);
+        j.grafico->setCentralWidget(new QWidget(j.grafico));
     }
 
     // 9.
@@ -107,27 +98,33 @@ VisualizerApp::~VisualizerApp()
 {
     scan.shutdown();
     timer.stop();
-    const QList<QWidget *> janelas = {Tela_App_RVA, Tela_App_RVB, Tela_App_RVC, Tela_Sobre, Tela_App_Config,
-                                      Tela_Device_Mapa, Tela_RVA_Mapa, Tela_RVB_Mapa, Tela_RVB_Simula,
-                                      Tela_RVA_Simula, Tela_RVC_Mapa, Tela_Status, Tela_Warning,
-                                      Tela_RVA_Status, Tela_RVB_Status, Tela_RVC_Status, Config_Time,
-                                      Tela_Error, Tela_Msg_Erro_ok, tela_escolha, Tela_Draw_RVA,
-                                      Tela_Draw_RVB, Tela_Draw_RVC};
+    QList<QWidget *> janelas = {Tela_Sobre, Tela_App_Config, Tela_Device_Mapa, Tela_Status, Tela_Warning,
+                                Config_Time, Tela_Error, Tela_Msg_Erro_ok, tela_escolha};
+    for (Janelas_Modelo &j : janelas_) {
+        j.atualiza.reset();
+        janelas << j.tela << j.status << j.mapa << j.grafico << j.simulador;
+    }
     for (QWidget *w : janelas)
         delete w;
 }
 
 void VisualizerApp::constroiJanelas()
 {
-    // The device windows with their status bars, RVA, RVB, RVC.
-    Tela_App_RVA = new Tela_Dispositivo(modelInfo(EQ_RVA), carregaImagem);
-    Tela_App_RVB = new Tela_Dispositivo(modelInfo(EQ_RVB), carregaImagem);
-    Tela_App_RVC = new Tela_Dispositivo(modelInfo(EQ_RVC), carregaImagem);
+    // Each model's device window with its status bar, its register map and
+    // statistics windows and, where its window has none, its simulator dialog.
+    for (const Modelo_Rele *m : todosModelos()) {
+        Janelas_Modelo &j = janelas_[static_cast<std::size_t>(m->indice)];
+        const QString code = QString::fromLatin1(m->code);
+        j.modelo = m;
+        j.tela = new Tela_Dispositivo(*m, carregaImagem);
+        j.mapa = janela(QStringLiteral("Mapa_") + code, QStringLiteral("Mapa de Registros - ") + code, 800, 600);
+        j.status = janela(QStringLiteral("Estatistica_") + code, QStringLiteral("Estatística - ") + code, 600, 200);
+        if (!m->simuladorNaJanela)
+            j.simulador = dialogo(QStringLiteral("Simulador_") + code, QStringLiteral("Simulador de Temperatura"), 340, 280);
+    }
     const QIcon logo = carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png"));
 
     Tela_Sobre = dialogo(QStringLiteral("Tela_Sobre"), QStringLiteral("Sobre"), 337, 197);
-    Tela_RVB_Simula = dialogo(QStringLiteral("Simulador_RVB"), QStringLiteral("Simulador de Temperatura"), 340, 280);
-    Tela_RVA_Simula = dialogo(QStringLiteral("Simulador_RVA"), QStringLiteral("Simulador de Temperatura"), 340, 280);
 
     // Windows whose contents their own modules lay out.
     const struct {
@@ -138,13 +135,7 @@ void VisualizerApp::constroiJanelas()
     } janelas[] = {
         {&Tela_App_Config, "Configuration", "Port Comm", 350, 490},
         {&Tela_Device_Mapa, "Mapa_Device", "Mapa de Registros", 800, 600},
-        {&Tela_RVA_Mapa, "Mapa_RVA", "Mapa de Registros - RVA", 800, 600},
-        {&Tela_RVB_Mapa, "Mapa_RVB", "Mapa de Registros - RVB", 800, 600},
-        {&Tela_RVC_Mapa, "Mapa_RVC", "Mapa de Registros - RVC", 800, 600},
         {&Tela_Status, "Estatistica", "Estatística", 600, 200},
-        {&Tela_RVA_Status, "Estatistica_RVA", "Estatística - RVA", 600, 200},
-        {&Tela_RVB_Status, "Estatistica_RVB", "Estatística - RVB", 600, 200},
-        {&Tela_RVC_Status, "Estatistica_RVC", "Estatística - RVC", 600, 200},
         {&Config_Time, "Config_Time", "Conf Time", 590, 123},
         {&Tela_Error, "Messagem_error", "Error!!", 282, 138},
         {&Tela_Msg_Erro_ok, "Mesg_erro_ok", "Error", 290, 140},
@@ -235,14 +226,14 @@ void VisualizerApp::conectaScan()
     });
     // A stopped relay shows "Off Line" in every connection field, the RVA's too.
     connect(&scan, &ScanControl::indicadoresParados, this, [this] {
-        for (const ModelInfo *m : allModels())
+        for (const Modelo_Rele *m : todosModelos())
             mostraEmScan(m->device, false);
     });
     // Communication log lines into the RVA and RVB windows' Read, Write and Error boxes.
     connect(&scan.log, &Log_Comunicacao::linha, this, [this](int device, const QString &kind, const QString &text) {
         const auto &log = telaDe(device)->controles().log;
         const int i = kind == QLatin1String("Read") ? 0 : kind == QLatin1String("Write") ? 1 : 2;
-        if (device != EQ_RVC && log[i])
+        if (log[i])   // a window without a log view has none
             log[i]->append(text);
     });
     // Link states and temperature records that cannot be stored: one message
@@ -268,22 +259,17 @@ void VisualizerApp::mostraWarning(int mask)
     Tela_Warning->raise();
 }
 
-Tela_Dispositivo *VisualizerApp::telaDe(int device) const
+const Janelas_Modelo &VisualizerApp::janelasDe(int device) const
 {
-    switch (device) {
-    case EQ_RVB: return Tela_App_RVB;
-    case EQ_RVC: return Tela_App_RVC;
-    default: return Tela_App_RVA;
-    }
+    return janelas_[static_cast<std::size_t>(modeloRele(device).indice)];
 }
 
 void VisualizerApp::show_tela_escolha()
 {
-    scan.Set_Scan_Equipamento_RVA = false;
-    scan.Set_Scan_Equipamento_RVB = false;
-    scan.Set_Scan_Equipamento_RVC = false;
-    for (int linha : {LINHA_RVA, LINHA_RVB, LINHA_RVC})
-        Tabela_RX_TX->topLevelItem(linha)->setCheckState(0, Qt::Checked);
+    for (const Modelo_Rele *m : todosModelos()) {
+        scan.Scan_Modelo(m->device) = false;
+        Tabela_RX_TX->topLevelItem(m->linha)->setCheckState(0, Qt::Checked);
+    }
 
     Ui::Maim_Mala_RV &ui = *App_show;
     connect(ui.actionExit, &QAction::triggered, tela_escolha, &QWidget::close);
@@ -314,25 +300,14 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
 {
     ++counter;
 
-    struct Passo {
-        int entry;
-        int device;
-        void (VisualizerApp::*atualiza)();
-        void (VisualizerApp::*simula)();
-        const std::atomic<bool> &emScan;
-    };
-    const Passo passos[] = {
-        {1, EQ_RVA, &VisualizerApp::Atualiza_tela_RVA, &VisualizerApp::Simula_Acionamento_RVA, scan.Set_Scan_Equipamento_RVA},
-        {2, EQ_RVB, &VisualizerApp::Atualiza_tela_RVB, &VisualizerApp::Simula_Acionamento_RVB, scan.Set_Scan_Equipamento_RVB},
-        {3, EQ_RVC, &VisualizerApp::Atualiza_tela_RVC, &VisualizerApp::Simula_Acionamento_RVC, scan.Set_Scan_Equipamento_RVC},
-    };
-    for (const Passo &p : passos) {
-        if (Atualiza_Equipamento_take(p.entry)) {
-            (this->*p.atualiza)();
-        } else if (!p.emScan.load()) {
+    for (const Modelo_Rele *m : todosModelos()) {
+        if (Atualiza_Equipamento_take(m->refreshEntry)) {
+            atualizaTela(m->device);
+        } else if (!scan.Scan_Modelo(m->device).load()) {
             // A model that is not polled alternates a simulation step and a refresh.
-            Atualiza_Equipamento_set(p.entry, true);
-            (this->*p.simula)();
+            Atualiza_Equipamento_set(m->refreshEntry, true);
+            if (aoSimular)
+                aoSimular(m->device);
         }
     }
 
@@ -341,8 +316,8 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
     if (counter % 3 == 0)
         sincronizaIndicadores();
 
-    for (const Passo &p : passos)
-        mostraIdade(p.device, p.emScan.load());
+    for (const Modelo_Rele *m : todosModelos())
+        mostraIdade(m->device, scan.Scan_Modelo(m->device).load());
 }
 
 void VisualizerApp::mostraAviso(const QString &texto)
@@ -351,10 +326,10 @@ void VisualizerApp::mostraAviso(const QString &texto)
                               .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss  ")) +
                           texto;
     App_show->statusbar->showMessage(linha);
-    for (int device : {EQ_RVA, EQ_RVB, EQ_RVC}) {
-        telaDe(device)->statusBar()->showMessage(linha);
-        // And one line in the communication log's error view (RVA, RVB).
-        if (QTextEdit *erros = telaDe(device)->controles().log[2])
+    for (const Janelas_Modelo &j : janelas_) {
+        j.tela->statusBar()->showMessage(linha);
+        // And one line in the communication log's error view, where the window has one.
+        if (QTextEdit *erros = j.tela->controles().log[2])
             erros->append(linha);
     }
     ultimoAviso_ = linha;
@@ -390,7 +365,8 @@ void VisualizerApp::mostraIdade(int device, bool emScan)
         }
     }
     if (velho) {
-        Tela_Dispositivo::Mostra_Conexao(device == EQ_RVC ? c.rede : c.equipamento, false);
+        // The equipment field, or the one connection field of a window without it.
+        Tela_Dispositivo::Mostra_Conexao(c.equipamento ? c.equipamento : c.rede, false);
         if (tela->statusBar()->currentMessage() != dica && !dica.isEmpty())
             tela->statusBar()->showMessage(dica);
     } else if (!ultimoAviso_.isEmpty() && tela->statusBar()->currentMessage().startsWith(QStringLiteral("Sem leitura"))) {
@@ -400,42 +376,32 @@ void VisualizerApp::mostraIdade(int device, bool emScan)
 
 void VisualizerApp::sincronizaIndicadores()
 {
-    for (const ModelInfo *m : allModels())
+    for (const Modelo_Rele *m : todosModelos())
         mostraEmScan(m->device, scanDe(m->device).load());
 }
 
-void VisualizerApp::Atualiza_tela_RVA()
+void VisualizerApp::atualizaTela(int device)
 {
-    atualizaRVA_->Atualiza_tela();
+    atualizaDe(device)->Atualiza_tela();
     if (aoAtualizarTela)
-        aoAtualizarTela(EQ_RVA);
+        aoAtualizarTela(device);
 }
 
-void VisualizerApp::Atualiza_tela_RVB()
-{
-    atualizaRVB_->Atualiza_tela();
-    if (aoAtualizarTela)
-        aoAtualizarTela(EQ_RVB);
-}
-
-void VisualizerApp::Atualiza_tela_RVC()
-{
-    atualizaRVC_->Atualiza_tela();
-    if (aoAtualizarTela)
-        aoAtualizarTela(EQ_RVC);
-}
+void VisualizerApp::Atualiza_tela_RVA() { atualizaTela(EQ_RVA); }
+void VisualizerApp::Atualiza_tela_RVB() { atualizaTela(EQ_RVB); }
+void VisualizerApp::Atualiza_tela_RVC() { atualizaTela(EQ_RVC); }
 
 void VisualizerApp::Simula_Acionamento_RVA() { if (aoSimular) aoSimular(EQ_RVA); }
 void VisualizerApp::Simula_Acionamento_RVB() { if (aoSimular) aoSimular(EQ_RVB); }
 void VisualizerApp::Simula_Acionamento_RVC() { if (aoSimular) aoSimular(EQ_RVC); }
 void VisualizerApp::Atualiza_Mapa_Variaveis() { if (aoAtualizarMapa) aoAtualizarMapa(); }
 
-void VisualizerApp::St_NetWork_RVA(bool online) { atualizaRVA_->St_NetWork(online); }
-void VisualizerApp::St_NetWork_RVB(bool online) { atualizaRVB_->St_NetWork(online); }
-void VisualizerApp::St_Equipamento_RVA(bool flag) { atualizaRVA_->St_Equipamento(flag); }
-void VisualizerApp::St_Equipamento_RVB(bool flag) { atualizaRVB_->St_Equipamento(flag); }
-void VisualizerApp::St_Gateway_RVA(bool falhou) { atualizaRVA_->St_Gateway(falhou); }
-void VisualizerApp::St_Gateway_RVB(bool falhou) { atualizaRVB_->St_Gateway(falhou); }
+void VisualizerApp::St_NetWork_RVA(bool online) { atualizaDe(EQ_RVA)->St_NetWork(online); }
+void VisualizerApp::St_NetWork_RVB(bool online) { atualizaDe(EQ_RVB)->St_NetWork(online); }
+void VisualizerApp::St_Equipamento_RVA(bool flag) { atualizaDe(EQ_RVA)->St_Equipamento(flag); }
+void VisualizerApp::St_Equipamento_RVB(bool flag) { atualizaDe(EQ_RVB)->St_Equipamento(flag); }
+void VisualizerApp::St_Gateway_RVA(bool falhou) { atualizaDe(EQ_RVA)->St_Gateway(falhou); }
+void VisualizerApp::St_Gateway_RVB(bool falhou) { atualizaDe(EQ_RVB)->St_Gateway(falhou); }
 
 void VisualizerApp::Grava_Mapa_Registrador(int device)
 {
@@ -446,8 +412,9 @@ void VisualizerApp::Grava_Mapa_Registrador(int device)
 void VisualizerApp::Mostra_Erro_Porta(const QString &motivo)
 {
     const QString texto = QStringLiteral("Erro ao abrir a porta serial ") + motivo;
-    for (QMainWindow *w : std::initializer_list<QMainWindow *>{Tela_App_RVA, Tela_App_RVB, Tela_App_RVC, tela_escolha})
-        w->statusBar()->showMessage(texto, 30000);
+    for (const Janelas_Modelo &j : janelas_)
+        j.tela->statusBar()->showMessage(texto, 30000);
+    tela_escolha->statusBar()->showMessage(texto, 30000);
     label_Msg_Erro_ok->setText(texto);
     Tela_Msg_Erro_ok->close();
     mostra(Tela_Msg_Erro_ok);

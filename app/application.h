@@ -3,13 +3,14 @@
 // the scan control and the presentation timer.
 #pragma once
 
-#include "Mapa_RS485.h"
+#include "Modelo_Rele.h"
 #include "Port_Com_RS485.h"
 
 #include <QDialog>
 #include <QObject>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,19 @@ class Tela_Configuracao;
 class Tela_Dispositivo;
 class Warning_Close;
 class Janela_Confirma_Fechar;
+
+// The windows of one relay model, built once: what a window of the program
+// needs of a model is looked up here, never by a helper per window kind.
+struct Janelas_Modelo {
+    const Modelo_Rele *modelo = nullptr;
+    Tela_Dispositivo *tela = nullptr;              // the device window
+    QMainWindow *status = nullptr;                 // its statistics window
+    QMainWindow *mapa = nullptr;                   // its register map window
+    Janela_Confirma_Fechar *grafico = nullptr;     // its graph window
+    QDialog *simulador = nullptr;                  // its simulator dialog (null: the switches are in the window)
+    QTreeWidget *estatistica = nullptr;            // its own statistics table
+    std::unique_ptr<Atualiza_Tela> atualiza;       // the refresh of its device window
+};
 
 namespace Ui {
 class Maim_Mala_RV;
@@ -40,30 +54,32 @@ public:
     int FlagAtualizaDadosFirebase = 0;
     QTimer timer;
 
-    // Windows, built once and shown on demand.
-    Tela_Dispositivo *Tela_App_RVA = nullptr;
-    Tela_Dispositivo *Tela_App_RVB = nullptr;
-    Tela_Dispositivo *Tela_App_RVC = nullptr;
+    // Windows, built once and shown on demand. Each model's own windows are in
+    // its bundle (janelasDe); the names below reach them.
     QDialog *Tela_Sobre = nullptr;
     QMainWindow *Tela_App_Config = nullptr;
     QMainWindow *Tela_Device_Mapa = nullptr;
-    QMainWindow *Tela_RVA_Mapa = nullptr;
-    QMainWindow *Tela_RVB_Mapa = nullptr;
-    QDialog *Tela_RVB_Simula = nullptr;
-    QDialog *Tela_RVA_Simula = nullptr;
-    QMainWindow *Tela_RVC_Mapa = nullptr;
     QMainWindow *Tela_Status = nullptr;
     QDialog *Tela_Warning = nullptr;
-    QMainWindow *Tela_RVA_Status = nullptr;
-    QMainWindow *Tela_RVB_Status = nullptr;
-    QMainWindow *Tela_RVC_Status = nullptr;
     QMainWindow *Config_Time = nullptr;
     QMainWindow *Tela_Error = nullptr;
     QMainWindow *Tela_Msg_Erro_ok = nullptr;
     Warning_Close *tela_escolha = nullptr;
-    Janela_Confirma_Fechar *Tela_Draw_RVA = nullptr;
-    Janela_Confirma_Fechar *Tela_Draw_RVB = nullptr;
-    Janela_Confirma_Fechar *Tela_Draw_RVC = nullptr;
+
+    Tela_Dispositivo *Tela_App_RVA() const { return janelas_[0].tela; }
+    Tela_Dispositivo *Tela_App_RVB() const { return janelas_[1].tela; }
+    Tela_Dispositivo *Tela_App_RVC() const { return janelas_[2].tela; }
+    QMainWindow *Tela_RVA_Mapa() const { return janelas_[0].mapa; }
+    QMainWindow *Tela_RVB_Mapa() const { return janelas_[1].mapa; }
+    QMainWindow *Tela_RVC_Mapa() const { return janelas_[2].mapa; }
+    QDialog *Tela_RVA_Simula() const { return janelas_[0].simulador; }
+    QDialog *Tela_RVB_Simula() const { return janelas_[1].simulador; }
+    QMainWindow *Tela_RVA_Status() const { return janelas_[0].status; }
+    QMainWindow *Tela_RVB_Status() const { return janelas_[1].status; }
+    QMainWindow *Tela_RVC_Status() const { return janelas_[2].status; }
+    Janela_Confirma_Fechar *Tela_Draw_RVA() const { return janelas_[0].grafico; }
+    Janela_Confirma_Fechar *Tela_Draw_RVB() const { return janelas_[1].grafico; }
+    Janela_Confirma_Fechar *Tela_Draw_RVC() const { return janelas_[2].grafico; }
 
     // Forms.
     std::unique_ptr<Ui::Maim_Mala_RV> App_show;
@@ -71,9 +87,9 @@ public:
 
     // Statistics tree of the general statistics window, and each relay's own.
     QTreeWidget *Tabela_RX_TX = nullptr;
-    QTreeWidget *Tabela_RX_TX_RVA = nullptr;
-    QTreeWidget *Tabela_RX_TX_RVB = nullptr;
-    QTreeWidget *Tabela_RX_TX_RVC = nullptr;
+    QTreeWidget *Tabela_RX_TX_RVA() const { return janelas_[0].estatistica; }
+    QTreeWidget *Tabela_RX_TX_RVB() const { return janelas_[1].estatistica; }
+    QTreeWidget *Tabela_RX_TX_RVC() const { return janelas_[2].estatistica; }
     // Message label of the communication error window.
     QLabel *label_Msg_Erro_ok = nullptr;
 
@@ -129,12 +145,13 @@ public:
     std::function<void()> aoAtualizarMapa;
     std::function<void(int device)> aoGravarMapa;
 
-    // Window of a model (EQ_RVA, EQ_RVB, EQ_RVC) and its refresh.
-    Tela_Dispositivo *telaDe(int device) const;
+    // The windows of a model (EQ_RVA, EQ_RVB, EQ_RVC; any other id: RVA).
+    const Janelas_Modelo &janelasDe(int device) const;
+    Tela_Dispositivo *telaDe(int device) const { return janelasDe(device).tela; }
+    Atualiza_Tela *atualizaDe(int device) const { return janelasDe(device).atualiza.get(); }
     // A polled relay's values have not been refreshed for longer than three
     // poll periods or 10 s, whichever is longer.
     bool Valores_Velhos(int device) const;
-    Atualiza_Tela *atualizaDe(int device) const;
     std::atomic<bool> &scanDe(int device);
 
 private:
@@ -154,6 +171,10 @@ private:
     void mostraIdade(int device, bool emScan);
     QString ultimoAviso_;
     int warningMask_ = 0;
-    std::unique_ptr<Atualiza_Tela> atualizaRVA_, atualizaRVB_, atualizaRVC_;
+    void atualizaTela(int device);
+    // Hides the model's device window and the windows opened from it.
+    void fechaFamilia(int device);
+    // By model position (Modelo_Rele::indice).
+    std::array<Janelas_Modelo, 3> janelas_;
     std::unique_ptr<Tela_Configuracao> telaConfiguracao_;
 };

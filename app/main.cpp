@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Calvetra: the supervisor entry. Opens the main window.
 #include "Clock.h"
+#include "Configura_Serial.h"
 #include "Defaut_Setup.h"
 #include "Modelos.h"
 #include "Modo_Headless.h"
@@ -12,14 +13,20 @@
 int main(int argc, char *argv[])
 {
     calvetra::installTimeScaleFromEnvironment();
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    // Writing the settings for a serial line touches nothing else of the working directory.
+    const Opcoes_Config_Serial configuraSerial = Le_Opcoes_Config_Serial(args);
+    if (configuraSerial.pedido)
+        return Executa_Config_Serial(configuraSerial);
+
     // Slot texts and register numbers (address files written or applied), then
     // the settings (Log and Conf created, Config.Conf loaded or written).
     Inicializa_Modelos();
     supervisorio_Modbus.Inicializa();
 
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
     const Opcoes_Headless headless = Le_Opcoes_Headless(args);
     if (headless.headless) {
         QCoreApplication core(argc, argv);

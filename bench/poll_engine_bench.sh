@@ -20,7 +20,7 @@ sim_pid=$!
 for _ in $(seq 100); do [ -e "$here/bus" ] && break; sleep 0.05; done
 
 # Default settings with the bus at the simulator; addresses RVA 3, RVB 1, RVC 7.
-"$(dirname "$0")/../scripts/sim_config.sh" "$here/programa" "$here/bus"
+"$(dirname "$0")/../scripts/sim_config.sh" "$build" "$here/programa" "$here/bus"
 
 cd "$here/programa"
 /usr/bin/time -f "%U %S" -o "$here/cpu" "$build/app/Calvetra" --headless --seconds "$seconds" \

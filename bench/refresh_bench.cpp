@@ -40,11 +40,11 @@ int main(int argc, char *argv[])
     QElapsedTimer t;
     qint64 total = 0, pior = 0;
     for (int i = 0; i < ticks; ++i) {
-        for (const ModelInfo *m : allModels()) {
+        for (const Modelo_Rele *m : todosModelos()) {
             for (int n = 0; n < m->sensors; ++n)
-                Read_Registro_RS485.setValue(m->tempS1 + n, m->tempOffset + 200 + (i * 7 + n) % 50);
+                Read_Registro_RS485.setValue(m->campos.tempS1 + n, m->tempOffset + 200 + (i * 7 + n) % 50);
             const int st = (i % 2) ? 0xFF : 0;
-            for (int s = m->tempS1 + m->sensors; s < m->end; ++s)
+            for (int s = m->campos.tempS1 + m->sensors; s < m->end; ++s)
                 if (s != Read_RVA_ST_SEN && s != Read_RVB_ST_SEN && s != Read_RVC_ST_SEN)
                     Read_Registro_RS485.setValue(s, st);
             Atualiza_Equipamento_set(m->refreshEntry, true);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Atualiza_Tela.h"
+#include "Edicao.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -67,26 +68,7 @@ Digitos_RVC Divide_Temperatura_RVC(int raw)
     return {(t < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 10), QString::number(a % 10)};
 }
 
-// ---------------------------------------------------------------- status words per model
 namespace {
-
-// Read slots of the status words of one model (-1: the model has none).
-struct Palavras {
-    int sen, ata, preDes, dta, falha;
-    int tar = -1, tar1 = -1, tar2 = -1, resf = -1, firmware = -1, maxS1 = -1;
-};
-
-const Palavras &palavrasDe(int device)
-{
-    static const Palavras rva{Read_RVA_ST_SEN, Read_RVA_ST_ATA, Read_RVA_ST_PRE_DES, Read_RVA_ST_DTA,
-                              Read_RVA_ST_FALHA, -1, -1, -1, -1, Read_RVA_FIRMWARE, Read_RVA_TEMP_MAX_S1};
-    static const Palavras rvb{Read_RVB_ST_SEN, Read_RVB_ST_ATA, Read_RVB_ST_PRE_DES, Read_RVB_ST_DTA,
-                              Read_RVB_ST_FALHA, Read_RVB_ST_TAR, -1, -1, -1, Read_RVB_FIRMWARE,
-                              Read_RVB_TEMP_MAX_S1};
-    static const Palavras rvc{Read_RVC_ST_SEN, Read_RVC_ST_ATA, Read_RVC_ST_PRE_DES, Read_RVC_ST_DTA,
-                              Read_RVC_ST_FALHA, -1, Read_RVC_ST_TAR1, Read_RVC_ST_TAR2, Read_RVC_RESF};
-    return device == EQ_RVB ? rvb : device == EQ_RVC ? rvc : rva;
-}
 
 int valor(int slot) { return slot < 0 ? 0 : Read_Registro_RS485.value(slot); }
 
@@ -139,7 +121,7 @@ Atualiza_Tela::Atualiza_Tela(Tela_Dispositivo &tela, Contexto_Tela contexto)
 
 void Atualiza_Tela::Atualiza_tela()
 {
-    if (m_.device == EQ_RVC)
+    if (m_.painelFrente)
         atualizaRVC();
     else
         atualizaRV();
@@ -147,9 +129,9 @@ void Atualiza_Tela::Atualiza_tela()
 
 void Atualiza_Tela::atualizaRV()
 {
-    const Palavras &w = palavrasDe(m_.device);
+    const Campos_Modelo &w = m_.campos;
     simulador(valor(w.firmware));
-    sensores(valor(w.sen));
+    sensores(valor(w.stSen));
     const int pagina = c_.paginas ? c_.paginas->currentIndex() : 0;
     if (pagina == 1 || pagina == 2)
         parametros(pagina, true);
@@ -258,7 +240,7 @@ void Atualiza_Tela::Atualiza_Estatistica()
     const std::uint64_t tx = m_.tx->load(), rx = m_.rx->load(), err = m_.err->load();
     const int endereco = ctx_.endereco ? ctx_.endereco() : m_.defaultAddress;
     const int linha = m_.linha;
-    const int decimaisGeral = m_.device == EQ_RVC ? 2 : 1;
+    const int decimaisGeral = m_.decimaisEstatistica;
     const auto campo10 = [](std::uint64_t n) { return QStringLiteral("%1").arg(n, 10); };
     celula(ctx_.tabelaGeral, linha, 1, QString::number(endereco));
     celula(ctx_.tabelaGeral, linha, 3, campo10(tx));
@@ -290,8 +272,9 @@ void Atualiza_Tela::Mostra_Estatistica_Zerada(int opcao)
     }
 }
 
-void Atualiza_Tela::Linhas_Temperatura(int alarme, int falha, const QString &estiloFalha)
+void Atualiza_Tela::Linhas_Temperatura(int alarme, int falha)
 {
+    const QString &estiloFalha = m_.falha == Falha_Sensor::Texto_Amarelo ? ESTILO_FALHA_RVC : ESTILO_ALARME;
     for (int n = 0; n < m_.sensors; ++n) {
         QLineEdit *e = c_.temperatura.value(n);
         if (!e)
@@ -309,25 +292,25 @@ void Atualiza_Tela::Linhas_Temperatura(int alarme, int falha, const QString &est
             texto(e, Registro_Falha_RV);
         } else {
             estilo(e, bit(alarme, n) ? ESTILO_ALARME : ESTILO_NORMAL);
-            texto(e, Texto_Temperatura(valor(m_.tempS1 + n), m_.tempOffset));
+            texto(e, Texto_Temperatura(valor(m_.campos.tempS1 + n), m_.tempOffset));
         }
     }
 }
 
 void Atualiza_Tela::Atualiza_Linha_Temperatura()
 {
-    const Palavras &w = palavrasDe(m_.device);
-    const int ata = valor(w.ata), dta = valor(w.dta), falha = valor(w.falha);
-    // A failed sensor's reading means nothing: "Falha" in alarm colours, not its last value.
-    Linhas_Temperatura(ata | dta, falha, ESTILO_ALARME);
+    const Campos_Modelo &w = m_.campos;
+    const int ata = valor(w.stAta), dta = valor(w.stDta), falha = valor(w.stFalha);
+    // A failed sensor's reading means nothing: "Falha", not its last value.
+    Linhas_Temperatura(ata | dta, falha);
     for (int n = 0; n < c_.maxima.size(); ++n)
         texto(c_.maxima[n], Texto_Maxima(valor(w.maxS1 + n)));
 
     Sinaliza_Led(Led_ATA, ata);
     Sinaliza_Led(Led_DTA, dta);
-    Sinaliza_Led(Led_TRD, valor(w.preDes));
-    if (w.tar >= 0) {
-        const int tar = valor(w.tar);
+    Sinaliza_Led(Led_TRD, valor(w.stPreDes));
+    if (w.stTar >= 0) {
+        const int tar = valor(w.stTar);
         Sinaliza_Led(Led_TAR, tar);
         const bool forcada = tar & BIT_4;
         tela_.Mostra_Led(c_.ledForcada, forcada);
@@ -357,15 +340,15 @@ void Atualiza_Tela::atualizaRVC()
     }
     displayFrente();
 
-    const Palavras &w = palavrasDe(EQ_RVC);
-    if (valor(w.sen) != 0) {
-        const int ata = valor(w.ata) & 511, preDes = valor(w.preDes) & 511, dta = valor(w.dta) & 511,
-                  falha = valor(w.falha) & 511, tar1 = valor(w.tar1) & 511, tar2 = valor(w.tar2) & 511;
+    const Campos_Modelo &w = m_.campos;
+    if (valor(w.stSen) != 0) {
+        const int ata = valor(w.stAta) & 511, preDes = valor(w.stPreDes) & 511, dta = valor(w.stDta) & 511,
+                  falha = valor(w.stFalha) & 511, tar1 = valor(w.stTar1) & 511, tar2 = valor(w.stTar2) & 511;
         tela_.Mostra_Led(c_.ledFrenteATA, ata != 0);
         tela_.Mostra_Led(c_.ledFrenteDTA, dta != 0);
         tela_.Mostra_Led(c_.ledFrenteFalha, falha != 0);
-        tela_.Mostra_Led(c_.ledFrenteTAR1, valor(w.tar1) != 0);
-        tela_.Mostra_Led(c_.ledFrenteTAR2, valor(w.tar2) != 0);
+        tela_.Mostra_Led(c_.ledFrenteTAR1, valor(w.stTar1) != 0);
+        tela_.Mostra_Led(c_.ledFrenteTAR2, valor(w.stTar2) != 0);
         const int palavras[] = {ata, preDes, dta, falha, tar1, tar2};
         for (size_t i = 0; i < c_.palavras.size(); ++i)
             texto(c_.palavras[i], QString::number(palavras[i]));
@@ -378,11 +361,11 @@ void Atualiza_Tela::atualizaRVC()
 void Atualiza_Tela::displayFrente()
 {
     std::array<bool, 9> habilitado{};
-    for (int n = 0; n < 9; ++n)
+    for (int n = 0; n < m_.sensors && n < 9; ++n)
         habilitado[static_cast<size_t>(n)] = m_.statusSensor[n].load() != 0;
     const Passo_Display_RVC passo = Proximo_Sensor_RVC(cont_Scan_RVC, habilitado);
     cont_Scan_RVC = passo.cont;
-    const Digitos_RVC d = Divide_Temperatura_RVC(valor(m_.tempS1 + passo.sensor - 1));
+    const Digitos_RVC d = Divide_Temperatura_RVC(valor(m_.campos.tempS1 + passo.sensor - 1));
     if (c_.display)
         c_.display->display(d.inteiro);
     if (c_.displayDec)
@@ -393,12 +376,12 @@ void Atualiza_Tela::displayFrente()
 
 void Atualiza_Tela::Atualiza_Linha_Temperatura_RVC()
 {
-    const Palavras &w = palavrasDe(EQ_RVC);
+    const Campos_Modelo &w = m_.campos;
     const int pagina = c_.paginas ? c_.paginas->currentIndex() : 0;
     if (pagina == 0) {
-        sensores(valor(w.sen));
-        const int alarme = valor(w.ata) | valor(w.dta) | valor(w.tar1) | valor(w.tar2);
-        Linhas_Temperatura(alarme, valor(w.falha), ESTILO_FALHA_RVC);
+        sensores(valor(w.stSen));
+        const int alarme = valor(w.stAta) | valor(w.stDta) | valor(w.stTar1) | valor(w.stTar2);
+        Linhas_Temperatura(alarme, valor(w.stFalha));
         // A button names what a press does: "On" while its group is not forced.
         const int resf = valor(w.resf);
         if (resf >= 0 && resf <= 3 && c_.resfGR1 && c_.resfGR2) {
@@ -411,7 +394,7 @@ void Atualiza_Tela::Atualiza_Linha_Temperatura_RVC()
 
     // Only the LED page on view.
     const int paginaLed = c_.paginasLed ? c_.paginasLed->currentIndex() : 0;
-    const int palavrasLed[] = {w.ata, w.preDes, w.dta, w.falha, w.tar1, w.tar2};
+    const int palavrasLed[] = {w.stAta, w.stPreDes, w.stDta, w.stFalha, w.stTar1, w.stTar2};
     const Grupo_Led grupos[] = {Led_ATA, Led_TRD, Led_DTA, Led_Falha, Led_TAR1, Led_TAR2};
     if (paginaLed >= 0 && paginaLed < 6)
         Sinaliza_Led(grupos[paginaLed], valor(palavrasLed[paginaLed]));
@@ -421,8 +404,7 @@ void Atualiza_Tela::Atualiza_Linha_Temperatura_RVC()
 void Atualiza_Tela::St_NetWork(bool online)
 {
     Tela_Dispositivo::Mostra_Conexao(c_.rede, online);
-    if (m_.device == EQ_RVC)
-        return;
+    // A window without equipment and gateway fields (the RVC) has the one field.
     if (!online)
         St_Equipamento(false);
     if (!online || semGateway())
@@ -436,7 +418,7 @@ void Atualiza_Tela::St_Equipamento(bool flag)
     bool online = flag && ctx_.emScan && ctx_.emScan->load();
     if (online && ctx_.counterMsgTx)
         online = Rele_Em_Linha(ctx_.counterMsgTx->load(), ctx_.retries ? ctx_.retries() : 10, m_.tx->load());
-    if (c_.equipamento && c_.equipamento->text() == (online ? QStringLiteral("On Line") : QStringLiteral("Off Line")))
+    if (c_.equipamento && c_.equipamento->text() == (online ? TEXTO_ON_LINE : TEXTO_OFF_LINE))
         return;
     Tela_Dispositivo::Mostra_Conexao(c_.equipamento, online);
 }

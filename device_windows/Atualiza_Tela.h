@@ -97,8 +97,9 @@ private:
     void parametros(int pagina, bool holdComTempo);
     void seletor();
     // The temperature fields: "---" for a disabled sensor, "Falha" where its
-    // failure bit is set, otherwise the value, in alarm colours where its bit is set.
-    void Linhas_Temperatura(int alarme, int falha, const QString &estiloFalha);
+    // failure bit is set (as the model shows a failed sensor), otherwise the
+    // value, in alarm colours where its bit is set.
+    void Linhas_Temperatura(int alarme, int falha);
     void Atualiza_Linha_Temperatura();
     void Atualiza_Linha_Temperatura_RVC();
     void Sinaliza_Led(Grupo_Led grupo, int palavra);
@@ -107,6 +108,6 @@ private:
 
     Tela_Dispositivo &tela_;
     const Controles_Tela &c_;
-    const ModelInfo &m_;
+    const Modelo_Rele &m_;
     Contexto_Tela ctx_;
 };

@@ -3,6 +3,8 @@
 
 #include "Caixa_Numerica.h"
 #include "Defaut_Setup.h"
+#include "Modelos.h"
+#include "Edicao.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,12 +24,8 @@
 
 int Indice_Escrita(int leitura)
 {
-    switch (leitura) {
-    case Read_RVB_EXERCICIO: return Write_RVB_EXERCICIO;
-    case Read_RVB_PROTOCOLO: return Write_RVB_PROTOCOLO;
-    case Read_RVC_FIRMWARE: return Write_RVC_FIRMWARE;
-    default: return leitura;
-    }
+    const RegistroModelo *r = Registro_Da_Leitura(leitura);
+    return r ? r->escrita : leitura;
 }
 
 int Codifica_Valor(const Controle_Parametro &p, double valor)
@@ -39,29 +37,6 @@ int Codifica_Valor(const Controle_Parametro &p, double valor)
 }
 
 namespace {
-
-int stSen(int device)
-{
-    return device == EQ_RVB ? Read_RVB_ST_SEN : device == EQ_RVC ? Read_RVC_ST_SEN : Read_RVA_ST_SEN;
-}
-
-int lorRele(int device)
-{
-    return device == EQ_RVB ? Read_RVB_LOR_RELE : device == EQ_RVA ? Read_RVA_LOR_RELE : -1;
-}
-
-// Highest item index a relay accepts for an option field.
-int maximoOpcao(int slot)
-{
-    switch (slot) {
-    case Read_RVA_DSPT: case Read_RVB_DSPT: return 2;
-    case Read_RVA_PROTOCOLO: case Read_RVB_PROTOCOLO: return 2;
-    case Read_RVA_BAUDRATE: case Read_RVB_BAUDRATE: return 7;
-    case Read_RVB_RASA: return 2;
-    case Read_RVB_IOTC: return 5;
-    default: return -1;
-    }
-}
 
 void foraDaFaixa()
 {
@@ -86,19 +61,9 @@ int Edicao_Parametros::slotDe(int device, Campo campo, int sensor) const
     const bool porSensor = campo == ATA || campo == DTA || campo == TAR || campo == TAR2;
     if (porSensor && (sensor < 0 || sensor >= m_.sensors))
         return -1;
-    struct Mapa {
-        int ata, hda, dta, trd, tar, tar2, hdr, ers, dspt, rasa, iotc, protocolo, baudrate;
-    };
-    static const Mapa rva{Read_RVA_ATA_S1, Read_RVA_HDA, Read_RVA_DTA_S1, Read_RVA_TRD, -1, -1, -1,
-                          Read_RVA_ADDRESS_ERS, Read_RVA_DSPT, -1, -1, Read_RVA_PROTOCOLO, Read_RVA_BAUDRATE};
-    static const Mapa rvb{Read_RVB_ATA_S1, Read_RVB_HDA, Read_RVB_DTA_S1, Read_RVB_TRD, Read_RVB_TAR_S1, -1,
-                          Read_RVB_HDR, Read_RVB_ADDRESS_ERS, Read_RVB_DSPT, Read_RVB_RASA, Read_RVB_IOTC,
-                          Read_RVB_PROTOCOLO, Read_RVB_BAUDRATE};
-    static const Mapa rvc{Read_RVC_ATA_S1, Read_RVC_HDA, Read_RVC_DTA_S1, Read_RVC_TRD, Read_RVC_TAR1_S1,
-                          Read_RVC_TAR2_S1, Read_RVC_HDR, -1, -1, -1, -1, -1, -1};
-    const Mapa &mp = device == EQ_RVB ? rvb : device == EQ_RVC ? rvc : rva;
-    const int porCampo[] = {mp.ata, mp.hda, mp.dta, mp.trd, mp.tar, mp.tar2, mp.hdr,
-                            mp.ers, mp.dspt, mp.rasa, mp.iotc, mp.protocolo, mp.baudrate};
+    const Campos_Modelo &c = m_.campos;
+    const int porCampo[] = {c.ataS1, c.hda, c.dtaS1, c.trd, c.tarS1, c.tar2S1, c.hdr,
+                            c.ers, c.dspt, c.rasa, c.iotc, c.protocolo, c.baudrate};
     const int s1 = porCampo[campo];
     return s1 < 0 ? -1 : porSensor ? s1 + sensor : s1;
 }
@@ -213,6 +178,14 @@ void Edicao_Parametros::Select_Endereco_RS485(int Device) { marca(slotDe(Device,
 void Edicao_Parametros::Grava_Alteracao_Endereco_RS485(int Device) { grava(slotDe(Device, ERS)); }
 
 // ---------------------------------------------------------------- option lists
+int Edicao_Parametros::maximoOpcao(int slot) const
+{
+    for (const Opcao_Maxima &o : m_.opcoes)
+        if (o.slot >= 0 && o.slot == slot)
+            return o.maximo;
+    return -1;
+}
+
 void Edicao_Parametros::escolhe(int slot)
 {
     const Controle_Parametro *p = controleDe(slot, true);
@@ -236,7 +209,7 @@ void Edicao_Parametros::Configura_BaudRate(int Device) { escolhe(slotDe(Device, 
 // ---------------------------------------------------------------- radio pairs and commands
 void Edicao_Parametros::Logica_Dos_Reles(int Device)
 {
-    const int slot = Device == m_.device ? lorRele(Device) : -1;
+    const int slot = Device == m_.device ? m_.campos.lorRele : -1;
     if (slot < 0)
         return;
     int v = 0;
@@ -249,24 +222,32 @@ void Edicao_Parametros::Logica_Dos_Reles(int Device)
 
 void Edicao_Parametros::Set_Exercicio_ventilacao(int Device)
 {
-    if (Device != EQ_RVB || m_.device != EQ_RVB)
+    const int slot = m_.campos.exercicio;
+    if (Device != m_.device || slot < 0)
         return;
     for (const Controle_Parametro &p : tela_.controles().parametros)
-        if (p.slot == Read_RVB_EXERCICIO && p.sim) {
-            aplica(Read_RVB_EXERCICIO, p.sim->isChecked() ? 1 : 0);
+        if (p.slot == slot && p.sim) {
+            aplica(slot, p.sim->isChecked() ? 1 : 0);
             return;
         }
 }
 
 void Edicao_Parametros::Set_Ventilacao_Forcada(int Device, int Grupo)
 {
-    if (Device != m_.device)
+    const int resf = m_.campos.resf;
+    if (Device != m_.device || resf < 0)
         return;
-    if (Device == EQ_RVB) {
-        aplica(Read_RVB_RESF, valor(Read_RVB_RESF) != 0 ? 0 : 1);
-    } else if (Device == EQ_RVC && (Grupo == 1 || Grupo == 2)) {
+    switch (m_.ventilacao) {
+    case Ventilacao_Forcada::Alterna_Palavra:
+        aplica(resf, valor(resf) != 0 ? 0 : 1);
+        break;
+    case Ventilacao_Forcada::Bit_Por_Grupo:
         // Each group's forced bit flips; the relay takes the whole word.
-        escreve(Read_RVC_RESF, Write_RVC_RESF, valor(Read_RVC_RESF) ^ (Grupo == 1 ? BIT_0 : BIT_1));
+        if (Grupo >= 1 && Grupo <= m_.gruposResfriamento)
+            escreve(resf, Indice_Escrita(resf), valor(resf) ^ (1 << (Grupo - 1)));
+        break;
+    case Ventilacao_Forcada::Nenhuma:
+        break;
     }
 }
 
@@ -274,10 +255,17 @@ void Edicao_Parametros::Reset_Temperatura_Maxima(int Device)
 {
     if (Device != m_.device)
         return;
-    if (Device == EQ_RVA)
-        escreve(Read_RVA_RESET_TEMP, Write_RVA_RESET_TEMP, 4);
-    else if (Device == EQ_RVB)   // the reset keeps the forced-cooling bit
-        escreve(Read_RVB_RESF, Write_RVB_RESF, valor(Read_RVB_RESF) != 0 ? 4 + 1 : 4);
+    const Campos_Modelo &c = m_.campos;
+    switch (m_.resetMaxima) {
+    case Reset_Maxima::Registro_Reset:
+        escreve(c.resetTemp, Indice_Escrita(c.resetTemp), 4);
+        break;
+    case Reset_Maxima::Palavra_Resf:   // the reset keeps the forced-cooling bit
+        escreve(c.resf, Indice_Escrita(c.resf), valor(c.resf) != 0 ? 4 + 1 : 4);
+        break;
+    case Reset_Maxima::Nenhum:
+        break;
+    }
 }
 
 // ---------------------------------------------------------------- sensor enables
@@ -286,10 +274,13 @@ void Edicao_Parametros::Status_Sensores(int Opcao)
     const Controles_Tela &c = tela_.controles();
     const int n = m_.sensors;
     QVector<bool> on(n, false);
-    const bool porRadio = Opcao == 1 && m_.device != EQ_RVC;
+    // Only a window with sensor radio pairs (not the RVC's) switches sensors by radio.
+    bool porRadio = false;
+    for (const Controle_Parametro &p : c.parametros)
+        porRadio = porRadio || (Opcao == 1 && p.slot == m_.campos.stSen && p.tipo == Controle_Parametro::Bit);
     if (porRadio) {
         for (const Controle_Parametro &p : c.parametros)
-            if (p.slot == stSen(m_.device) && p.tipo == Controle_Parametro::Bit && p.sim && p.bit < n)
+            if (p.slot == m_.campos.stSen && p.tipo == Controle_Parametro::Bit && p.sim && p.bit < n)
                 on[p.bit] = p.sim->isChecked();
     } else {
         bool algum = false;
@@ -312,8 +303,8 @@ void Edicao_Parametros::Status_Sensores(int Opcao)
         if (QLineEdit *e = c.temperatura.value(i))
             e->setEnabled(on[i]);
         if (QCheckBox *s = ctx_.simulaSensor.value(i)) {
-            // RVA keeps the simulator box ticked when its sensor is switched off on the status page.
-            if (!on[i] && !(m_.device == EQ_RVA && !porRadio))
+            // Some models keep the simulator box ticked when the sensor is switched off on the status page.
+            if (!on[i] && (m_.desmarcaSimulador || porRadio))
                 s->setChecked(false);
             s->setEnabled(on[i]);
         }
@@ -329,7 +320,7 @@ void Edicao_Parametros::Habilita_Desabilita_Sensor(const QVector<bool> &habilita
             mascara |= 1 << i;
     if (mascara == 0)
         mascara = (1 << m_.sensors) - 1;
-    const int slot = stSen(m_.device);
+    const int slot = m_.campos.stSen;
     if (mascara != valor(slot))
         escreve(slot, slot, mascara);
 }
@@ -347,7 +338,7 @@ void Edicao_Parametros::Desabilita_Slider(int Sensor)
             ctx_.simulaTemperatura(Sensor, 0);
     } else {
         s->setEnabled(true);
-        s->setValue(valor(m_.tempS1 + Sensor) - m_.tempOffset);
+        s->setValue(valor(m_.campos.tempS1 + Sensor) - m_.tempOffset);
     }
 }
 
@@ -382,27 +373,27 @@ void Edicao_Parametros::Conecta()
             for (QRadioButton *b : {p.sim, p.nao}) {
                 if (!b)
                     continue;
-                if (slot == stSen(device))
+                if (slot == m_.campos.stSen)
                     connect(b, &QRadioButton::clicked, this, [this] { Status_Sensores(1); });
                 else
                     connect(b, &QRadioButton::clicked, this, [this, device] { Logica_Dos_Reles(device); });
             }
             break;
         case Controle_Parametro::Nao_Zero:
-            if (slot == Read_RVB_EXERCICIO) {
+            if (slot == m_.campos.exercicio) {
                 for (QRadioButton *b : {p.sim, p.nao})
                     if (b)
                         connect(b, &QRadioButton::clicked, this, [this, device] { Set_Exercicio_ventilacao(device); });
-            } else if (slot == Read_RVB_RESF) {
+            } else if (slot == m_.campos.resf) {
                 // Each button names a state; a click on the state already in force changes nothing.
                 if (p.sim)
-                    connect(p.sim, &QRadioButton::clicked, this, [this, device] {
-                        if (valor(Read_RVB_RESF) == 0)
+                    connect(p.sim, &QRadioButton::clicked, this, [this, device, slot] {
+                        if (valor(slot) == 0)
                             Set_Ventilacao_Forcada(device);
                     });
                 if (p.nao)
-                    connect(p.nao, &QRadioButton::clicked, this, [this, device] {
-                        if (valor(Read_RVB_RESF) != 0)
+                    connect(p.nao, &QRadioButton::clicked, this, [this, device, slot] {
+                        if (valor(slot) != 0)
                             Set_Ventilacao_Forcada(device);
                     });
             }

@@ -100,6 +100,8 @@ private:
     void grava(int slot);
     void recusa(int slot, const QString &motivo);
     void escolhe(int slot);
+    // Highest item index the relay accepts for the option field at slot (-1: none).
+    int maximoOpcao(int slot) const;
     // The read slot takes v; a write request while polled, an off-line edit otherwise.
     void aplica(int leitura, int v);
     // The read slot takes v and a write request is queued in any scan state.
@@ -108,6 +110,6 @@ private:
     int valor(int slot) const;
 
     Tela_Dispositivo &tela_;
-    const ModelInfo &m_;
+    const Modelo_Rele &m_;
     Contexto_Edicao ctx_;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Label_divers_RV.h"
 
+#include "Estilo_Conexao.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +20,6 @@ const char *const Textos_Rotulos[Label_divers_RV::Total_Rotulos] = {
 };
 
 const char *const Itens_Estatistica[] = {"Msg. Tx", "Msg. Rx", "Msg Erro", "% Rx", "% Erro"};
-
-const QString Estilo_Off_Line = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(255, 0, 0);");
 
 // Widths that hold "Off Line" in the bold font, a status word up to 511 and
 // a statistic such as "100.0%" or a large message count.
@@ -94,8 +94,8 @@ QLineEdit *Novo_Campo_Conexao(QWidget *pai, const QString &nome)
     fonte.setPointSize(10);
     fonte.setWeight(QFont::Bold);
     campo->setFont(fonte);
-    campo->setText(QStringLiteral("Off Line"));
-    campo->setStyleSheet(Estilo_Off_Line);
+    campo->setText(TEXTO_OFF_LINE);
+    campo->setStyleSheet(ESTILO_OFF_LINE);
     return campo;
 }
 

@@ -18,8 +18,8 @@
 #include <QTextEdit>
 #include <QVariant>
 
-const QString ESTILO_ON_LINE = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(0,0,0)");
-const QString ESTILO_OFF_LINE = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(255, 0, 0)");
+#include <algorithm>
+
 const QString ESTILO_NORMAL = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(0, 0, 0);");
 const QString ESTILO_ALARME = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(255, 0, 0);");
 const QString ESTILO_FALHA_RVC = QStringLiteral("color: rgb(255, 255, 0);\nbackground-color: rgb(0, 0, 0);");
@@ -35,77 +35,12 @@ QString sensor(const char *prefixo, const QString &code, const char *meio, int n
     return QLatin1String(prefixo) + code + QLatin1String(meio) + QString::number(n);
 }
 
-// Parameter pages: which control shows which read slot.
-struct Parametro_Nome {
-    int pagina;
-    Controle_Parametro::Tipo tipo;
-    QString nome;         // control name after "<kind>_<model>_"; radio pairs: stem
-    int slot;
-    int bit;
-};
-
 using T = Controle_Parametro;
-
-// Sensor and relay-logic radio pairs and the per-sensor setpoints follow a
-// pattern; the rest are listed one by one.
-void adicionaSensores(QVector<Parametro_Nome> &v, int pagina, T::Tipo tipo, const char *fmt, int slot0, int n)
-{
-    // A radio pair per sensor or relay reads one bit of a single word; a
-    // setpoint per sensor has a slot of its own.
-    for (int i = 0; i < n; ++i)
-        v.push_back({pagina, tipo, QString::asprintf(fmt, i + 1), tipo == T::Bit ? slot0 : slot0 + i, i});
-}
-
-QVector<Parametro_Nome> parametrosRVA()
-{
-    QVector<Parametro_Nome> v;
-    adicionaSensores(v, 1, T::Bit, "S%d", Read_RVA_ST_SEN, 3);
-    v += {{1, T::Lista, QStringLiteral("DSPT"), Read_RVA_DSPT, 0},
-          {1, T::Lista, QStringLiteral("Protocolo"), Read_RVA_PROTOCOLO, 0},
-          {1, T::Lista, QStringLiteral("BaudRate"), Read_RVA_BAUDRATE, 0},
-          {1, T::Inteiro, QStringLiteral("Address_RS485"), Read_RVA_ADDRESS_ERS, 0}};
-    adicionaSensores(v, 2, T::Decimal, "ATA_S%d", Read_RVA_ATA_S1, 3);
-    v += {{2, T::Decimal, QStringLiteral("HDA"), Read_RVA_HDA, 0}};
-    adicionaSensores(v, 2, T::Decimal, "DTA_S%d", Read_RVA_DTA_S1, 3);
-    v += {{2, T::Inteiro, QStringLiteral("TRD"), Read_RVA_TRD, 0}};
-    adicionaSensores(v, 2, T::Bit, "Lor_RL%d", Read_RVA_LOR_RELE, 3);
-    return v;
-}
-
-QVector<Parametro_Nome> parametrosRVB()
-{
-    QVector<Parametro_Nome> v;
-    adicionaSensores(v, 1, T::Bit, "S%d", Read_RVB_ST_SEN, 4);
-    v += {{1, T::Lista, QStringLiteral("DSPT"), Read_RVB_DSPT, 0},
-          {1, T::Lista, QStringLiteral("RASA"), Read_RVB_RASA, 0},
-          {1, T::Lista, QStringLiteral("OUC"), Read_RVB_IOTC, 0},
-          {1, T::Lista, QStringLiteral("Protocolo"), Read_RVB_PROTOCOLO, 0},
-          {1, T::Lista, QStringLiteral("BaudRate"), Read_RVB_BAUDRATE, 0},
-          {1, T::Inteiro, QStringLiteral("Address_RS485"), Read_RVB_ADDRESS_ERS, 0}};
-    adicionaSensores(v, 2, T::Decimal, "ATA_S%d", Read_RVB_ATA_S1, 4);
-    v += {{2, T::Decimal, QStringLiteral("HDA"), Read_RVB_HDA, 0}};
-    adicionaSensores(v, 2, T::Decimal, "DTA_S%d", Read_RVB_DTA_S1, 4);
-    v += {{2, T::Inteiro, QStringLiteral("TRD"), Read_RVB_TRD, 0}};
-    adicionaSensores(v, 2, T::Decimal, "TAR_S%d", Read_RVB_TAR_S1, 4);
-    v += {{2, T::Decimal, QStringLiteral("HDR"), Read_RVB_HDR, 0},
-          {2, T::Nao_Zero, QStringLiteral("EXER"), Read_RVB_EXERCICIO, 0},
-          {2, T::Nao_Zero, QStringLiteral("RESF"), Read_RVB_RESF, 0}};
-    adicionaSensores(v, 2, T::Bit, "Lor_RL%d", Read_RVB_LOR_RELE, 4);
-    return v;
-}
-
-QVector<Parametro_Nome> parametrosRVC()
-{
-    QVector<Parametro_Nome> v;
-    adicionaSensores(v, 1, T::Decimal, "ATA_S%d", Read_RVC_ATA_S1, 9);
-    v += {{1, T::Decimal, QStringLiteral("HDA"), Read_RVC_HDA, 0}};
-    adicionaSensores(v, 2, T::Decimal, "DTA_S%d", Read_RVC_DTA_S1, 9);
-    v += {{2, T::Inteiro, QStringLiteral("TRD"), Read_RVC_TRD, 0}};
-    adicionaSensores(v, 3, T::Decimal, "TAR1_S%d", Read_RVC_TAR1_S1, 9);
-    adicionaSensores(v, 3, T::Decimal, "TAR2_S%d", Read_RVC_TAR2_S1, 9);
-    v += {{3, T::Decimal, QStringLiteral("HDR"), Read_RVC_HDR, 0}};
-    return v;
-}
+static_assert(static_cast<int>(T::Nao_Zero) == static_cast<int>(Tipo_Controle::Nao_Zero) &&
+                  static_cast<int>(T::Bit) == static_cast<int>(Tipo_Controle::Bit) &&
+                  static_cast<int>(T::Lista) == static_cast<int>(Tipo_Controle::Lista) &&
+                  static_cast<int>(T::Decimal) == static_cast<int>(Tipo_Controle::Decimal),
+              "a control kind of the description is the same kind here");
 
 // Temperature setpoints carry the model's offset; hystereses never do.
 bool eTemperatura(const QString &n)
@@ -115,28 +50,35 @@ bool eTemperatura(const QString &n)
 
 } // namespace
 
-Tela_Dispositivo::Tela_Dispositivo(const ModelInfo &model, Carregador_Imagem carregador, QWidget *parent)
+Tela_Dispositivo::Tela_Dispositivo(const Modelo_Rele &model, Carregador_Imagem carregador, QWidget *parent)
     : QMainWindow(parent), model_(model), carregador_(std::move(carregador))
 {
     if (!carregador_)
         carregador_ = [](const QString &path) { return QPixmap(path); };
-    switch (model.device) {
-    case EQ_RVB:
-        rvb_ = std::make_unique<Ui_Tela_Show_RVB>();
-        rvb_->setupUi(this);
-        Monta_Barra_Status_RVB(this);
-        break;
-    case EQ_RVC:
-        rvc_ = std::make_unique<Ui_Show_RVC>();
-        rvc_->setupUi(this);
-        Monta_Barra_Status_RVC(this);
-        break;
-    default:
-        rva_ = std::make_unique<Ui_Tela_Show_RVA>();
-        rva_->setupUi(this);
-        Monta_Barra_Status_RVA(this);
-        break;
-    }
+    // The forms by name; the model's description says which one its window is built from.
+    const struct {
+        const char *nome;
+        std::function<void(Tela_Dispositivo &)> monta;
+    } formularios[] = {
+        {"Display_RVA_V1_1", [](Tela_Dispositivo &t) {
+             t.rva_ = std::make_unique<Ui_Tela_Show_RVA>();
+             t.rva_->setupUi(&t);
+             Monta_Barra_Status_RVA(&t);
+         }},
+        {"Display_RVB_V1_1", [](Tela_Dispositivo &t) {
+             t.rvb_ = std::make_unique<Ui_Tela_Show_RVB>();
+             t.rvb_->setupUi(&t);
+             Monta_Barra_Status_RVB(&t);
+         }},
+        {"Display_RVC_V1_0", [](Tela_Dispositivo &t) {
+             t.rvc_ = std::make_unique<Ui_Show_RVC>();
+             t.rvc_->setupUi(&t);
+             Monta_Barra_Status_RVC(&t);
+         }},
+    };
+    for (const auto &f : formularios)
+        if (qstrcmp(f.nome, model.janela.formulario) == 0)
+            f.monta(*this);
     localizaControles();
     aplicaImagens();
     fixaFontes();
@@ -166,17 +108,19 @@ Tela_Dispositivo::~Tela_Dispositivo() = default;
 void Tela_Dispositivo::localizaControles()
 {
     const QString code = QString::fromLatin1(model_.code);
-    const bool rvc = model_.device == EQ_RVC;
-    const auto acha = [this](const QString &nome) { return findChild<QObject *>(nome); };
+    const Nomes_Janela &nomes = model_.janela;
     const auto edit = [this](const QString &nome) { return findChild<QLineEdit *>(nome); };
     const auto label = [this](const QString &nome) { return findChild<QLabel *>(nome); };
-    const auto action = [this](const QString &nome) { return findChild<QAction *>(nome); };
+    const auto action = [this](const char *nome) { return nome ? findChild<QAction *>(QLatin1String(nome)) : nullptr; };
+    // A name the description leaves out is a control the window has not.
+    const auto porNome = [this](const char *nome) -> QObject * {
+        return nome ? findChild<QObject *>(QLatin1String(nome)) : nullptr;
+    };
 
-    c_.paginas = findChild<QTabWidget *>(rvc ? QStringLiteral("tabWidget_RVC_Indicao")
-                                             : QStringLiteral("tabWidget_Apresentacao_") + code);
+    c_.paginas = qobject_cast<QTabWidget *>(porNome(nomes.paginas));
     for (int n = 1; n <= model_.sensors; ++n) {
         c_.temperatura << edit(sensor("lineEdit_", code, "_Temp_S", n));
-        if (!rvc)
+        if (model_.campos.maxS1 >= 0)
             c_.maxima << edit(sensor("lineEdit_", code, "_Temp_Mx_S", n));
         c_.habilita << findChild<QCheckBox *>(sensor("checkBox_", code, "_Enable_S", n));
         const struct {
@@ -188,97 +132,102 @@ void Tela_Dispositivo::localizaControles()
             if (QLabel *l = label(sensor("Imagem_Led_", code, g.nome, n)))
                 c_.leds[g.grupo] << l;
         }
-        if (rvc) {
+        if (model_.simuladorNaJanela) {
             c_.simulaSensor << findChild<QCheckBox *>(sensor("checkBox_", code, "_S", n));
             c_.simulaSlider << findChild<QWidget *>(sensor("verticalSlider_", code, "_S", n));
         }
     }
     c_.ledForcada = label(QStringLiteral("Imagem_Led_") + code + QStringLiteral("_TAR_RESF"));
-    c_.acaoVentilacao = model_.device == EQ_RVB ? action(QStringLiteral("action_Ventilacao_RVB")) : nullptr;
+    c_.acaoVentilacao = action(nomes.ventilacao);
 
-    const QVector<Parametro_Nome> nomes = rvc ? parametrosRVC() : model_.device == EQ_RVB ? parametrosRVB()
-                                                                                       : parametrosRVA();
-    for (const Parametro_Nome &p : nomes) {
-        Controle_Parametro cp{p.pagina, p.tipo, p.slot};
-        const QString &stem = p.nome;
-        switch (p.tipo) {
-        case T::Inteiro:
-            cp.controle = qobject_cast<QWidget *>(acha(QStringLiteral("spinBox_") + code + '_' + stem));
-            break;
-        case T::Decimal:
-            cp.controle = qobject_cast<QWidget *>(acha(QStringLiteral("doubleSpinBox_") + code + '_' + stem));
-            cp.offset = eTemperatura(p.nome) ? model_.tempOffset : 0;
-            break;
-        case T::Lista:
-            cp.controle = qobject_cast<QWidget *>(acha(QStringLiteral("comboBox_") + code + '_' + stem));
-            break;
-        case T::Bit:
-            cp.bit = p.bit;
-            if (stem.startsWith(QLatin1String("Lor"))) {
-                cp.sim = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem + "_Inversa");
-                cp.nao = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem + "_Normal");
-            } else {
-                cp.sim = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem + "_On");
-                cp.nao = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem + "_Off");
-            }
-            break;
-        case T::Nao_Zero:
-            cp.sim = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem +
-                                               (stem == QLatin1String("RESF") ? "_ON" : "_On"));
-            cp.nao = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem +
-                                               (stem == QLatin1String("RESF") ? "_Auto" : "_Off"));
-            break;
-        }
-        c_.parametros << cp;
+    for (std::size_t k = 0; k < model_.nControles; ++k) {
+        const Controle_Modelo &cm = model_.controles[k];
+        for (int i = 0; i < std::max(cm.repeticoes, 1); ++i)
+            c_.parametros << localizaParametro(cm, i);
     }
 
-    if (rvc) {
-        c_.botaoStart = findChild<QPushButton *>(QStringLiteral("pushButtonStart_RVC"));
-        c_.acaoFechar = action(QStringLiteral("action_Fechar_RVC"));
-        c_.acaoStatus = action(QStringLiteral("action_Status_RVC"));
-        c_.acaoMapa = action(QStringLiteral("action_Mapa_RVC"));
-        c_.acaoComunicacao = action(QStringLiteral("action_Comunicacao_RVC"));
-        c_.acaoGrafico = action(QStringLiteral("action_Grafico_RVC"));
-        c_.acaoHomePage = action(QStringLiteral("action_HomePage_RVC"));
-        c_.acaoSobre = action(QStringLiteral("action_Sobre_RVC"));
-        c_.rede = edit(QStringLiteral("lineEdit_Online_RVC"));
-        c_.display = findChild<QLCDNumber *>(QStringLiteral("Display_RVC"));
-        c_.displayDec = findChild<QLCDNumber *>(QStringLiteral("Display_RVC_Dec"));
-        c_.displaySen = findChild<QLCDNumber *>(QStringLiteral("Display_RVC_Sen"));
-        c_.ledFrenteATA = label(QStringLiteral("Imagem_Led_RVC_ATA"));
-        c_.ledFrenteDTA = label(QStringLiteral("Imagem_Led_RVC_DTA"));
-        c_.ledFrenteFalha = label(QStringLiteral("Imagem_Led_RVC_Fail"));
-        c_.ledFrenteTAR1 = label(QStringLiteral("Imagem_Led_RVC_TAR1"));
-        c_.ledFrenteTAR2 = label(QStringLiteral("Imagem_Led_RVC_TAR2"));
-        const char *palavras[] = {"ATA", "Pre_DTA", "DTA", "Falha", "TAR1", "TAR2"};
-        for (size_t i = 0; i < c_.palavras.size(); ++i)
-            c_.palavras[i] = edit(QStringLiteral("lineEdit_RVC_Status_") + QLatin1String(palavras[i]));
-        c_.paginasLed = findChild<QTabWidget *>(QStringLiteral("tabWidget_Sinalizador"));
-        c_.resfGR1 = findChild<QPushButton *>(QStringLiteral("pushButton_RVC_RESF_GR1"));
-        c_.resfGR2 = findChild<QPushButton *>(QStringLiteral("pushButton_RVC_RESF_GR2"));
-        c_.seletor = findChild<QComboBox *>(QStringLiteral("comboBox_StatSuperRVC"));
-        c_.estatistica = edit(QStringLiteral("lineEdit_Status_RVC"));
-    } else {
-        c_.acaoPlay = action(QStringLiteral("action_Play_") + code);
-        c_.acaoFechar = action(QStringLiteral("action_Fechar"));
-        c_.acaoStatus = action(QStringLiteral("action_Status"));
-        c_.acaoMapa = action(QStringLiteral("action_Mapa"));
-        c_.acaoComunicacao = action(QStringLiteral("actionComunicao_") + code);
-        c_.acaoGrafico = action(QStringLiteral("action_Grafico_") + code);
-        c_.acaoSimulador = action(QStringLiteral("action_Simulador_") + code);
-        c_.acaoHomePage = action(QStringLiteral("action_HomePage"));
-        c_.acaoSobre = action(QStringLiteral("action_Sobre"));
+    c_.acaoPlay = action(nomes.play);
+    c_.botaoStart = qobject_cast<QPushButton *>(porNome(nomes.start));
+    c_.acaoFechar = action(nomes.fechar);
+    c_.acaoStatus = action(nomes.status);
+    c_.acaoMapa = action(nomes.mapa);
+    c_.acaoComunicacao = action(nomes.comunicacao);
+    c_.acaoGrafico = action(nomes.grafico);
+    c_.acaoSimulador = action(nomes.simulador);
+    c_.acaoHomePage = action(nomes.homePage);
+    c_.acaoSobre = action(nomes.sobre);
+    c_.rede = qobject_cast<QLineEdit *>(porNome(nomes.rede));
+    c_.gateway = qobject_cast<QLineEdit *>(porNome(nomes.gateway));
+    c_.equipamento = qobject_cast<QLineEdit *>(porNome(nomes.equipamento));
+    c_.seletor = qobject_cast<QComboBox *>(porNome(nomes.seletor));
+    c_.estatistica = qobject_cast<QLineEdit *>(porNome(nomes.estatistica));
+
+    if (model_.logComunicacao) {
         const char *tipos[] = {"Read", "Write", "Error"};
         for (int i = 0; i < 3; ++i) {
             c_.log[i] = findChild<QTextEdit *>(QStringLiteral("textEdit_Log_") + QLatin1String(tipos[i]));
             c_.limpaLog[i] = findChild<QPushButton *>(QStringLiteral("pushButton_Clear_Log_") + QLatin1String(tipos[i]));
         }
-        c_.rede = edit(QStringLiteral("lineEdit_St_NetWork_") + code);
-        c_.gateway = edit(QStringLiteral("lineEdit_St_Gateway_") + code);
-        c_.equipamento = edit(QStringLiteral("lineEdit_St_Equipamento_") + code);
-        c_.seletor = findChild<QComboBox *>(QStringLiteral("comboBox_StatSuper") + code);
-        c_.estatistica = edit(QStringLiteral("lineEdit_Status_") + code);
     }
+
+    if (model_.painelFrente) {
+        c_.display = findChild<QLCDNumber *>(QStringLiteral("Display_") + code);
+        c_.displayDec = findChild<QLCDNumber *>(QStringLiteral("Display_") + code + QStringLiteral("_Dec"));
+        c_.displaySen = findChild<QLCDNumber *>(QStringLiteral("Display_") + code + QStringLiteral("_Sen"));
+        c_.ledFrenteATA = label(QStringLiteral("Imagem_Led_") + code + QStringLiteral("_ATA"));
+        c_.ledFrenteDTA = label(QStringLiteral("Imagem_Led_") + code + QStringLiteral("_DTA"));
+        c_.ledFrenteFalha = label(QStringLiteral("Imagem_Led_") + code + QStringLiteral("_Fail"));
+        c_.ledFrenteTAR1 = label(QStringLiteral("Imagem_Led_") + code + QStringLiteral("_TAR1"));
+        c_.ledFrenteTAR2 = label(QStringLiteral("Imagem_Led_") + code + QStringLiteral("_TAR2"));
+        const char *palavras[] = {"ATA", "Pre_DTA", "DTA", "Falha", "TAR1", "TAR2"};
+        for (size_t i = 0; i < c_.palavras.size(); ++i)
+            c_.palavras[i] = edit(QStringLiteral("lineEdit_") + code + QStringLiteral("_Status_") + QLatin1String(palavras[i]));
+        c_.paginasLed = findChild<QTabWidget *>(QStringLiteral("tabWidget_Sinalizador"));
+    }
+    for (int g = 1; g <= model_.gruposResfriamento && model_.ventilacao == Ventilacao_Forcada::Bit_Por_Grupo; ++g)
+        (g == 1 ? c_.resfGR1 : c_.resfGR2) =
+            findChild<QPushButton *>(QStringLiteral("pushButton_%1_RESF_GR%2").arg(code).arg(g));
+}
+
+// The control of the k-th (0-based) repetition of a parameter control of the description.
+Controle_Parametro Tela_Dispositivo::localizaParametro(const Controle_Modelo &cm, int k) const
+{
+    const QString code = QString::fromLatin1(model_.code);
+    const auto acha = [this](const QString &nome) { return findChild<QObject *>(nome); };
+    const T::Tipo tipo = static_cast<T::Tipo>(cm.tipo);
+    const QString stem = cm.repeticoes > 0 ? QString::fromLatin1(cm.nome).arg(k + 1) : QString::fromLatin1(cm.nome);
+    // A radio pair per sensor or relay reads one bit of a single word; a
+    // setpoint per sensor has a slot of its own.
+    Controle_Parametro cp{cm.pagina, tipo, tipo == T::Bit ? cm.slot : cm.slot + k};
+    switch (tipo) {
+    case T::Inteiro:
+        cp.controle = qobject_cast<QWidget *>(acha(QStringLiteral("spinBox_") + code + '_' + stem));
+        break;
+    case T::Decimal:
+        cp.controle = qobject_cast<QWidget *>(acha(QStringLiteral("doubleSpinBox_") + code + '_' + stem));
+        cp.offset = eTemperatura(stem) ? model_.tempOffset : 0;
+        break;
+    case T::Lista:
+        cp.controle = qobject_cast<QWidget *>(acha(QStringLiteral("comboBox_") + code + '_' + stem));
+        break;
+    case T::Bit:
+        cp.bit = k;
+        if (stem.startsWith(QLatin1String("Lor"))) {
+            cp.sim = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem + "_Inversa");
+            cp.nao = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem + "_Normal");
+        } else {
+            cp.sim = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem + "_On");
+            cp.nao = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem + "_Off");
+        }
+        break;
+    case T::Nao_Zero:
+        cp.sim = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem +
+                                           (stem == QLatin1String("RESF") ? "_ON" : "_On"));
+        cp.nao = findChild<QRadioButton *>(QStringLiteral("radioButton_") + code + '_' + stem +
+                                           (stem == QLatin1String("RESF") ? "_Auto" : "_Off"));
+        break;
+    }
+    return cp;
 }
 
 // The forms name their images relative to the working directory; the program
@@ -336,7 +285,7 @@ void Tela_Dispositivo::Mostra_Conexao(QLineEdit *campo, bool online)
 {
     if (!campo)
         return;
-    campo->setText(online ? QStringLiteral("On Line") : QStringLiteral("Off Line"));
+    campo->setText(online ? TEXTO_ON_LINE : TEXTO_OFF_LINE);
     campo->setStyleSheet(online ? ESTILO_ON_LINE : ESTILO_OFF_LINE);
 }
 

@@ -6,7 +6,8 @@
 // code over them is written once for the three models.
 #pragma once
 
-#include "Mapa_RS485.h"
+#include "Estilo_Conexao.h"
+#include "Modelo_Rele.h"
 
 #include <QMainWindow>
 #include <QVector>
@@ -29,8 +30,6 @@ class Ui_Tela_Show_RVA;
 class Ui_Tela_Show_RVB;
 class Ui_Show_RVC;
 
-extern const QString ESTILO_ON_LINE;    // white on black
-extern const QString ESTILO_OFF_LINE;   // white on red
 extern const QString ESTILO_NORMAL;     // temperature field: white on black
 extern const QString ESTILO_ALARME;     // temperature field: white on red
 extern const QString ESTILO_FALHA_RVC;  // RVC failed sensor: yellow on black
@@ -113,11 +112,11 @@ struct Controles_Tela {
 class Tela_Dispositivo : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Tela_Dispositivo(const ModelInfo &model, Carregador_Imagem carregador = {},
+    explicit Tela_Dispositivo(const Modelo_Rele &model, Carregador_Imagem carregador = {},
                               QWidget *parent = nullptr);
     ~Tela_Dispositivo() override;
 
-    const ModelInfo &model() const { return model_; }
+    const Modelo_Rele &model() const { return model_; }
     const Controles_Tela &controles() const { return c_; }
 
     // The forms; only the one of this window's model is set.
@@ -141,10 +140,11 @@ public:
 
 private:
     void localizaControles();
+    Controle_Parametro localizaParametro(const Controle_Modelo &cm, int k) const;
     void aplicaImagens();
     void fixaFontes();
 
-    const ModelInfo &model_;
+    const Modelo_Rele &model_;
     Carregador_Imagem carregador_;
     std::unique_ptr<Ui_Tela_Show_RVA> rva_;
     std::unique_ptr<Ui_Tela_Show_RVB> rvb_;

@@ -21,4 +21,4 @@ set_target_properties(calvetra_device_forms PROPERTIES
 target_include_directories(calvetra_device_forms PUBLIC
   ${CMAKE_CURRENT_BINARY_DIR}/calvetra_device_forms_autogen/include
   ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(calvetra_device_forms PUBLIC Qt5::Widgets)
+target_link_libraries(calvetra_device_forms PUBLIC calvetra_common Qt5::Widgets)

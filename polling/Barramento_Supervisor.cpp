@@ -37,6 +37,11 @@ void Barramento_Supervisor::Limpa_Buffer() { supervisorio_Modbus.Limpa_Buffer();
 
 double Barramento_Supervisor::periodo() { return supervisorio_Modbus.Get_Pulling_RS485() / 1000.0; }
 
+void Barramento_Supervisor::prepara() { supervisorio_Modbus.Open_Port_Serial(); }
+
+QString Barramento_Supervisor::descricao() { return supervisorio_Modbus.describe(); }
+
+QString Barramento_Supervisor::erroConexao() { return supervisorio_Modbus.Erro_Conexao_Serial(); }
 bool Barramento_Supervisor::ligacaoPerdida(int falhasSeguidas, QString *why)
 {
     if (const int e = supervisorio_Modbus.Erro_Linha_Serial()) {

@@ -13,6 +13,9 @@ public:
     bool WriteSingleRegister(int registry, int value) override;
     void Limpa_Buffer() override;
     double periodo() override;
+    void prepara() override;
+    QString descricao() override;
+    QString erroConexao() override;
     bool ligacaoPerdida(int falhasSeguidas, QString *why) override;
     void fecha() override;
     QString motivoConexao() override;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Log_Comunicacao.h"
 
+#include "Arquivo_Texto.h"
 #include "Clock.h"
-#include "Defaut_Setup.h"
-#include "Mapa_RS485.h"
+#include "Modelo_Rele.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,46 +25,34 @@ QByteArray esquerda(const QByteArray &s, int width)
     return s.size() >= width ? s : s + QByteArray(width - s.size(), ' ');
 }
 
-#ifdef Q_OS_WIN
-const char kFimLinha[] = "\r\n";
-#else
-const char kFimLinha[] = "\n";
-#endif
-
 long escreveSistema(int fd, const void *data, unsigned long size) { return ::write(fd, data, size); }
 
 std::atomic<Log_Comunicacao::EscreveFn> g_escreve{escreveSistema};
 
 } // namespace
 
-Log_Comunicacao::Log_Comunicacao(QObject *parent) : QObject(parent) {}
+Log_Comunicacao::Log_Comunicacao(Endereco_Modelo enderecoDe, QObject *parent)
+    : QObject(parent), enderecoDe_(std::move(enderecoDe))
+{
+}
 
 std::atomic<std::uint64_t> *Log_Comunicacao::counterMsgTx(int device)
 {
-    return device == EQ_RVA ? &counterMsgTx_RVA : device == EQ_RVB ? &counterMsgTx_RVB : nullptr;
-}
-
-QByteArray Log_Comunicacao::textoTempo(double t)
-{
-    char buf[400];   // fixed notation of any double fits
-    const auto r = std::to_chars(buf, buf + sizeof buf, t, std::chars_format::fixed);   // shortest round trip
-    QByteArray s(buf, static_cast<int>(r.ptr - buf));
-    if (!s.contains('.') && !s.contains('e') && !s.contains('n') && !s.contains('i'))
-        s += ".0";
-    return s;
+    const Modelo_Rele *m = modeloOuNada(device);
+    return m && m->numeracaoPropria ? &contadoresTx_[static_cast<std::size_t>(m->indice)] : nullptr;
 }
 
 QByteArray Log_Comunicacao::registroTemperatura(int address, int registry, int value, double timestamp)
 {
     return "A" + esquerda(QByteArray::number(address), 3) + ",R" + esquerda(QByteArray::number(registry), 4) +
-           ",V" + esquerda(QByteArray::number(value), 5) + ",T" + esquerda(textoTempo(timestamp), 18);
+           ",V" + esquerda(QByteArray::number(value), 5) + ",T" + esquerda(Texto_Real(timestamp, Forma_Real::Fixa_Ponto).toLatin1(), 18);
 }
 
 QString Log_Comunicacao::arquivoTemperatura(int device, int address)
 {
     return QDir::current().absoluteFilePath(QStringLiteral("../Log/LogAddress_%1.%2")
                                                 .arg(address)
-                                                .arg(QString::fromLatin1(modelInfo(device).code)));
+                                                .arg(QString::fromLatin1(modeloRele(device).code)));
 }
 
 QString Log_Comunicacao::linhaLog(const QString &kind, int index, double timestamp, std::optional<int> valor)
@@ -87,24 +74,27 @@ void Log_Comunicacao::Stamp_Log_Status(const QString &kind, int index, double ti
 {
     if (kind != QStringLiteral("Read") && kind != QStringLiteral("Write") && kind != QStringLiteral("Error"))
         return;
-    const ModelInfo *m = modelOfIndex(index);
-    if (!m || m->device == EQ_RVC)
+    const Modelo_Rele *m = modeloDoIndice(index);
+    if (!m || !m->logComunicacao)
         return;
     emit linha(m->device, kind, linhaLog(kind, index, timestamp, valor));
 }
 
 bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int value, double timestamp)
 {
-    const ModelInfo *m = index < Read_RVB ? &modelInfo(EQ_RVA) : index < Read_RVC ? &modelInfo(EQ_RVB) : &modelInfo(EQ_RVC);
+    // An index past every model counts as the last one's.
+    const Modelo_Rele *m = modeloDoIndice(index);
+    if (!m)
+        m = index < todosModelos().front()->base ? todosModelos().front() : todosModelos().back();
     bool temperatura = false;
     for (int s = 0; s < m->sensors && !temperatura; ++s)
-        temperatura = Read_Registro_RS485.get(m->tempS1 + s).Registry == registry;
+        temperatura = Read_Registro_RS485.get(m->campos.tempS1 + s).Registry == registry;
     if (!temperatura)
         return true;
 
     const QString nome = arquivoTemperatura(m->device, address);
     QString porque;
-    const bool ok = acrescentaRegistro(nome, registroTemperatura(address, registry, value, timestamp) + kFimLinha, &porque);
+    const bool ok = acrescentaRegistro(nome, registroTemperatura(address, registry, value, timestamp) + FIM_DE_LINHA, &porque);
     // Announce only a change: a full disk must not flood the operator.
     QString texto;
     {
@@ -217,8 +207,8 @@ double Log_Comunicacao::limiteValoresVelhos(double periodoSegundos) { return std
 
 void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
 {
-    for (const ModelInfo *m : allModels()) {
-        if (supervisorio_Modbus.Get_Address_Modelo(m->device) != address)
+    for (const Modelo_Rele *m : todosModelos()) {
+        if (!enderecoDe_ || enderecoDe_(m->device) != address)
             continue;
         if (kind == 0) {
             {
@@ -236,8 +226,8 @@ void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
 
 void Log_Comunicacao::Set_Atualiza_Tela(int address)
 {
-    for (const ModelInfo *m : allModels()) {
-        if (supervisorio_Modbus.Get_Address_Modelo(m->device) != address)
+    for (const Modelo_Rele *m : todosModelos()) {
+        if (!enderecoDe_ || enderecoDe_(m->device) != address)
             continue;
         Atualiza_Equipamento_set(m->refreshEntry, true);
         ++*m->tx;

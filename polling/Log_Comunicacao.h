@@ -12,20 +12,30 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <mutex>
 
 class Log_Comunicacao : public QObject {
     Q_OBJECT
 public:
-    explicit Log_Comunicacao(QObject *parent = nullptr);
+    // The configured slave address of a model (EQ_RVA, EQ_RVB, EQ_RVC): a reply
+    // or request at an address counts for every model configured there.
+    using Endereco_Modelo = std::function<int(int device)>;
+    explicit Log_Comunicacao(Endereco_Modelo enderecoDe, QObject *parent = nullptr);
 
+private:
+    Endereco_Modelo enderecoDe_;
+    std::array<std::atomic<std::uint64_t>, 3> contadoresTx_{};   // by model position
+
+public:
     // Last transmit count of the RVA and RVB relays at their last good reply.
-    std::atomic<std::uint64_t> counterMsgTx_RVA{0};
-    std::atomic<std::uint64_t> counterMsgTx_RVB{0};
-    // The one of a model; nullptr for the RVC, which keeps none.
+    std::atomic<std::uint64_t> &counterMsgTx_RVA = contadoresTx_[0];
+    std::atomic<std::uint64_t> &counterMsgTx_RVB = contadoresTx_[1];
+    // The one of a model; nullptr for a model that keeps none (the RVC).
     std::atomic<std::uint64_t> *counterMsgTx(int device);
 
     // One line of the communication log of slot `index`'s model ("Read",
@@ -59,9 +69,6 @@ public:
     static QString linhaLog(const QString &kind, int index, double timestamp, std::optional<int> valor = {});
     // Text of a temperature record, without its line end.
     static QByteArray registroTemperatura(int address, int registry, int value, double timestamp);
-    // The shortest text of t that reads back as the same double, with a point
-    // and at least one decimal.
-    static QByteArray textoTempo(double t);
     // "LogAddress_{address}.{RVA|RVB|RVC}" in Log/ beside the working directory.
     static QString arquivoTemperatura(int device, int address);
 
@@ -79,7 +86,7 @@ public:
     void avisa(const QString &text);
 
 signals:
-    // A log line for the window of `device` (EQ_RVA or EQ_RVB).
+    // A log line for the window of `device` (a model with a communication log view).
     void linha(int device, const QString &kind, const QString &text);
     // A change the operator must see (a log file that can or cannot be
     // written, a link lost or back): one emission per change of state.

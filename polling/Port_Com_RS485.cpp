@@ -4,12 +4,14 @@
 #include "Barramento_Supervisor.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Diagnostico.h"
+#include "Estado_Scan.h"
 #include "Modelos.h"
-#include "Mapa_RS485.h"
 #include "Scan_Serial.h"
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <typeinfo>
 
 namespace {
@@ -40,8 +42,10 @@ void Worker::run()
 }
 
 // ---------------------------------------------------------------- ScanControl
-ScanControl::ScanControl(QObject *parent) : QObject(parent)
+ScanControl::ScanControl(QObject *parent)
+    : QObject(parent), log([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); })
 {
+    fabricaBarramento = [] { return std::make_unique<Barramento_Supervisor>(); };
     threadpool.setMaxThreadCount(2);
     threadpool.setExpiryTimeout(-1);
     // Stop requests from the worker are carried out in the GUI thread.
@@ -51,8 +55,9 @@ ScanControl::ScanControl(QObject *parent) : QObject(parent)
 
 void ScanControl::scanSerial()
 {
-    Barramento_Supervisor bus;
-    Scan_Serial serial(bus, log, [this] { return Scan_Ativo(); });
+    if (!barramento_)
+        return;
+    Scan_Serial serial(*barramento_, log, [this] { return Scan_Ativo(); });
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     // A port that is absent or lost is waited for, not given up on: the run
     // goes on in a visible waiting state until the line is back or Stop. The
@@ -61,7 +66,7 @@ void ScanControl::scanSerial()
     bool avisado = false;
     serial.aoFalhaAbertura = [this, &avisado] {
         if (!avisado)
-            emit erroComunicacaoSerial(supervisorio_Modbus.Erro_Conexao_Serial());
+            emit erroComunicacaoSerial(barramento_->erroConexao());
         avisado = true;
     };
     serial.Scan_Eddress_Serial();
@@ -103,9 +108,9 @@ void ScanControl::Salvar_Mapa_Warning(int mask, const QString &option)
 {
     supervisorio_Modbus.Set_AlteracaoParametros();
     if (option == QStringLiteral("Salvar") && gravaMapaRegistrador) {
-        if (mask & 1) gravaMapaRegistrador(EQ_RVA);
-        if (mask & 2) gravaMapaRegistrador(EQ_RVB);
-        if (mask & 4) gravaMapaRegistrador(EQ_RVC);
+        for (const Modelo_Rele *m : todosModelos())
+            if (mask & (1 << m->indice))
+                gravaMapaRegistrador(m->device);
     }
     calvetra::sleepFor(0.5);
     emit fechaWarning();
@@ -126,7 +131,7 @@ void ScanControl::Set_Scan_Stop()
     emit actionsState(true, false, false);
     // A stopped relay is not read: its slots go off with its flag, or the
     // next Play would read relays whose windows say they are stopped.
-    for (const ModelInfo *m : allModels()) {
+    for (const Modelo_Rele *m : todosModelos()) {
         Scan_Modelo(m->device) = false;
         Habilita_Leitura_Modelo(m->device, false);
     }
@@ -197,7 +202,7 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     Diag::Scan = 0;
 
     // Exactly the relays switched on are read, and their windows say so.
-    for (const ModelInfo *m : allModels()) {
+    for (const Modelo_Rele *m : todosModelos()) {
         const bool ligado = Scan_Modelo(m->device).load();
         Habilita_Leitura_Modelo(m->device, ligado);
         if (ligado)
@@ -208,17 +213,22 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     if (selector == COM_RS485) {
         set_Scan_Equipamento_Serial(COM_RS485);
         Eddress_Show = 255;   // no relay yet: the first read switches the bus
+        barramento_ = fabricaBarramento ? fabricaBarramento() : nullptr;
         try {
-            supervisorio_Modbus.Open_Port_Serial();
+            if (!barramento_)
+                throw std::runtime_error("no serial bus");
+            barramento_->prepara();
         } catch (const std::exception &e) {
+            barramento_.reset();
             supervisorio_Modbus.Print_Error(QString::fromLocal8Bit(e.what()));
             emit erroComunicacaoSerial(QString::fromLocal8Bit(e.what()));
             emit pedeScanStop();
             return;
         }
-        std::printf("%s\n", qPrintable(supervisorio_Modbus.describe()));
+        std::printf("%s\n", qPrintable(barramento_->descricao()));
         if (loops_.serial)
             loops_.serial(*this);
+        barramento_.reset();
     } else if (selector == COM_TCP) {
         set_Scan_Equipamento_Serial(COM_TCP);
         Eddress_Show = 1;
@@ -250,9 +260,9 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
 
 std::atomic<bool> &ScanControl::Scan_Modelo(int device)
 {
-    return device == EQ_RVB   ? Set_Scan_Equipamento_RVB
-           : device == EQ_RVC ? Set_Scan_Equipamento_RVC
-                              : Set_Scan_Equipamento_RVA;
+    std::atomic<bool> *porModelo[] = {&Set_Scan_Equipamento_RVA, &Set_Scan_Equipamento_RVB,
+                                      &Set_Scan_Equipamento_RVC};
+    return *porModelo[modeloRele(device).indice];
 }
 
 bool ScanControl::Alterna_Modelo(int device)
@@ -264,7 +274,8 @@ bool ScanControl::Alterna_Modelo(int device)
 
 void ScanControl::Liga_Modelo(int device, bool ligado)
 {
-    if (device != EQ_RVA && device != EQ_RVB && device != EQ_RVC)
+    const Modelo_Rele *m = modeloOuNada(device);
+    if (!m)
         return;
     const int a = supervisorio_Modbus.Get_Address_Modelo(device);
     Scan_Modelo(device) = ligado;
@@ -274,9 +285,9 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
     // Starting a model applies its configured address, the RVC's too:
     // otherwise an RVC configured away from 7 would be polled at 7.
     Configura_Endereco_Modelo(device, a);
-    if (device == EQ_RVC)
+    if (!m->numeracaoPropria)
         return;   // no on-line count, current address or numbering of its own
-    *log.counterMsgTx(device) = modelInfo(device).tx->load();
+    *log.counterMsgTx(device) = m->tx->load();
     supervisorio_Modbus.Set_Address_Modelo(device, a);
     // Register numbering on the RS-485 line: the table numbers as they are for
     // older firmware, otherwise one more.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Log_Comunicacao.h"
+#include "Scan_Serial.h"
 
 #include <QObject>
 #include <QRunnable>
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class WorkerSignals : public QObject {
@@ -108,6 +110,13 @@ public:
     };
     void setLoops(Loops loops) { loops_ = std::move(loops); }
 
+    // Makes the serial bus of each RS-485 run; by default the supervisor's
+    // serial line. Tests give a scripted bus.
+    using Fabrica_Barramento = std::function<std::unique_ptr<Barramento_Serial>()>;
+    Fabrica_Barramento fabricaBarramento;
+    // The bus of the current RS-485 run (worker thread; null between runs).
+    Barramento_Serial *barramento() const { return barramento_.get(); }
+
     // Saves the parameter map of a model before a scan starts ("Salvar").
     std::function<void(int device)> gravaMapaRegistrador;
 
@@ -139,6 +148,7 @@ private:
     void startWorker();
 
     Loops loops_;
+    std::unique_ptr<Barramento_Serial> barramento_;
     mutable std::mutex serialMutex_;
     QString serial_ = QStringLiteral("COM_RS485");
     std::atomic<unsigned> runGeneration_{0};

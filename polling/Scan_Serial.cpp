@@ -3,6 +3,8 @@
 
 #include "Clock.h"
 #include "Log_Comunicacao.h"
+#include "Diagnostico.h"
+#include "Estado_Scan.h"
 #include "Modelos.h"
 
 #include <algorithm>

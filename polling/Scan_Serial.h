@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -40,6 +42,12 @@ public:
     virtual void Limpa_Buffer() = 0;
     // The poll period, in seconds.
     virtual double periodo() = 0;
+    // Prepares the line before a run's first cycle; throws when it cannot.
+    virtual void prepara() {}
+    // What the line is, for the run's first trace line.
+    virtual QString descricao() { return QString(); }
+    // Why the line could not be opened (the port and what the system said).
+    virtual QString erroConexao() { return QString(); }
 
     // Link healing. After a failed request: whether the line is gone (hung up,
     // I/O error) or, after `falhasSeguidas` failures in a row, its name now

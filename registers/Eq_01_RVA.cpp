@@ -58,10 +58,88 @@ const int kOrdemArquivo[] = {
     Read_RVA_BAUDRATE, Read_RVA_DSPT,
 };
 
+// The RVA window's parameter pages: settings on page 1, setpoints on page 2.
+const Controle_Modelo kControles[] = {
+    {1, Tipo_Controle::Bit, "S%1", Read_RVA_ST_SEN, 3},
+    {1, Tipo_Controle::Lista, "DSPT", Read_RVA_DSPT, 0},
+    {1, Tipo_Controle::Lista, "Protocolo", Read_RVA_PROTOCOLO, 0},
+    {1, Tipo_Controle::Lista, "BaudRate", Read_RVA_BAUDRATE, 0},
+    {1, Tipo_Controle::Inteiro, "Address_RS485", Read_RVA_ADDRESS_ERS, 0},
+    {2, Tipo_Controle::Decimal, "ATA_S%1", Read_RVA_ATA_S1, 3},
+    {2, Tipo_Controle::Decimal, "HDA", Read_RVA_HDA, 0},
+    {2, Tipo_Controle::Decimal, "DTA_S%1", Read_RVA_DTA_S1, 3},
+    {2, Tipo_Controle::Inteiro, "TRD", Read_RVA_TRD, 0},
+    {2, Tipo_Controle::Bit, "Lor_RL%1", Read_RVA_LOR_RELE, 3},
+};
+
 } // namespace
 
-const MapaModelo Mapa_RVA{EQ_RVA, "\033[36m", kGrupos, std::size(kGrupos),
-                          "Address.RVA", kOrdemArquivo, std::size(kOrdemArquivo), 0};
+const Modelo_Rele &Modelo_RVA()
+{
+    static const Modelo_Rele m = [] {
+        Modelo_Rele m;
+        m.device = EQ_RVA;
+        m.code = "RVA";
+        m.indice = 0;
+        m.sensors = 3;
+        m.base = Read_RVA;
+        m.end = FIM_RVA_REGISTRO;
+        Campos_Modelo &c = m.campos;
+        c.ataS1 = Read_RVA_ATA_S1;
+        c.hda = Read_RVA_HDA;
+        c.dtaS1 = Read_RVA_DTA_S1;
+        c.trd = Read_RVA_TRD;
+        c.tempS1 = Read_RVA_TEMP_S1;
+        c.maxS1 = Read_RVA_TEMP_MAX_S1;
+        c.stSen = Read_RVA_ST_SEN;
+        c.stAta = Read_RVA_ST_ATA;
+        c.stPreDes = Read_RVA_ST_PRE_DES;
+        c.stDta = Read_RVA_ST_DTA;
+        c.stFalha = Read_RVA_ST_FALHA;
+        c.firmware = Read_RVA_FIRMWARE;
+        c.resetTemp = Read_RVA_RESET_TEMP;
+        c.lorRele = Read_RVA_LOR_RELE;
+        c.ers = Read_RVA_ADDRESS_ERS;
+        c.dspt = Read_RVA_DSPT;
+        c.protocolo = Read_RVA_PROTOCOLO;
+        c.baudrate = Read_RVA_BAUDRATE;
+        m.opcoes = {{{Read_RVA_DSPT, 2}, {Read_RVA_PROTOCOLO, 2}, {Read_RVA_BAUDRATE, 7}}};
+
+        m.defaultAddress = DEFAULT_ADDRESS_RVA;
+        m.chaveEndereco = "Address-RVA";
+        m.numeracaoPropria = true;
+        m.logComunicacao = true;
+
+        m.refreshEntry = 1;
+        m.linha = LINHA_RVA;
+        m.decimaisEstatistica = 1;
+        m.statusSensor = STATUS_SENSOR_RVA.data();
+        m.tx = &Msg_RVA_TX;
+        m.rx = &Msg_RVA_RX;
+        m.err = &Msg_RVA_Error;
+
+        m.janela = {"Display_RVA_V1_1", "tabWidget_Apresentacao_RVA", "action_Play_RVA", nullptr,
+                    "action_Fechar", "action_Status", "action_Mapa", "actionComunicao_RVA",
+                    "action_Grafico_RVA", "action_Simulador_RVA", "action_HomePage", "action_Sobre", nullptr,
+                    "lineEdit_St_NetWork_RVA", "lineEdit_St_Gateway_RVA", "lineEdit_St_Equipamento_RVA",
+                    "comboBox_StatSuperRVA", "lineEdit_Status_RVA"};
+        m.controles = kControles;
+        m.nControles = std::size(kControles);
+        m.falha = Falha_Sensor::Texto_Alarme;
+        m.resetMaxima = Reset_Maxima::Registro_Reset;
+        m.desmarcaSimulador = false;   // the status page leaves the simulator box ticked
+        m.temperaturasAoAbrir = true;
+
+        m.cor = "\033[36m";
+        m.grupos = kGrupos;
+        m.nGrupos = std::size(kGrupos);
+        m.arquivo = "Address.RVA";
+        m.ordemArquivo = kOrdemArquivo;
+        m.nOrdemArquivo = std::size(kOrdemArquivo);
+        return m;
+    }();
+    return m;
+}
 
 void Device_Address_Registry_RVA(int offset) { Aplica_Registros_Modelo(EQ_RVA, offset); }
 void Configura_Endereco_RVA(int address) { Configura_Endereco_Modelo(EQ_RVA, address); }

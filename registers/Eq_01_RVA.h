@@ -20,8 +20,6 @@ constexpr int Address_RVA_TEMP_MAX_S1 = 36, Address_RVA_TEMP_MAX_S2 = 37, Addres
 constexpr int Address_RVA_ADDRESS_ERS = 49, Address_RVA_PROTOCOLO = 50, Address_RVA_BAUDRATE = 52,
               Address_RVA_DSPT = 55;
 
-extern const MapaModelo Mapa_RVA;
-
 // Sets Registry of every RVA read and write slot to offset (0 or 1) plus its register number.
 void Device_Address_Registry_RVA(int offset);
 // Sets Address of every RVA read and write slot.

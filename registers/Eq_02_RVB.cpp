@@ -71,11 +71,105 @@ const int kOrdemArquivo[] = {
     Read_RVB_DSPT,
 };
 
+// The RVB window's parameter pages: settings on page 1, setpoints and cooling on page 2.
+const Controle_Modelo kControles[] = {
+    {1, Tipo_Controle::Bit, "S%1", Read_RVB_ST_SEN, 4},
+    {1, Tipo_Controle::Lista, "DSPT", Read_RVB_DSPT, 0},
+    {1, Tipo_Controle::Lista, "RASA", Read_RVB_RASA, 0},
+    {1, Tipo_Controle::Lista, "OUC", Read_RVB_IOTC, 0},
+    {1, Tipo_Controle::Lista, "Protocolo", Read_RVB_PROTOCOLO, 0},
+    {1, Tipo_Controle::Lista, "BaudRate", Read_RVB_BAUDRATE, 0},
+    {1, Tipo_Controle::Inteiro, "Address_RS485", Read_RVB_ADDRESS_ERS, 0},
+    {2, Tipo_Controle::Decimal, "ATA_S%1", Read_RVB_ATA_S1, 4},
+    {2, Tipo_Controle::Decimal, "HDA", Read_RVB_HDA, 0},
+    {2, Tipo_Controle::Decimal, "DTA_S%1", Read_RVB_DTA_S1, 4},
+    {2, Tipo_Controle::Inteiro, "TRD", Read_RVB_TRD, 0},
+    {2, Tipo_Controle::Decimal, "TAR_S%1", Read_RVB_TAR_S1, 4},
+    {2, Tipo_Controle::Decimal, "HDR", Read_RVB_HDR, 0},
+    {2, Tipo_Controle::Nao_Zero, "EXER", Read_RVB_EXERCICIO, 0},
+    {2, Tipo_Controle::Nao_Zero, "RESF", Read_RVB_RESF, 0},
+    {2, Tipo_Controle::Bit, "Lor_RL%1", Read_RVB_LOR_RELE, 4},
+};
+
 } // namespace
 
-// Every RVB description is filled with blanks to 41 characters.
-const MapaModelo Mapa_RVB{EQ_RVB, "\033[32m", kGrupos, std::size(kGrupos),
-                          "Address.RVB", kOrdemArquivo, std::size(kOrdemArquivo), 41};
+const Modelo_Rele &Modelo_RVB()
+{
+    static const Modelo_Rele m = [] {
+        Modelo_Rele m;
+        m.device = EQ_RVB;
+        m.code = "RVB";
+        m.indice = 1;
+        m.sensors = 4;
+        m.base = Read_RVB;
+        m.end = FIM_RVB_REGISTRO;
+        Campos_Modelo &c = m.campos;
+        c.ataS1 = Read_RVB_ATA_S1;
+        c.hda = Read_RVB_HDA;
+        c.dtaS1 = Read_RVB_DTA_S1;
+        c.trd = Read_RVB_TRD;
+        c.tarS1 = Read_RVB_TAR_S1;
+        c.hdr = Read_RVB_HDR;
+        c.tempS1 = Read_RVB_TEMP_S1;
+        c.maxS1 = Read_RVB_TEMP_MAX_S1;
+        c.stSen = Read_RVB_ST_SEN;
+        c.stAta = Read_RVB_ST_ATA;
+        c.stPreDes = Read_RVB_ST_PRE_DES;
+        c.stDta = Read_RVB_ST_DTA;
+        c.stTar = Read_RVB_ST_TAR;
+        c.stFalha = Read_RVB_ST_FALHA;
+        c.resf = Read_RVB_RESF;
+        c.firmware = Read_RVB_FIRMWARE;
+        c.lorRele = Read_RVB_LOR_RELE;
+        c.exercicio = Read_RVB_EXERCICIO;
+        c.ers = Read_RVB_ADDRESS_ERS;
+        c.dspt = Read_RVB_DSPT;
+        c.rasa = Read_RVB_RASA;
+        c.iotc = Read_RVB_IOTC;
+        c.protocolo = Read_RVB_PROTOCOLO;
+        c.baudrate = Read_RVB_BAUDRATE;
+        m.opcoes = {{{Read_RVB_DSPT, 2}, {Read_RVB_PROTOCOLO, 2}, {Read_RVB_BAUDRATE, 7}, {Read_RVB_RASA, 2},
+                     {Read_RVB_IOTC, 5}}};
+
+        m.defaultAddress = DEFAULT_ADDRESS_RVB;
+        m.chaveEndereco = "Address-RVB";
+        m.numeracaoPropria = true;
+        m.logComunicacao = true;
+
+        m.refreshEntry = 2;
+        m.linha = LINHA_RVB;
+        m.decimaisEstatistica = 1;
+        m.statusSensor = STATUS_SENSOR_RVB.data();
+        m.tx = &Msg_RVB_TX;
+        m.rx = &Msg_RVB_RX;
+        m.err = &Msg_RVB_Error;
+
+        m.janela = {"Display_RVB_V1_1", "tabWidget_Apresentacao_RVB", "action_Play_RVB", nullptr,
+                    "action_Fechar", "action_Status", "action_Mapa", "actionComunicao_RVB",
+                    "action_Grafico_RVB", "action_Simulador_RVB", "action_HomePage", "action_Sobre",
+                    "action_Ventilacao_RVB", "lineEdit_St_NetWork_RVB", "lineEdit_St_Gateway_RVB",
+                    "lineEdit_St_Equipamento_RVB", "comboBox_StatSuperRVB", "lineEdit_Status_RVB"};
+        m.controles = kControles;
+        m.nControles = std::size(kControles);
+        m.falha = Falha_Sensor::Texto_Alarme;
+        m.gruposResfriamento = 1;
+        m.ventilacao = Ventilacao_Forcada::Alterna_Palavra;
+        m.resetMaxima = Reset_Maxima::Palavra_Resf;
+        m.comandosLocais = true;
+        m.fechaFamilia = true;
+        m.temperaturasAoAbrir = true;
+
+        m.cor = "\033[32m";
+        m.grupos = kGrupos;
+        m.nGrupos = std::size(kGrupos);
+        m.larguraDescricao = 41;   // every RVB description is filled with blanks to 41 characters
+        m.arquivo = "Address.RVB";
+        m.ordemArquivo = kOrdemArquivo;
+        m.nOrdemArquivo = std::size(kOrdemArquivo);
+        return m;
+    }();
+    return m;
+}
 
 void Device_Address_Registry_RVB(int offset) { Aplica_Registros_Modelo(EQ_RVB, offset); }
 void Configura_Endereco_RVB(int address) { Configura_Endereco_Modelo(EQ_RVB, address); }

@@ -27,8 +27,6 @@ constexpr int Address_RVB_ADDRESS_ERS = 49, Address_RVB_PROTOCOLO = 50, Address_
               Address_RVB_BAUDRATE = 52, Address_RVB_RASA = 53, Address_RVB_IOTC = 54,
               Address_RVB_DSPT = 55;
 
-extern const MapaModelo Mapa_RVB;
-
 // Sets Registry of every RVB read and write slot to offset (0 or 1) plus its register number.
 void Device_Address_Registry_RVB(int offset);
 // Sets Address of every RVB read and write slot.

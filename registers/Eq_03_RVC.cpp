@@ -46,9 +46,78 @@ const GrupoRegistros kGrupos[] = {
      nullptr, false, 0, false, false},
 };
 
+// The RVC window's parameter pages: alarm (1), trip (2) and the two cooling groups (3).
+const Controle_Modelo kControles[] = {
+    {1, Tipo_Controle::Decimal, "ATA_S%1", Read_RVC_ATA_S1, 9},
+    {1, Tipo_Controle::Decimal, "HDA", Read_RVC_HDA, 0},
+    {2, Tipo_Controle::Decimal, "DTA_S%1", Read_RVC_DTA_S1, 9},
+    {2, Tipo_Controle::Inteiro, "TRD", Read_RVC_TRD, 0},
+    {3, Tipo_Controle::Decimal, "TAR1_S%1", Read_RVC_TAR1_S1, 9},
+    {3, Tipo_Controle::Decimal, "TAR2_S%1", Read_RVC_TAR2_S1, 9},
+    {3, Tipo_Controle::Decimal, "HDR", Read_RVC_HDR, 0},
+};
+
 } // namespace
 
-const MapaModelo Mapa_RVC{EQ_RVC, "\033[35m", kGrupos, std::size(kGrupos), nullptr, nullptr, 0, 0};
+const Modelo_Rele &Modelo_RVC()
+{
+    static const Modelo_Rele m = [] {
+        Modelo_Rele m;
+        m.device = EQ_RVC;
+        m.code = "RVC";
+        m.indice = 2;
+        m.sensors = 9;
+        m.base = Read_RVC;
+        m.end = FIM_RVC_REGISTRO;
+        Campos_Modelo &c = m.campos;
+        c.ataS1 = Read_RVC_ATA_S1;
+        c.hda = Read_RVC_HDA;
+        c.dtaS1 = Read_RVC_DTA_S1;
+        c.trd = Read_RVC_TRD;
+        c.tarS1 = Read_RVC_TAR1_S1;
+        c.tar2S1 = Read_RVC_TAR2_S1;
+        c.hdr = Read_RVC_HDR;
+        c.tempS1 = Read_RVC_TEMP_S1;
+        c.stSen = Read_RVC_ST_SEN;
+        c.stAta = Read_RVC_ST_ATA;
+        c.stPreDes = Read_RVC_ST_PRE_DES;
+        c.stDta = Read_RVC_ST_DTA;
+        c.stTar1 = Read_RVC_ST_TAR1;
+        c.stTar2 = Read_RVC_ST_TAR2;
+        c.stFalha = Read_RVC_ST_FALHA;
+        c.resf = Read_RVC_RESF;
+        m.tempOffset = 1000;
+
+        m.defaultAddress = DEFAULT_ADDRESS_RVC;
+        m.chaveEndereco = "Address-RVC";
+
+        m.refreshEntry = 3;
+        m.linha = LINHA_RVC;
+        m.decimaisEstatistica = 2;
+        m.statusSensor = STATUS_SENSOR_RVC.data();
+        m.tx = &Msg_RVC_TX;
+        m.rx = &Msg_RVC_RX;
+        m.err = &Msg_RVC_Error;
+
+        m.janela = {"Display_RVC_V1_0", "tabWidget_RVC_Indicao", nullptr, "pushButtonStart_RVC",
+                    "action_Fechar_RVC", "action_Status_RVC", "action_Mapa_RVC", "action_Comunicacao_RVC",
+                    "action_Grafico_RVC", nullptr, "action_HomePage_RVC", "action_Sobre_RVC", nullptr,
+                    "lineEdit_Online_RVC", nullptr, nullptr, "comboBox_StatSuperRVC", "lineEdit_Status_RVC"};
+        m.controles = kControles;
+        m.nControles = std::size(kControles);
+        m.falha = Falha_Sensor::Texto_Amarelo;
+        m.gruposResfriamento = 2;
+        m.ventilacao = Ventilacao_Forcada::Bit_Por_Grupo;
+        m.painelFrente = true;
+        m.simuladorNaJanela = true;
+
+        m.cor = "\033[35m";
+        m.grupos = kGrupos;
+        m.nGrupos = std::size(kGrupos);
+        return m;
+    }();
+    return m;
+}
 
 void Configura_Endereco_RVC(int address) { Configura_Endereco_Modelo(EQ_RVC, address); }
 void Configura_Valores_Iniciais_RVC() { Configura_Valores_Iniciais_Modelo(EQ_RVC); }

@@ -32,8 +32,6 @@ constexpr int Address_RVC_ST_ATA = 120, Address_RVC_ST_DTA = 121, Address_RVC_ST
 // The firmware version sits where the RVA and RVB keep theirs; it is free in the RVC map.
 constexpr int Address_RVC_FIRMWARE = 142;
 
-extern const MapaModelo Mapa_RVC;
-
 // Sets Address of every RVC read and write slot.
 void Configura_Endereco_RVC(int address);
 // Sets Value of every RVC read slot to its initial value.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Mapa_RS485: the read and write slot tables and the scan state shared by the
-// poll worker and the GUI thread.
+// Mapa_RS485: the read and write slot tables and their index layout. The
+// state shared besides them is Estado_Scan's, the edit hold Edicao's, and
+// what each model is Modelo_Rele's.
 //
 // The slot index is the program's name for a relay quantity. Each model owns a
 // contiguous range of indexes; read slot n and write slot n describe the same
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -30,9 +30,6 @@ constexpr int EQ_RVA = 3;
 constexpr int EQ_RVB = 5;
 constexpr int EQ_RVC = 7;
 
-// How long an edit keeps its widget from being refreshed, in seconds.
-constexpr double TIMER_CHANGE = 2.0;
-
 // ---------------------------------------------------------------- sensors, bits
 constexpr int SENSOR1 = 0, SENSOR2 = 1, SENSOR3 = 2, SENSOR4 = 3, SENSOR5 = 4,
               SENSOR6 = 5, SENSOR7 = 6, SENSOR8 = 7, SENSOR9 = 8;
@@ -41,13 +38,6 @@ constexpr int BIT_0 = 1 << 0, BIT_1 = 1 << 1, BIT_2 = 1 << 2, BIT_3 = 1 << 3,
               BIT_4 = 1 << 4, BIT_5 = 1 << 5, BIT_6 = 1 << 6, BIT_7 = 1 << 7,
               BIT_8 = 1 << 8, BIT_9 = 1 << 9, BIT_10 = 1 << 10, BIT_11 = 1 << 11,
               BIT_12 = 1 << 12, BIT_13 = 1 << 13, BIT_14 = 1 << 14, BIT_15 = 1 << 15;
-
-// ---------------------------------------------------------------- display texts
-extern const QString Registro_Falha_RV;   // "Falha"
-extern const QString Mensagem_GR1_ON;     // "Ventilação GR1 - On "
-extern const QString Mensagem_GR2_ON;     // "Ventilação GR2 - On "
-extern const QString Mensagem_GR1_OFF;    // "Ventilação GR1 - Off"
-extern const QString Mensagem_GR2_OFF;    // "Ventilação GR2 - Off"
 
 // ---------------------------------------------------------------- RVA: 0..25
 constexpr int Read_RVA = 0, Write_RVA = 0, FIM_RVA_REGISTRO = 26;
@@ -288,68 +278,3 @@ public:
 
 extern ReadTable Read_Registro_RS485;
 extern WriteTable Write_Registro_RS485;
-
-// ---------------------------------------------------------------- edit hold
-// The user changed the widget that shows read slot i.
-void Edicao_Inicia(int i);
-// May a refresh update the widget of read slot i? True when no edit is in
-// progress or when the edit is older than TIMER_CHANGE seconds; in the latter
-// case the edit is abandoned (Write cleared).
-bool Edicao_Permite_Atualizar(int i);
-// The user committed value v on read slot i (write slot w). The read slot takes
-// the value at once; when the model is polled, a write request is queued.
-void Edicao_Conclui(int i, int w, int v, bool polled);
-
-// ---------------------------------------------------------------- shared scan state
-constexpr int ATUALIZA_EQUIPAMENTO_SIZE = 14;
-// Window refresh requests: entry 1 RVA, 2 RVB, 3 RVC (set by the poll worker,
-// consumed by the presentation timer).
-extern std::array<std::atomic<bool>, ATUALIZA_EQUIPAMENTO_SIZE> Atualiza_Equipamento;
-bool Atualiza_Equipamento_get(int entry);
-void Atualiza_Equipamento_set(int entry, bool v);
-// Atomically reads and clears a refresh request.
-bool Atualiza_Equipamento_take(int entry);
-
-extern std::atomic<int> Eddress_Show;
-extern std::atomic<int> Retry_write;
-
-// Diagnostic counters shown in trace lines only.
-namespace Diag {
-extern std::atomic<int> Error;
-extern std::atomic<int> Scan;
-}
-
-extern std::array<std::atomic<int>, 3> STATUS_SENSOR_RVA;
-extern std::array<std::atomic<int>, 4> STATUS_SENSOR_RVB;
-extern std::array<std::atomic<int>, 9> STATUS_SENSOR_RVC;
-
-extern std::atomic<bool> Set_Mapa_RVA, Set_Mapa_RVB, Set_Mapa_RVC;
-
-using MsgCounter = std::atomic<std::uint64_t>;
-extern MsgCounter Msg_RVA_TX, Msg_RVA_RX, Msg_RVA_Error;
-extern MsgCounter Msg_RVB_TX, Msg_RVB_RX, Msg_RVB_Error;
-extern MsgCounter Msg_RVC_TX, Msg_RVC_RX, Msg_RVC_Error;
-
-// Puts both tables and every shared value back to their start-up state.
-void Mapa_RS485_Reset();
-
-// ---------------------------------------------------------------- models
-// What shared code needs to know about one relay model.
-struct ModelInfo {
-    int device;                 // EQ_RVA, EQ_RVB, EQ_RVC
-    const char *code;           // "RVA", "RVB", "RVC"
-    int sensors;                // 3, 4, 9
-    int base;                   // first slot
-    int end;                    // one past the last slot
-    int defaultAddress;
-    int linha;                  // row in the statistics tree
-    int refreshEntry;           // entry of Atualiza_Equipamento set by the poll worker
-    int tempS1;                 // read index of TEMP_S1
-    int tempOffset;             // added to temperatures (RVC: 1000)
-    std::atomic<int> *statusSensor;   // STATUS_SENSOR_* (sensors entries)
-    MsgCounter *tx, *rx, *err;
-};
-
-const ModelInfo &modelInfo(int device);          // EQ_RVA / EQ_RVB / EQ_RVC; others give RVA
-const ModelInfo *modelOfIndex(int index);        // nullptr for an index no model owns
-const std::array<const ModelInfo *, 3> &allModels();

@@ -17,16 +17,9 @@ const char *const ANSI_RESET = "\033[0m";
 
 namespace {
 
-int indiceModelo(int device)
-{
-    switch (device) {
-    case EQ_RVB: return 1;
-    case EQ_RVC: return 2;
-    default: return 0;
-    }
-}
+std::size_t indiceModelo(int device) { return static_cast<std::size_t>(modeloRele(device).indice); }
 
-std::vector<RegistroModelo> expande(const MapaModelo &mapa)
+std::vector<RegistroModelo> expande(const Modelo_Rele &mapa)
 {
     std::vector<RegistroModelo> regs;
     for (std::size_t g = 0; g < mapa.nGrupos; ++g) {
@@ -63,8 +56,8 @@ struct Registros {
     std::array<std::vector<int>, 3> atuais;
     Registros()
     {
-        for (const ModelInfo *info : allModels())
-            atuais[static_cast<std::size_t>(indiceModelo(info->device))] = embutidos(info->device);
+        for (const Modelo_Rele *m : todosModelos())
+            atuais[static_cast<std::size_t>(m->indice)] = embutidos(m->device);
     }
     static std::vector<int> embutidos(int device)
     {
@@ -94,32 +87,27 @@ int posicaoDaLeitura(int device, int leitura)
 template <class F>
 void paraCadaLeitura(int device, F &&f)
 {
-    const ModelInfo &m = modelInfo(device);
+    const Modelo_Rele &m = modeloRele(device);
     Read_Registro_RS485.modifyRange(m.base, m.end, [&f](int, ReadSlot &s) { f(s); });
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- map data
-const MapaModelo &mapaModelo(int device)
-{
-    switch (device) {
-    case EQ_RVB: return Mapa_RVB;
-    case EQ_RVC: return Mapa_RVC;
-    default: return Mapa_RVA;
-    }
-}
-
 const std::vector<RegistroModelo> &Registros_Modelo(int device)
 {
-    static const std::array<std::vector<RegistroModelo>, 3> todos{
-        expande(Mapa_RVA), expande(Mapa_RVB), expande(Mapa_RVC)};
-    return todos[static_cast<std::size_t>(indiceModelo(device))];
+    static const std::array<std::vector<RegistroModelo>, 3> todos = [] {
+        std::array<std::vector<RegistroModelo>, 3> t;
+        for (const Modelo_Rele *m : todosModelos())
+            t[static_cast<std::size_t>(m->indice)] = expande(*m);
+        return t;
+    }();
+    return todos[indiceModelo(device)];
 }
 
 const RegistroModelo *Registro_Da_Leitura(int leitura)
 {
-    const ModelInfo *m = modelOfIndex(leitura);
+    const Modelo_Rele *m = modeloDoIndice(leitura);
     if (!m)
         return nullptr;
     const int pos = posicaoDaLeitura(m->device, leitura);
@@ -130,8 +118,8 @@ QString Texto_Console(int device, const RegistroModelo &r, bool escrita)
 {
     const QString visivel = QStringLiteral(" %1 %2 - %3")
                                 .arg(escrita ? QStringLiteral("Write") : QStringLiteral("Read"),
-                                     QString::fromLatin1(modelInfo(device).code), r.rotulo);
-    return QString::fromLatin1(mapaModelo(device).cor) + visivel.leftJustified(LARGURA_TEXTO_CONSOLE)
+                                     QString::fromLatin1(modeloRele(device).code), r.rotulo);
+    return QString::fromLatin1(modeloRele(device).cor) + visivel.leftJustified(LARGURA_TEXTO_CONSOLE)
            + QString::fromLatin1(ANSI_RESET);
 }
 
@@ -140,7 +128,7 @@ std::vector<int> Registros_Atuais(int device)
 {
     Registros &r = registros();
     std::lock_guard<std::mutex> g(r.m);
-    return r.atuais[static_cast<std::size_t>(indiceModelo(device))];
+    return r.atuais[indiceModelo(device)];
 }
 
 void Restaura_Registros(int device)
@@ -148,7 +136,7 @@ void Restaura_Registros(int device)
     Registros &r = registros();
     std::vector<int> embutidos = Registros::embutidos(device);
     std::lock_guard<std::mutex> g(r.m);
-    r.atuais[static_cast<std::size_t>(indiceModelo(device))] = std::move(embutidos);
+    r.atuais[indiceModelo(device)] = std::move(embutidos);
 }
 
 void Aplica_Registros_Modelo(int device, int offset)
@@ -170,7 +158,7 @@ void Habilita_Leitura_Modelo(int device, bool enable)
 
 void Configura_Endereco_Modelo(int device, int address)
 {
-    const ModelInfo &m = modelInfo(device);
+    const Modelo_Rele &m = modeloRele(device);
     Read_Registro_RS485.modifyRange(m.base, m.end, [address](int, ReadSlot &s) { s.Address = address; });
     Write_Registro_RS485.modifyRange(m.base, m.end, [address](int, WriteSlot &s) { s.Address = address; });
 }
@@ -217,20 +205,20 @@ void Configura_Textos_Modelo(int device)
 
 void Configura_Endereco_Equipamento()
 {
-    for (const ModelInfo *m : allModels())
+    for (const Modelo_Rele *m : todosModelos())
         Configura_Endereco_Modelo(m->device, m->defaultAddress);
 }
 
 void Configura_Valores_Iniciais()
 {
-    for (const ModelInfo *m : allModels())
+    for (const Modelo_Rele *m : todosModelos())
         Configura_Valores_Iniciais_Modelo(m->device);
 }
 
 // ---------------------------------------------------------------- register address files
 QString Arquivo_Address(int device)
 {
-    const MapaModelo &mapa = mapaModelo(device);
+    const Modelo_Rele &mapa = modeloRele(device);
     if (!mapa.arquivo)
         return QString();
     return QString::fromLatin1(DIR_ADDRESS_REG) + QLatin1Char('/') + QString::fromLatin1(mapa.arquivo);
@@ -238,7 +226,7 @@ QString Arquivo_Address(int device)
 
 QStringList List_Setup_Address(int device)
 {
-    const MapaModelo &mapa = mapaModelo(device);
+    const Modelo_Rele &mapa = modeloRele(device);
     const std::vector<int> atuais = Registros_Atuais(device);
     QStringList linhas;
     for (std::size_t k = 0; k < mapa.nOrdemArquivo; ++k) {
@@ -259,7 +247,7 @@ bool Write_Address_Reg(int device)
 
 void Configura_Comunicacao_Adrres(int device)
 {
-    const MapaModelo &mapa = mapaModelo(device);
+    const Modelo_Rele &mapa = modeloRele(device);
     const QString arquivo = Arquivo_Address(device);
     if (arquivo.isEmpty())
         return;
@@ -276,7 +264,7 @@ void Configura_Comunicacao_Adrres(int device)
     }
     Registros &r = registros();
     std::lock_guard<std::mutex> g(r.m);
-    r.atuais[static_cast<std::size_t>(indiceModelo(device))] = std::move(atuais);
+    r.atuais[indiceModelo(device)] = std::move(atuais);
 }
 
 void Init_Dir_Memoria(int device)
@@ -309,6 +297,6 @@ void Inicializa_Modelo(int device)
 
 void Inicializa_Modelos()
 {
-    for (const ModelInfo *m : allModels())
+    for (const Modelo_Rele *m : todosModelos())
         Inicializa_Modelo(m->device);
 }

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Operations shared by the three relay models, driven by their descriptions.
-// The per-model entry points (Eq_01_RVA, Eq_02_RVB, Eq_03_RVC) are thin
-// wrappers around these; the register maps themselves are plain data tables in
-// those modules (GrupoRegistros), readable without any window code.
+// Operations shared by the three relay models, driven by their descriptions
+// (Modelo_Rele). The per-model entry points (Eq_01_RVA, Eq_02_RVB, Eq_03_RVC)
+// are thin wrappers around these.
 #pragma once
 
-#include "Mapa_RS485.h"
+#include "Modelo_Rele.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,23 +13,6 @@
 #include <vector>
 
 // ---------------------------------------------------------------- register map data
-// One quantity of a relay's register map, or a run of per-sensor quantities
-// (sensores > 0) that are contiguous in the read table, the write table and the
-// relay's register numbers. In the texts, "%1" stands for the sensor number.
-struct GrupoRegistros {
-    const char *nome;        // mnemonic, e.g. "ATA_S%1", "HDA"
-    int sensores;            // 0: one quantity; n: sensors 1..n
-    int leitura;             // read slot index (of sensor 1)
-    int escrita;             // write slot index (of sensor 1)
-    int registro;            // built-in register number (of sensor 1), counted from 0
-    const char *rotulo;      // short label of the console text
-    const char *descricao;   // "Msg-Log" description; nullptr: the slot keeps the template's
-    bool setup;              // parameter register (saved in parameter map files)
-    int valorInicial;        // value shown before the first read
-    bool escrito;            // written by a window command or the temperature simulator
-    bool textoEscrita;       // the write slot gets a console text
-};
-
 // One quantity, expanded from its group.
 struct RegistroModelo {
     QString nome;            // "ATA_S1"
@@ -46,22 +28,6 @@ struct RegistroModelo {
     bool textoEscrita;
 };
 
-// A relay model's register map.
-struct MapaModelo {
-    int device;                      // EQ_RVA, EQ_RVB, EQ_RVC
-    const char *cor;                 // ANSI colour sequence of its console texts
-    const GrupoRegistros *grupos;
-    std::size_t nGrupos;
-    // Register address file: name under Address_Reg and the order of its lines
-    // as read slot indexes. Null / empty for a model without a file.
-    const char *arquivo;
-    const int *ordemArquivo;
-    std::size_t nOrdemArquivo;
-    int larguraDescricao;            // descriptions padded with blanks to this width (0: as they are)
-};
-
-// The map of EQ_RVA, EQ_RVB or EQ_RVC (any other id gives RVA).
-const MapaModelo &mapaModelo(int device);
 // The model's quantities in table order, expanded (built once).
 const std::vector<RegistroModelo> &Registros_Modelo(int device);
 // The quantity whose read slot is `leitura`, or nullptr (e.g. RVC read slot 121).

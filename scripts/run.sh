@@ -46,7 +46,7 @@ done
 # they do not point at the simulator yet; settings changed in the program
 # otherwise survive a restart.
 if [ "$(sed -n 2p Conf/Config.Conf 2>/dev/null)" != "$link" ]; then
-  "$here/scripts/sim_config.sh" . "$link" 3 5 7 0.05
+  "$here/scripts/sim_config.sh" "$build" . "$link" 3 5 7 0.05
 fi
 
 "${gui[@]}" "$build/app/Calvetra" "$@"

@@ -3,8 +3,9 @@
 
 #include "Arquivo_Texto.h"
 #include "Clock.h"
-#include "Mapa_RS485.h"
+#include "Modelo_Rele.h"
 #include "modbusCliente.h"
+#include "Diagnostico.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +14,11 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <sys/stat.h>
 
 using calvetra::ModbusClient;
@@ -102,11 +105,6 @@ QString umaLinha(const QString &texto)
     t.remove(QLatin1Char('\r'));
     t.remove(QLatin1Char('\n'));
     return t;
-}
-
-QString textoNumero(double v)
-{
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
 // A relay's own address: 0 is the broadcast address, which every relay on the
@@ -282,9 +280,11 @@ int Supervisorio_Modbus::Get_Address_RVA() const { return Conf_Port_Comm(kAddres
 int Supervisorio_Modbus::Get_Address_RVB() const { return Conf_Port_Comm(kAddressRVB).toInt(); }
 int Supervisorio_Modbus::Get_Address_RVC() const { return Conf_Port_Comm(kAddressRVC).toInt(); }
 
-static const QString &chaveEndereco(int device)
+// The settings key of a model's address; an unknown id reads as the RVC.
+static QString chaveEndereco(int device)
 {
-    return device == EQ_RVA ? kAddressRVA : device == EQ_RVB ? kAddressRVB : kAddressRVC;
+    const Modelo_Rele *m = modeloOuNada(device);
+    return m ? QString::fromLatin1(m->chaveEndereco) : kAddressRVC;
 }
 
 int Supervisorio_Modbus::Get_Address_Modelo(int device) const { return Conf_Port_Comm(chaveEndereco(device)).toInt(); }
@@ -388,18 +388,19 @@ void Supervisorio_Modbus::FirebaseAddress(const QString &address)
 int Supervisorio_Modbus::Get_AlteracaoParametros() const
 {
     std::lock_guard<std::mutex> g(m_);
-    return (alteracao_[0] ? 1 : 0) | (alteracao_[1] ? 2 : 0) | (alteracao_[2] ? 4 : 0);
+    int mascara = 0;
+    for (std::size_t i = 0; i < std::size(alteracao_); ++i)
+        mascara |= alteracao_[i] ? 1 << i : 0;
+    return mascara;
 }
 
 void Supervisorio_Modbus::Set_AlteracaoParametros(int device, bool flag)
 {
     std::lock_guard<std::mutex> g(m_);
-    switch (device) {
-    case EQ_RVA: alteracao_[0] = flag; break;
-    case EQ_RVB: alteracao_[1] = flag; break;
-    case EQ_RVC: alteracao_[2] = flag; break;
-    default: alteracao_[0] = alteracao_[1] = alteracao_[2] = false; break;
-    }
+    if (const Modelo_Rele *m = modeloOuNada(device))
+        alteracao_[m->indice] = flag;
+    else
+        std::fill(std::begin(alteracao_), std::end(alteracao_), false);
 }
 
 // ---------------------------------------------------------------- settings file
@@ -454,7 +455,7 @@ QStringList Supervisorio_Modbus::List_Setup_Comunicacion() const
           << QString::number(viewTCPAddress) << QString();
         const QString selector = umaLinha(viewSerialEnable);
         l << kMarcaComunicacao << (selector.isEmpty() ? QStringLiteral("None") : selector)
-          << textoNumero(viewPullingRS485) << QString::number(viewPullingFirebase)
+          << Texto_Real(viewPullingRS485, Forma_Real::Geral) << QString::number(viewPullingFirebase)
           << QString::number(viewPullingTCP) << QString::number(viewRetries)
           << QString::number(viewInicioRegistro);
     }

@@ -204,7 +204,7 @@ private slots:
 
     void startUpLeavesEveryModelUnpolledWithDefaultAddresses()
     {
-        for (const ModelInfo *m : allModels()) {
+        for (const Modelo_Rele *m : todosModelos()) {
             QVERIFY(!Read_Registro_RS485.enabled(m->base));
             QVERIFY(!Read_Registro_RS485.enabled(m->end - 1));
             QCOMPARE(Read_Registro_RS485.get(m->base).Address, m->defaultAddress);
@@ -225,33 +225,33 @@ private slots:
         QVERIFY(w->isVisible());
 
         // Yes closes only the main window; a device window stays open.
-        app_->Tela_App_RVB->show();
+        app_->Tela_App_RVB()->show();
         answerNextQuestion(QMessageBox::Yes, &title, &text);
         app_->App_show->actionExit->trigger();
         QVERIFY(!w->isVisible());
-        QVERIFY(app_->Tela_App_RVB->isVisible());
+        QVERIFY(app_->Tela_App_RVB()->isVisible());
     }
 
     void firstThreeTicks()
     {
         app_->show_tela_escolha();
-        app_->Tela_App_RVC->botaoStart()->setText(QStringLiteral("Stop"));
-        app_->Tela_App_RVB->actionPlay()->setChecked(true);
+        app_->Tela_App_RVC()->botaoStart()->setText(QStringLiteral("Stop"));
+        app_->Tela_App_RVB()->actionPlay()->setChecked(true);
 
         app_->Manipula_Tela_Apresentacao();
         QCOMPARE(log_, (QStringList{"tela 3", "tela 5", "tela 7"}));
         log_.clear();
         app_->Manipula_Tela_Apresentacao();
         QCOMPARE(log_, (QStringList{"simula 3", "simula 5", "simula 7"}));
-        QCOMPARE(app_->Tela_App_RVC->botaoStart()->text(), QStringLiteral("Stop"));   // no sync yet
+        QCOMPARE(app_->Tela_App_RVC()->botaoStart()->text(), QStringLiteral("Stop"));   // no sync yet
         log_.clear();
         app_->Manipula_Tela_Apresentacao();
         QCOMPARE(log_, (QStringList{"tela 3", "tela 5", "tela 7"}));
         QCOMPARE(app_->counter, 3);
         // Third tick: run indicators follow the scan flags.
-        QCOMPARE(app_->Tela_App_RVC->botaoStart()->text(), QStringLiteral("Start"));
-        QCOMPARE(app_->Tela_App_RVC->campoRede()->text(), QStringLiteral("Off Line"));
-        QVERIFY(!app_->Tela_App_RVB->actionPlay()->isChecked());
+        QCOMPARE(app_->Tela_App_RVC()->botaoStart()->text(), QStringLiteral("Start"));
+        QCOMPARE(app_->Tela_App_RVC()->campoRede()->text(), QStringLiteral("Off Line"));
+        QVERIFY(!app_->Tela_App_RVB()->actionPlay()->isChecked());
     }
 
     void aPolledModelWaitsForItsWorker()
@@ -301,9 +301,9 @@ private slots:
         app_->App_show->action_Play->trigger();
         QTRY_VERIFY(!app_->scan.workerActive());
         QTRY_VERIFY(app_->App_show->action_Play->isEnabled());
-        QVERIFY(!app_->Tela_App_RVA->actionPlay()->isChecked());
-        QCOMPARE(app_->Tela_App_RVC->botaoStart()->text(), QStringLiteral("Start"));
-        QCOMPARE(app_->Tela_App_RVC->campoRede()->styleSheet(), ESTILO_OFF_LINE);
+        QVERIFY(!app_->Tela_App_RVA()->actionPlay()->isChecked());
+        QCOMPARE(app_->Tela_App_RVC()->botaoStart()->text(), QStringLiteral("Start"));
+        QCOMPARE(app_->Tela_App_RVC()->campoRede()->styleSheet(), ESTILO_OFF_LINE);
         QVERIFY(!app_->scan.Set_Scan_Equipamento_RVA.load());
     }
 
@@ -317,7 +317,7 @@ private slots:
         supervisorio_Modbus.Set_SerialPort(porta);
         app_->show_tela_escolha();
         app_->show_Tela_Scan_RVB();
-        QAction *play = app_->Tela_App_RVB->actionPlay();
+        QAction *play = app_->Tela_App_RVB()->actionPlay();
         play->trigger();
         QTRY_VERIFY(app_->Tela_Msg_Erro_ok->isVisible());
 
@@ -325,8 +325,8 @@ private slots:
         QVERIFY2(rotulo.startsWith(QStringLiteral("Erro ao abrir a porta serial ") + porta + QStringLiteral(": ")),
                  qPrintable(rotulo));
         QVERIFY2(rotulo.size() > rotulo.indexOf(porta) + porta.size() + 2, qPrintable(rotulo));   // the system's words
-        for (QMainWindow *w : {static_cast<QMainWindow *>(app_->Tela_App_RVA), static_cast<QMainWindow *>(app_->Tela_App_RVB),
-                               static_cast<QMainWindow *>(app_->Tela_App_RVC)})
+        for (QMainWindow *w : {static_cast<QMainWindow *>(app_->Tela_App_RVA()), static_cast<QMainWindow *>(app_->Tela_App_RVB()),
+                               static_cast<QMainWindow *>(app_->Tela_App_RVC())})
             QTRY_VERIFY2(w->statusBar()->currentMessage().contains(porta), qPrintable(w->statusBar()->currentMessage()));
 
         QVERIFY(app_->scan.workerActive());

@@ -7,7 +7,8 @@
 #include "Eq_02_RVB.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
-#include "ConfigTeste.h"
+#include "Config_Serial.h"
+#include "Defaut_Setup.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -88,7 +89,7 @@ private:
             Device_Address_Registry_RVB(offset);
         QDir::setCurrent(antes);
         QList<Pedido> r;
-        const ModelInfo &m = modelInfo(device);
+        const Modelo_Rele &m = modeloRele(device);
         for (int i = m.base; i < m.end; ++i)
             r << Pedido{unit, Read_Registro_RS485.get(i).Registry};
         return r;
@@ -118,6 +119,45 @@ private slots:
         socat_.kill();
         socat_.waitForFinished();
         root_.reset();
+    }
+
+    // The scripts' settings come from the program: what --configure-serial
+    // writes is what the program reads back; a usage slip writes nothing.
+    void configureSerialWritesWhatTheProgramReads()
+    {
+        const auto roda = [this](const QStringList &args) {
+            QProcess p;
+            p.setWorkingDirectory(work());
+            p.start(QStringLiteral(CALVETRA_EXE), QStringList{QStringLiteral("--configure-serial")} + args);
+            if (!p.waitForFinished(30000)) {
+                p.kill();
+                p.waitForFinished();
+            }
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        const QString conf = work() + QStringLiteral("/Conf/Config.Conf");
+        const QStringList erradas[] = {
+            {},
+            {QStringLiteral("--addresses"), QStringLiteral("4,6")},
+            {raiz() + "/ttyB", QStringLiteral("--addresses"), QStringLiteral("4,6,300")},
+            {raiz() + "/ttyB", QStringLiteral("--timeout"), QStringLiteral("0")},
+        };
+        for (const QStringList &args : erradas) {
+            QCOMPARE(roda(args), 2);
+            QVERIFY2(!QFileInfo::exists(conf), qPrintable(args.join(' ')));
+        }
+
+        QCOMPARE(roda({raiz() + "/ttyB", QStringLiteral("--addresses"), QStringLiteral("4,6,8"),
+                       QStringLiteral("--timeout"), QStringLiteral("0.25")}),
+                 0);
+        Supervisorio_Modbus lido(work());
+        QCOMPARE(lido.Get_SerialEnable(), QStringLiteral("COM_RS485"));
+        QCOMPARE(lido.Get_SerialPort(), raiz() + "/ttyB");
+        QCOMPARE(lido.Get_Address_RVA(), 4);
+        QCOMPARE(lido.Get_Address_RVB(), 6);
+        QCOMPARE(lido.Get_Address_RVC(), 8);
+        QCOMPARE(lido.Get_TimeOut(), 0.25);
+        QCOMPARE(lido.Read_Conf_Salva().size(), Supervisorio_Modbus(raiz()).Read_Conf_Salva().size());
     }
 
     void oneCycleInSlotOrder_data()

@@ -3,7 +3,7 @@
 // relay simulator killed and started again on the same link, a port that is
 // absent when polling starts, an output nobody reads any more, bad command
 // lines and settings files it cannot use. Real time, real pty.
-#include "ConfigTeste.h"
+#include "Config_Serial.h"
 #include "TestSupport.h"
 
 #include <QProcess>

@@ -89,7 +89,7 @@ QByteArray saidaDe(F &&f)
 
 int enderecoDosSlots(int device, bool leitura, bool *uniforme)
 {
-    const ModelInfo &m = modelInfo(device);
+    const Modelo_Rele &m = modeloRele(device);
     const int primeiro = leitura ? Read_Registro_RS485.get(m.base).Address : Write_Registro_RS485.get(m.base).Address;
     *uniforme = true;
     for (int i = m.base; i < m.end; ++i) {
@@ -524,8 +524,8 @@ private slots:
         u.spinBoxAddress->setValue(9);
         u.spinBoxAddress_IP->setValue(10);
         u.spinBoxAddress_Firebase->setValue(11);
-        const int antes = device == EQ_RVA ? Read_Registro_RS485.get(modelInfo(EQ_RVB).base).Address
-                                           : Read_Registro_RS485.get(modelInfo(EQ_RVA).base).Address;
+        const int antes = device == EQ_RVA ? Read_Registro_RS485.get(modeloRele(EQ_RVB).base).Address
+                                           : Read_Registro_RS485.get(modeloRele(EQ_RVA).base).Address;
         u.pushButtonSalvar->click();
 
         const int guardado = device == EQ_RVA   ? supervisorio_Modbus.Get_Address_RVA()
@@ -541,7 +541,7 @@ private slots:
         }
         // Another model's slots are untouched.
         const int outro = device == EQ_RVA ? EQ_RVB : EQ_RVA;
-        QCOMPARE(Read_Registro_RS485.get(modelInfo(outro).base).Address, antes);
+        QCOMPARE(Read_Registro_RS485.get(modeloRele(outro).base).Address, antes);
     }
 
     void portList()

@@ -3,6 +3,7 @@
 // looks up by name, page order of the tab widgets, option lists, spin box
 // ranges, simulator sliders, start-up states, the status bars, the tab bar
 // with horizontal titles, and a layout that fits the stated window sizes.
+#include "Estilo_Conexao.h"
 #include "Label_divers_RV.h"
 #include "device_forms.h"
 #include "tabwidget.h"
@@ -46,8 +47,6 @@ const Info_Modelo Modelos[] = {
     {"RVB", 4, 4, QSize(1090, 675)},
     {"RVC", 9, 0, QSize(1138, 624)},
 };
-
-const QString Estilo_Off_Line = QStringLiteral("color: rgb(255, 255, 255);\nbackground-color: rgb(255, 0, 0);");
 
 std::unique_ptr<QMainWindow> Monta_Janela(int modelo, bool comBarra = true)
 {
@@ -744,7 +743,7 @@ void TestDeviceForms::statusBarFieldsInOrder()
         QVERIFY2(campo->isReadOnly(), qPrintable(nome));
         if (conexoes.contains(nome.mid(1))) {
             QCOMPARE(campo->text(), QStringLiteral("Off Line"));
-            QCOMPARE(campo->styleSheet(), Estilo_Off_Line);
+            QCOMPARE(campo->styleSheet(), ESTILO_OFF_LINE);
             QCOMPARE(campo->font().pointSize(), 10);
             QVERIFY(campo->font().bold());
             QCOMPARE(campo->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);

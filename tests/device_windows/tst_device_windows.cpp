@@ -2,14 +2,15 @@
 // The device windows on their real forms, driven through the application
 // object: what a refresh draws from the slots and counters, and what opening,
 // Play / Stop, closing and resetting do.
+#include "application.h"
 #include "Atualiza_Tela.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Edicao.h"
 #include "Mapa_RS485.h"
 #include "Tela_Dispositivo.h"
 #include "TesteJanelas.h"
 #include "TestSupport.h"
-#include "application.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -94,7 +95,7 @@ private slots:
         QFETCH(int, raw);
         QFETCH(QString, text);
         QFETCH(QString, style);
-        const ModelInfo &m = modelInfo(device);
+        const Modelo_Rele &m = modeloRele(device);
         const int base = device == EQ_RVA ? Read_RVA_ST_SEN : device == EQ_RVB ? Read_RVB_ST_SEN : Read_RVC_ST_SEN;
         const int stAta = device == EQ_RVA ? Read_RVA_ST_ATA : device == EQ_RVB ? Read_RVB_ST_ATA : Read_RVC_ST_ATA;
         const int stDta = device == EQ_RVA ? Read_RVA_ST_DTA : device == EQ_RVB ? Read_RVB_ST_DTA : Read_RVC_ST_DTA;
@@ -104,8 +105,8 @@ private slots:
         setSlot(stAta, ata);
         setSlot(stDta, dta);
         setSlot(stFalha, falha);
-        setSlot(m.tempS1, raw);
-        setSlot(m.tempS1 + 1, m.tempOffset + 200);
+        setSlot(m.campos.tempS1, raw);
+        setSlot(m.campos.tempS1 + 1, m.tempOffset + 200);
         if (device == EQ_RVC)
             app_->scan.Set_Scan_Equipamento_RVC = true;   // the RVC window draws only while polled
         atualiza(device);
@@ -140,7 +141,7 @@ private slots:
     void valueFieldsKeepTheFormsFont()
     {
         QFETCH(int, device);
-        const ModelInfo &m = modelInfo(device);
+        const Modelo_Rele &m = modeloRele(device);
         const int sen = device == EQ_RVA ? Read_RVA_ST_SEN : device == EQ_RVB ? Read_RVB_ST_SEN : Read_RVC_ST_SEN;
         const int ata = device == EQ_RVA ? Read_RVA_ST_ATA : device == EQ_RVB ? Read_RVB_ST_ATA : Read_RVC_ST_ATA;
         const int falha = device == EQ_RVA ? Read_RVA_ST_FALHA : device == EQ_RVB ? Read_RVB_ST_FALHA : Read_RVC_ST_FALHA;
@@ -483,8 +484,8 @@ private slots:
 
     void simulatorGateOnFirmware()
     {
-        auto *box = app_->Tela_RVB_Simula->findChild<QCheckBox *>(QStringLiteral("checkBox_RVB_S2"));
-        auto *slider = app_->Tela_RVB_Simula->findChild<QSlider *>(QStringLiteral("verticalSlider_RVB_S2"));
+        auto *box = app_->Tela_RVB_Simula()->findChild<QCheckBox *>(QStringLiteral("checkBox_RVB_S2"));
+        auto *slider = app_->Tela_RVB_Simula()->findChild<QSlider *>(QStringLiteral("verticalSlider_RVB_S2"));
         QVERIFY(box && slider);
         setSlot(Read_RVB_FIRMWARE, 1536);
         app_->Atualiza_tela_RVB();
@@ -508,7 +509,7 @@ private slots:
         app_->Atualiza_tela_RVB();
         QCOMPARE(campo->text(), QStringLiteral("0.0%"));
         QCOMPARE(app_->Tabela_RX_TX->topLevelItem(LINHA_RVB)->text(6), QStringLiteral("0.0%"));
-        QCOMPARE(app_->Tabela_RX_TX_RVB->topLevelItem(4)->text(2), QStringLiteral("0.00%"));
+        QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(4)->text(2), QStringLiteral("0.00%"));
 
         Msg_RVB_TX = 40;
         Msg_RVB_RX = 39;
@@ -526,7 +527,7 @@ private slots:
         QCOMPARE(geral->text(1), QString::number(supervisorio_Modbus.Get_Address_RVB()));
         QCOMPARE(geral->text(3), QStringLiteral("        40"));
         QCOMPARE(geral->text(7), QStringLiteral("2.5%"));
-        QCOMPARE(app_->Tabela_RX_TX_RVB->topLevelItem(5)->text(2), QStringLiteral("2.50%"));
+        QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(5)->text(2), QStringLiteral("2.50%"));
 
         // Own-window reset: zeros there, counters and counterMsgTx at 0.
         app_->scan.log.counterMsgTx_RVB = 33;
@@ -535,7 +536,7 @@ private slots:
         QCOMPARE(app_->scan.log.counterMsgTx_RVB.load(), 0u);
         const QStringList zeros{"0", "0", "0", "0.00%", "0.00%"};
         for (int r = 1; r <= 5; ++r)
-            QCOMPARE(app_->Tabela_RX_TX_RVB->topLevelItem(r)->text(2), zeros[r - 1]);
+            QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(r)->text(2), zeros[r - 1]);
         // General-window reset.
         Msg_RVC_TX = 10;
         app_->Reset_Statisca_RVC(0);
@@ -614,18 +615,24 @@ private slots:
     void aStoppedRelayIsNotReadAndShowsOffLine_data()
     {
         QTest::addColumn<bool>("configuracao");
-        QTest::newRow("Stop") << false;
-        QTest::newRow("settings window") << true;
+        QTest::addColumn<QString>("transporte");
+        QTest::addColumn<QString>("gateway");
+        // RS-485 has no gateway: that field stays not applicable.
+        QTest::newRow("Stop") << false << COM_RS485 << Texto_Sem_Gateway;
+        QTest::newRow("settings window") << true << COM_RS485 << Texto_Sem_Gateway;
+        QTest::newRow("Stop, Firebase") << false << COM_Firebase << QStringLiteral("Off Line");
     }
     void aStoppedRelayIsNotReadAndShowsOffLine()
     {
         QFETCH(bool, configuracao);
+        QFETCH(QString, transporte);
+        QFETCH(QString, gateway);
+        supervisorio_Modbus.Set_SerialEnable(transporte);
         app_->show_Tela_Scan_RVA();
         app_->show_Tela_Scan_RVC();
         tela(EQ_RVA)->actionPlay()->trigger();
         tela(EQ_RVC)->botaoStart()->click();
         QCOMPARE(tela(EQ_RVA)->campoRede()->text(), QStringLiteral("On Line"));
-        app_->St_Gateway_RVA(false);
         app_->St_Equipamento_RVA(true);
         QVERIFY(Read_Registro_RS485.enabled(Read_RVA_TEMP_S1));
 
@@ -639,8 +646,7 @@ private slots:
             QVERIFY2(!Read_Registro_RS485.enabled(i), qPrintable(QString::number(i)));
         for (const char *n : {"lineEdit_St_NetWork_RVA", "lineEdit_St_Equipamento_RVA"})
             QCOMPARE(edit(tela(EQ_RVA), QLatin1String(n))->text(), QStringLiteral("Off Line"));
-        // On RS-485 there is no gateway: its field says so, stopped or not.
-        QCOMPARE(edit(tela(EQ_RVA), QLatin1String("lineEdit_St_Gateway_RVA"))->text(), Texto_Sem_Gateway);
+        QCOMPARE(edit(tela(EQ_RVA), QStringLiteral("lineEdit_St_Gateway_RVA"))->text(), gateway);
         QCOMPARE(tela(EQ_RVC)->campoRede()->text(), QStringLiteral("Off Line"));
         QCOMPARE(tela(EQ_RVC)->botaoStart()->text(), QStringLiteral("Start"));
         app_->Tela_App_Config->hide();
@@ -676,8 +682,8 @@ private slots:
     void closingRvb()
     {
         app_->show_Tela_Scan_RVB();
-        QList<QWidget *> satelites{app_->Tela_App_Config, static_cast<QWidget *>(app_->Tela_Draw_RVB), app_->Tela_RVB_Simula,
-                                   app_->Tela_RVB_Mapa, app_->Tela_RVB_Status};
+        QList<QWidget *> satelites{app_->Tela_App_Config, static_cast<QWidget *>(app_->Tela_Draw_RVB()), app_->Tela_RVB_Simula(),
+                                   app_->Tela_RVB_Mapa(), app_->Tela_RVB_Status()};
         for (QWidget *s : satelites)
             s->show();
         tela(EQ_RVB)->close();   // title bar: only the window
@@ -694,10 +700,10 @@ private slots:
         // RVA's "&Fechar" closes only its own window; no scan flag changes.
         app_->show_Tela_Scan_RVA();
         tela(EQ_RVA)->actionPlay()->trigger();
-        app_->Tela_RVA_Status->show();
+        app_->Tela_RVA_Status()->show();
         tela(EQ_RVA)->findChild<QAction *>(QStringLiteral("action_Fechar"))->trigger();
         QVERIFY(!tela(EQ_RVA)->isVisible());
-        QVERIFY(app_->Tela_RVA_Status->isVisible());
+        QVERIFY(app_->Tela_RVA_Status()->isVisible());
         QVERIFY(app_->scan.Set_Scan_Equipamento_RVA.load());
     }
 

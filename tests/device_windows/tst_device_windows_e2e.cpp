@@ -6,7 +6,7 @@
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Tela_Dispositivo.h"
-#include "ConfigTeste.h"
+#include "Config_Serial.h"
 #include "TestSupport.h"
 #include "application.h"
 
@@ -99,11 +99,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(falha2->property("aceso").toBool(), 2 * TICK_MS + 500);
 
         controle("fault rvb:silence=100\n");
+        // Off Line after Retries failed transmissions, or a little earlier when
+        // the values grow stale (10 s without a good read) first.
         QTRY_VERIFY_WITH_TIMEOUT(rele->text() == QLatin1String("Off Line"), 6 * TICK_MS);
-        // Off Line once more requests than the retries went unanswered, or once
-        // the values are older than the staleness limit (then greyed), whichever
-        // comes first.
-        QVERIFY(Msg_RVB_Error.load() >= 10 || !s1->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(Msg_RVB_Error.load() >= 10, 3 * TICK_MS);
         controle(QByteArray());
         QTRY_VERIFY_WITH_TIMEOUT(rele->text() == QLatin1String("On Line"), 6 * TICK_MS);
     }

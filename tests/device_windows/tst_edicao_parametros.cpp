@@ -2,15 +2,17 @@
 // Parameter editing on the real device windows, driven as a user would:
 // what one action leaves in the read slot, the write slots and the
 // supervisor's off-line flags, and how it meets the refresh.
+#include "application.h"
 #include "Atualiza_Tela.h"
+#include "Caixa_Numerica.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Edicao.h"
 #include "Edicao_Parametros.h"
 #include "Mapa_RS485.h"
 #include "Tela_Dispositivo.h"
 #include "TesteJanelas.h"
 #include "TestSupport.h"
-#include "application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,6 +175,43 @@ private slots:
         QCOMPARE(pendentes(), QVector<int>{});
     }
 
+    // The number fields' reading of a text: either decimal separator, nothing
+    // else; out of range is "on its way" while typing and refused on commit.
+    void numberText_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<int>("estado");   // QValidator::State for 1 decimal in [1, 200]
+        QTest::newRow("point") << "85.5" << true << 85.5 << int(QValidator::Acceptable);
+        QTest::newRow("comma") << "85,5" << true << 85.5 << int(QValidator::Acceptable);
+        QTest::newRow("blanks around") << " 7 " << true << 7.0 << int(QValidator::Acceptable);
+        QTest::newRow("trailing separator") << "12," << true << 12.0 << int(QValidator::Acceptable);
+        QTest::newRow("above range") << "250" << true << 250.0 << int(QValidator::Intermediate);
+        QTest::newRow("below range") << "0,5" << true << 0.5 << int(QValidator::Intermediate);
+        QTest::newRow("empty") << "" << false << 0.0 << int(QValidator::Intermediate);
+        QTest::newRow("lone comma") << "," << false << 0.0 << int(QValidator::Intermediate);
+        QTest::newRow("two decimals") << "85,55" << true << 85.55 << int(QValidator::Invalid);
+        QTest::newRow("two separators") << "1.000,5" << false << 0.0 << int(QValidator::Invalid);
+        QTest::newRow("letters") << "abc" << false << 0.0 << int(QValidator::Invalid);
+        QTest::newRow("exponent") << "1e2" << false << 0.0 << int(QValidator::Invalid);
+        QTest::newRow("minus where none is allowed") << "-5" << true << -5.0 << int(QValidator::Invalid);
+        QTest::newRow("too many digits") << "1234567890" << false << 0.0 << int(QValidator::Invalid);
+        QTest::newRow("non-ASCII digit") << QString::fromUtf8("\u0663") << false << 0.0 << int(QValidator::Invalid);
+    }
+    void numberText()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, ok);
+        QFETCH(double, valor);
+        QFETCH(int, estado);
+        bool lido = !ok;
+        QCOMPARE(Le_Numero(texto, &lido), ok ? valor : 0.0);
+        QCOMPARE(lido, ok);
+        QCOMPARE(int(Valida_Numero(texto, 1, 1.0, 200.0)), estado);
+        QCOMPARE(Motivo_Recusa(texto, 1, 1.0, 200.0).isEmpty(), estado == QValidator::Acceptable);
+    }
+
     // Text typed as a user types it. A decimal comma is a decimal point; a
     // value outside the field's range is refused whole, by Enter or by leaving
     // the field: nothing is written or flagged, the field shows the relay's
@@ -327,7 +366,7 @@ private slots:
     {
         for (int device : {EQ_RVA, EQ_RVB, EQ_RVC})
             abre(device, true);
-        for (const ModelInfo *m : allModels())
+        for (const Modelo_Rele *m : todosModelos())
             for (int i = m->base; i < m->end; ++i)
                 Read_Registro_RS485.setValue(i, m->tempOffset + 1 + (i % 7));
         Read_Registro_RS485.setValue(Read_RVB_ST_SEN, 0b0101);
@@ -446,7 +485,7 @@ private slots:
         QFETCH(int, antes);
         QFETCH(QStringList, cliques);
         QFETCH(int, mascara);
-        const ModelInfo &m = modelInfo(device);
+        const Modelo_Rele &m = modeloRele(device);
         const int stSen = device == EQ_RVA ? Read_RVA_ST_SEN : device == EQ_RVB ? Read_RVB_ST_SEN : Read_RVC_ST_SEN;
         abre(device, device == EQ_RVC);   // the RVC window draws only while polled; the others off line
         Read_Registro_RS485.setValue(stSen, antes);
@@ -569,8 +608,8 @@ private slots:
         Read_Registro_RS485.setValue(Read_RVB_ST_SEN, 15);
         Read_Registro_RS485.setValue(Read_RVB_TEMP_S2, 253);
         atualiza(EQ_RVB);
-        auto *box = app_->Tela_RVB_Simula->findChild<QCheckBox *>(QStringLiteral("checkBox_RVB_S2"));
-        auto *slider = app_->Tela_RVB_Simula->findChild<QSlider *>(QStringLiteral("verticalSlider_RVB_S2"));
+        auto *box = app_->Tela_RVB_Simula()->findChild<QCheckBox *>(QStringLiteral("checkBox_RVB_S2"));
+        auto *slider = app_->Tela_RVB_Simula()->findChild<QSlider *>(QStringLiteral("verticalSlider_RVB_S2"));
         QVERIFY(box && slider && box->isEnabled() && !slider->isEnabled());
         box->click();
         QVERIFY(slider->isEnabled());
@@ -578,7 +617,7 @@ private slots:
         box->click();
         QVERIFY(!slider->isEnabled());
 
-        Tela_Dispositivo rvc(modelInfo(EQ_RVC));
+        Tela_Dispositivo rvc(modeloRele(EQ_RVC));
         QVector<QPair<int, int>> simulado;
         Contexto_Edicao ctx;
         ctx.simulaSensor = rvc.controles().simulaSensor;

@@ -247,6 +247,9 @@ TEST(ModbusRtuLine, RepliesFromOtherExchangesAreNeverTaken)
         ::usleep(50000);
         Outcome o = outcomeOf([&] { c->read_holdingregisters(28, 1); });
         EXPECT_EQ(o.kind, std::type_index(typeid(TimeoutError))) << o.message;
+        // Take that request off the slave's side, or the next wait below would
+        // see it and answer before the client has even sent its next request.
+        EXPECT_TRUE(slave.awaitRequest(2000));
 
         // Another unit answers: not our reply, reported without waiting out the limit.
         std::thread other([&] {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Communication log lines, temperature records and the per-relay counters.
-#include "Defaut_Setup.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
+#include "Modelo_Rele.h"
 #include "TestSupport.h"
 
 #include <QSignalSpy>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -37,6 +38,12 @@ class TestLogComunicacao : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempWorkDir> dir_;
+    // The configured addresses the log is given (no supervisor involved).
+    std::map<int, int> enderecos_;
+    Log_Comunicacao::Endereco_Modelo enderecoDe()
+    {
+        return [this](int device) { return enderecos_.count(device) ? enderecos_.at(device) : -1; };
+    }
 
     static QByteArray lerArquivo(const QString &nome)
     {
@@ -49,9 +56,7 @@ private slots:
     {
         dir_ = std::make_unique<TempWorkDir>();
         Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_Address_RVA(3);
-        supervisorio_Modbus.Set_Address_RVB(5);
-        supervisorio_Modbus.Set_Address_RVC(7);
+        enderecos_ = {{EQ_RVA, 3}, {EQ_RVB, 5}, {EQ_RVC, 7}};
         for (int s = 0; s < 3; ++s)
             Read_Registro_RS485.modify(Read_RVA_TEMP_S1 + s, [s](ReadSlot &r) { r.Registry = 29 + s; });
         Read_Registro_RS485.modify(Read_RVA_ATA_S1, [](ReadSlot &r) { r.Registry = 1; });
@@ -60,7 +65,7 @@ private slots:
 
     void temperatureRecordIsByteExact()
     {
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1700000000.25));
         QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S3, 3, 31, 65534, 1700000001.0));
         const QByteArray esperado = "A3  ,R29  ,V253  ,T1700000000.25     \n"
@@ -70,27 +75,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(QStringLiteral("Log/LogAddress_3.RVA")));
     }
 
-    void timeStampIsShortestRoundTrip_data()
-    {
-        QTest::addColumn<double>("t");
-        QTest::addColumn<QByteArray>("texto");
-        QTest::newRow("whole") << 1700000000.0 << QByteArray("1700000000.0");
-        QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
-        QTest::newRow("micro") << 1765766400.123456 << QByteArray("1765766400.123456");
-        QTest::newRow("binary tail") << 1765766400.1 << QByteArray("1765766400.1");
-    }
-    void timeStampIsShortestRoundTrip()
-    {
-        QFETCH(double, t);
-        QFETCH(QByteArray, texto);
-        const QByteArray s = Log_Comunicacao::textoTempo(t);
-        QCOMPARE(s, texto);
-        QCOMPARE(std::strtod(s.constData(), nullptr), t);
-    }
-
     void onlyTemperatureRegistersAreRecorded()
     {
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_ATA_S1, 3, 1, 800, 1.0));
         QVERIFY(!QFileInfo::exists(dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA")));
         // The register, not the slot, decides: slot numbers follow the model's range.
@@ -105,7 +92,7 @@ private slots:
         QFile bloqueio(dir_->parent() + QStringLiteral("/Log"));
         QVERIFY(bloqueio.open(QIODevice::WriteOnly));   // a file where the folder should be
         bloqueio.close();
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QSignalSpy avisos(&log, &Log_Comunicacao::aviso);
         QVERIFY(!log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1.0));
         QVERIFY(!log.GravaLogDados(Read_RVA_TEMP_S2, 3, 30, 254, 1.0));
@@ -123,7 +110,7 @@ private slots:
     void aShortWriteIsRolledBack()
     {
         QFETCH(int, cabem);
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1.0));
         s_cabem = cabem;
         Log_Comunicacao::setEscreve(escreveAteEncher);
@@ -146,7 +133,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("A3  ,R29  ,V253  ,T1.0               \nA3  ,R30  ,V2");
         f.close();
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S3, 3, 31, 300, 3.0));
         QCOMPARE(lerArquivo(nome), QByteArray("A3  ,R29  ,V253  ,T1.0               \n"
                                               "A3  ,R31  ,V300  ,T3.0               \n"));
@@ -171,7 +158,7 @@ private slots:
             ~Desmonta() { ::umount2(p.constData(), MNT_DETACH); }
         } desmonta{alvo};
 
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QSignalSpy avisos(&log, &Log_Comunicacao::aviso);
         // A filler takes most of the space; records fill the rest until a write fails.
         const QString enchimento = pasta + QStringLiteral("/enchimento");
@@ -206,7 +193,7 @@ private slots:
 
     void logLines()
     {
-        Log_Comunicacao log;
+        Log_Comunicacao log(enderecoDe());
         QSignalSpy linhas(&log, &Log_Comunicacao::linha);
         Read_Registro_RS485.modify(1, [](ReadSlot &r) {
             r.Address = 3;
@@ -240,8 +227,8 @@ private slots:
 
     void countersFollowTheConfiguredAddresses()
     {
-        Log_Comunicacao log;
-        supervisorio_Modbus.Set_Address_RVB(3);   // RVA and RVB share address 3
+        Log_Comunicacao log(enderecoDe());
+        enderecos_[EQ_RVB] = 3;   // RVA and RVB share address 3
         Msg_RVA_TX = 10;
         Msg_RVB_TX = 4;
         log.Atualiza_Msg_RX_Error(3, 0);

@@ -2,6 +2,7 @@
 // Play, Pause and Stop driving the poll worker through its states.
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Estado_Scan.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
@@ -32,6 +33,32 @@ struct LoopProbe {
         while (scan.Scan_Ativo() || hold.load())
             QThread::msleep(1);
         --running;
+    }
+};
+
+// A bus that answers every read with its register number plus 1000, counting
+// what the serial loop asks of it.
+struct BarramentoRoteiro final : Barramento_Serial {
+    std::atomic<int> leituras{0};
+    std::atomic<int> preparos{0};
+    bool falhaAoPreparar = false;
+    bool conect_Serial() override { return true; }
+    void config_Address_Read(int, double delay) override { calvetra::sleepFor(delay); }
+    void config_Address_Write(int) override {}
+    bool readHoldingRegistersSingle(int registry, int &value) override
+    {
+        ++leituras;
+        value = registry + 1000;
+        return true;
+    }
+    bool WriteSingleRegister(int, int) override { return true; }
+    void Limpa_Buffer() override {}
+    double periodo() override { return 0.6; }
+    void prepara() override
+    {
+        ++preparos;
+        if (falhaAoPreparar)
+            throw std::runtime_error("porta ausente");
     }
 };
 
@@ -78,6 +105,47 @@ private slots:
         supervisorio_Modbus.Set_SerialEnable(COM_RS485);
     }
 
+    // The default serial loop polls whatever bus the factory makes, one bus per
+    // run, without the supervisor's serial line.
+    void theSerialLoopPollsTheBusTheFactoryMakes()
+    {
+        calvetra::FakeClock clock;
+        calvetra::ScopedClock scoped(clock);
+        TempWorkDir dir;   // temperature logs go beside the working directory
+        ScanControl s;
+        std::atomic<BarramentoRoteiro *> bus{nullptr};   // made on the worker thread
+        std::atomic<int> fabricados{0};
+        s.fabricaBarramento = [&] {
+            ++fabricados;
+            auto b = std::make_unique<BarramentoRoteiro>();
+            bus = b.get();
+            return std::unique_ptr<Barramento_Serial>(std::move(b));
+        };
+        s.Liga_Modelo(EQ_RVA, true);
+        s.Set_Scan_Play();
+        QVERIFY(QTest::qWaitFor([&] { return bus.load() && bus.load()->leituras.load() >= 2 * FIM_RVA_REGISTRO; }, 5000));
+        QCOMPARE(bus.load()->preparos.load(), 1);
+        s.Set_Scan_Stop();
+        QVERIFY(QTest::qWaitFor([&] { return !s.workerActive(); }, 5000));
+        QCOMPARE(fabricados.load(), 1);
+        QCOMPARE(s.barramento(), nullptr);   // the run's bus ended with the run
+        for (int slot : {Read_RVA_ATA_S1, Read_RVA_TEMP_S3, Read_RVA_DSPT})
+            QCOMPARE(Read_Registro_RS485.value(slot), Read_Registro_RS485.get(slot).Registry + 1000);
+
+        // A bus that cannot be prepared ends the run with the serial error and no reads.
+        QSignalSpy erro(&s, &ScanControl::erroComunicacaoSerial);
+        s.fabricaBarramento = [&] {
+            auto b = std::make_unique<BarramentoRoteiro>();
+            b->falhaAoPreparar = true;
+            bus = b.get();
+            return std::unique_ptr<Barramento_Serial>(std::move(b));
+        };
+        s.Liga_Modelo(EQ_RVA, true);
+        s.Set_Scan_Play();
+        QVERIFY(QTest::qWaitFor([&] { return erro.count() == 1 && !s.workerActive(); }, 5000));
+        QVERIFY(!s.Set_Scan_Equipamento.load());
+    }
+
     void playWithoutUnsavedParametersStartsOneWorker()
     {
         QSignalSpy ask(scan_.get(), &ScanControl::pedeSalvarParametros);
@@ -98,7 +166,7 @@ private slots:
     void stoppedRelaysAreNotRead()
     {
         auto habilitados = [](int device) {
-            const ModelInfo &m = modelInfo(device);
+            const Modelo_Rele &m = modeloRele(device);
             int n = 0;
             for (int i = m.base; i < m.end; ++i)
                 n += Read_Registro_RS485.enabled(i) ? 1 : 0;

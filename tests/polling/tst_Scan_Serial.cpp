@@ -2,6 +2,8 @@
 // The serial poll cycle and write pass against a scripted bus, on a fake clock.
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Diagnostico.h"
+#include "Estado_Scan.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
@@ -104,7 +106,7 @@ private:
     // Gives model `device` the address and register numbers base+1000+i, and enables it.
     void preparaModelo(int device, int address)
     {
-        const ModelInfo &m = modelInfo(device);
+        const Modelo_Rele &m = modeloRele(device);
         for (int i = m.base; i < m.end; ++i) {
             Read_Registro_RS485.modify(i, [&](ReadSlot &s) {
                 s.Address = address;
@@ -142,7 +144,7 @@ private slots:
         supervisorio_Modbus.Set_Address_RVB(5);
         supervisorio_Modbus.Set_Address_RVC(7);
         bus_ = BusRoteiro();
-        log_ = std::make_unique<Log_Comunicacao>();
+        log_ = std::make_unique<Log_Comunicacao>([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); });
         ativo_ = true;
         Eddress_Show = 1;
     }

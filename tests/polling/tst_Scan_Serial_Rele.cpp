@@ -2,7 +2,7 @@
 // The real serial scan (scan control, worker, supervisor, Modbus client)
 // against relay-sim on a pty pair, on a clock that runs 20 times fast.
 #include "Clock.h"
-#include "ConfigTeste.h"
+#include "Config_Serial.h"
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"

@@ -3,6 +3,9 @@
 #include "Clock.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
+#include "Edicao.h"
+#include "Estado_Scan.h"
+#include "Modelo_Rele.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +79,7 @@ TEST(MapaLayout, ModelMembershipAtTheEdges)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
-        const ModelInfo *m = modelOfIndex(c.index);
+        const Modelo_Rele *m = modeloDoIndice(c.index);
         EXPECT_EQ(m ? m->device : 0, c.device);
     }
     EXPECT_EQ(Read_RVA_DSPT, 25);
@@ -104,16 +107,16 @@ TEST(MapaLayout, PerSensorQuantitiesAreContiguousFromS1)
     EXPECT_EQ(Read_RVC_TEMP_S1 + SENSOR9, Read_RVC_TEMP_S9);
     EXPECT_EQ(Read_RVC_TAR2_S1 + SENSOR7, 100);
     EXPECT_EQ(Read_RVA_TEMP_MAX_S1 + SENSOR3, Read_RVA_TEMP_MAX_S3);
-    for (const ModelInfo *m : allModels()) {
+    for (const Modelo_Rele *m : todosModelos()) {
         SCOPED_TRACE(m->code);
-        EXPECT_EQ(modelOfIndex(m->base), m);
-        EXPECT_EQ(modelOfIndex(m->end - 1), m);
-        EXPECT_EQ(modelOfIndex(m->tempS1 + m->sensors - 1), m);
+        EXPECT_EQ(modeloDoIndice(m->base), m);
+        EXPECT_EQ(modeloDoIndice(m->end - 1), m);
+        EXPECT_EQ(modeloDoIndice(m->campos.tempS1 + m->sensors - 1), m);
     }
-    EXPECT_EQ(modelInfo(EQ_RVA).tempS1, Read_RVA_TEMP_S1);
-    EXPECT_EQ(modelInfo(EQ_RVB).tempS1, Read_RVB_TEMP_S1);
-    EXPECT_EQ(modelInfo(EQ_RVC).tempS1, Read_RVC_TEMP_S1);
-    EXPECT_EQ(modelInfo(EQ_RVC).tempOffset, 1000);
+    EXPECT_EQ(modeloRele(EQ_RVA).campos.tempS1, Read_RVA_TEMP_S1);
+    EXPECT_EQ(modeloRele(EQ_RVB).campos.tempS1, Read_RVB_TEMP_S1);
+    EXPECT_EQ(modeloRele(EQ_RVC).campos.tempS1, Read_RVC_TEMP_S1);
+    EXPECT_EQ(modeloRele(EQ_RVC).tempOffset, 1000);
 }
 
 TEST_F(MapaTest, SharedStateStartsAsDeclared)

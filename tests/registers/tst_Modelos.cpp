@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -46,7 +47,7 @@ protected:
     static void reinicia()
     {
         Mapa_RS485_Reset();
-        for (const ModelInfo *m : allModels())
+        for (const Modelo_Rele *m : todosModelos())
             Restaura_Registros(m->device);
     }
     TempWorkDir dir_;
@@ -104,7 +105,7 @@ TEST_F(ModelosTest, MapsCoverTheirRangesAndNeverShareARegister)
         std::size_t quantidades;
     } modelos[] = {{EQ_RVA, 26}, {EQ_RVB, 39}, {EQ_RVC, 57}};
     for (const auto &mod : modelos) {
-        const ModelInfo &m = modelInfo(mod.device);
+        const Modelo_Rele &m = modeloRele(mod.device);
         SCOPED_TRACE(m.code);
         EXPECT_EQ(Registros_Modelo(mod.device).size(), mod.quantidades);
 
@@ -369,24 +370,58 @@ TEST_F(ModelosTest, MissingFileIsWrittenFromTheBuiltInNumbersEvenAfterACustomOne
     EXPECT_EQ(leArquivo(QStringLiteral("Address_Reg/Address.RVA")), linhas(kArquivoRVA));
 }
 
-// ---------------------------------------------------------------- the line splitter
-TEST(LinhasTest, SplitterKeepsNonEmptyCompleteLines)
+// ---------------------------------------------------------------- the model descriptions
+// Every slot a description names must be its own model's: a slip of one index
+// in a description would have a window show or write another relay's register.
+TEST(DescricaoModeloTest, EveryNamedSlotBelongsToItsModel)
 {
-    const struct {
-        const char *entrada;
-        QStringList saida;
-    } casos[] = {
-        {"a\nb\n", {QStringLiteral("a"), QStringLiteral("b")}},
-        {"a\n\n\nb\n", {QStringLiteral("a"), QStringLiteral("b")}},
-        {"a\nb", {QStringLiteral("a")}},
-        {"a\r\nb\r\n", {QStringLiteral("a"), QStringLiteral("b")}},
-        {"\r\n", {}},
-        {"a\rb\n", {QStringLiteral("a\rb")}},
-        {"", {}},
-        {" \n", {QStringLiteral(" ")}},
-    };
-    for (const auto &c : casos)
-        EXPECT_EQ(Read_Config_Save(QString::fromLatin1(c.entrada)), c.saida) << c.entrada;
+    int esperadoBase = 0;
+    for (std::size_t i = 0; i < todosModelos().size(); ++i) {
+        const Modelo_Rele &m = *todosModelos()[i];
+        SCOPED_TRACE(m.code);
+        EXPECT_EQ(m.indice, static_cast<int>(i));
+        EXPECT_EQ(m.base, esperadoBase);   // contiguous ranges, in model order
+        esperadoBase = m.end;
+        EXPECT_EQ(&modeloRele(m.device), &m);
+        EXPECT_EQ(modeloDoIndice(m.base), &m);
+        EXPECT_EQ(modeloDoIndice(m.end - 1), &m);
+        EXPECT_EQ(QString::fromLatin1(m.chaveEndereco), QStringLiteral("Address-") + QLatin1String(m.code));
+
+        const auto dentro = [&m](int slot, int n) {
+            return slot < 0 || (slot >= m.base && slot + n - 1 < m.end && Registro_Da_Leitura(slot) &&
+                                Registro_Da_Leitura(slot + n - 1));
+        };
+        const Campos_Modelo &c = m.campos;
+        for (int porSensor : {c.ataS1, c.dtaS1, c.tarS1, c.tar2S1, c.tempS1, c.maxS1})
+            EXPECT_TRUE(dentro(porSensor, m.sensors)) << porSensor;
+        for (int unico : {c.hda, c.trd, c.hdr, c.stSen, c.stAta, c.stPreDes, c.stDta, c.stTar, c.stTar1, c.stTar2,
+                          c.stFalha, c.resf, c.firmware, c.resetTemp, c.lorRele, c.exercicio, c.ers, c.dspt,
+                          c.rasa, c.iotc, c.protocolo, c.baudrate})
+            EXPECT_TRUE(dentro(unico, 1)) << unico;
+        EXPECT_GE(c.tempS1, 0);
+        EXPECT_GE(c.stSen, 0);
+        for (const Opcao_Maxima &o : m.opcoes)
+            EXPECT_TRUE(o.slot < 0 ? o.maximo < 0 : dentro(o.slot, 1) && o.maximo > 0) << o.slot;
+        for (std::size_t k = 0; k < m.nControles; ++k) {
+            const Controle_Modelo &cm = m.controles[k];
+            const int n = cm.tipo == Tipo_Controle::Bit ? 1 : std::max(cm.repeticoes, 1);
+            EXPECT_TRUE(cm.slot >= 0 && dentro(cm.slot, n)) << cm.nome;
+        }
+        // A forced-cooling or reset command needs the register it writes.
+        if (m.ventilacao != Ventilacao_Forcada::Nenhuma || m.resetMaxima == Reset_Maxima::Palavra_Resf) {
+            EXPECT_GE(c.resf, 0);
+        }
+        if (m.resetMaxima == Reset_Maxima::Registro_Reset) {
+            EXPECT_GE(c.resetTemp, 0);
+        }
+        EXPECT_NE(m.janela.formulario, nullptr);
+        EXPECT_NE(m.janela.rede, nullptr);
+    }
+    EXPECT_EQ(esperadoBase, FIM_RVC_REGISTRO);
+    EXPECT_EQ(modeloDoIndice(-1), nullptr);
+    EXPECT_EQ(modeloDoIndice(FIM_RVC_REGISTRO), nullptr);
+    EXPECT_EQ(modeloOuNada(4), nullptr);
+    EXPECT_EQ(&modeloRele(4), &Modelo_RVA());   // an unknown id reads as the RVA
 }
 
 } // namespace

@@ -446,13 +446,4 @@ TEST(LeituraTest, ValuesAtOrAboveTheLimitAreTheFailureMarker)
     EXPECT_FALSE(Supervisorio_Modbus::readHoldingRegistersMax(65535).ok());
 }
 
-TEST(TextoRealTest, WholeNumbersKeepTheirDecimalPoint)
-{
-    EXPECT_EQ(Texto_Real(1.0), QStringLiteral("1.0"));
-    EXPECT_EQ(Texto_Real(0.25), QStringLiteral("0.25"));
-    EXPECT_EQ(Texto_Real(0.1), QStringLiteral("0.1"));
-    EXPECT_EQ(Texto_Real(100000.0), QStringLiteral("100000.0"));
-    EXPECT_EQ(Texto_Real(1e-7), QStringLiteral("1e-07"));
-}
-
 } // namespace

@@ -51,7 +51,7 @@ void splitName(Quantity &q)
 
 RelayKind build(int device)
 {
-    const ModelInfo &info = modelInfo(device);
+    const Modelo_Rele &info = modeloRele(device);
     RelayKind k;
     k.device = device;
     k.code = info.code;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Arquivo_Texto: the small positional text files of the program (Config.Conf,
-// Address.RVA, Address.RVB): reading them into lines, writing them whole, and
-// the number conversions their readers use. Reading never fails: a file that
-// cannot be read gives no lines, and every caller then falls back value by value.
+// Arquivo_Texto: the small text files of the program (Config.Conf,
+// Address.RVA, Address.RVB, the temperature logs): reading them into lines,
+// writing them whole, the line end, and the number conversions and formats
+// their readers and writers use. Reading never fails: a file that cannot be
+// read gives no lines, and every caller then falls back value by value.
 #pragma once
 
 #include <QString>
@@ -10,8 +11,12 @@
 
 #include <optional>
 
-// The platform's line end ("\r\n" on Windows, "\n" elsewhere).
-extern const QString FIM_DE_LINHA;
+// The platform's line end, for every text file the program writes.
+#ifdef Q_OS_WIN
+inline constexpr char FIM_DE_LINHA[] = "\r\n";
+#else
+inline constexpr char FIM_DE_LINHA[] = "\n";
+#endif
 
 // A settings file larger than this is not one of ours: it reads as no lines.
 constexpr qint64 TAMANHO_MAXIMO_ARQUIVO = 4 * 1024 * 1024;
@@ -44,6 +49,12 @@ bool Grava_Linhas(const QString &arquivo, const QStringList &linhas);
 std::optional<int> Converte_Inteiro(const QString &texto);
 // A finite real number ("1.0", "2", "1e-1"); "nan" and "inf" are not accepted.
 std::optional<double> Converte_Real(const QString &texto);
-// A real number as text: the shortest form that reads back the same, with
-// ".0" added to whole numbers ("1.0", "0.25").
-QString Texto_Real(double valor);
+// How Texto_Real writes a number. Every form has the fewest digits that read
+// back as the same double.
+enum class Forma_Real {
+    Geral,         // an exponent for very large or small numbers ("600", "0.002", "1e-05")
+    Geral_Ponto,   // the same with ".0" added to whole numbers ("1.0", "0.25")
+    Fixa_Ponto,    // never an exponent, ".0" added to whole numbers ("1700000000.0")
+};
+// A real number as text, the shortest form that reads back the same.
+QString Texto_Real(double valor, Forma_Real forma = Forma_Real::Geral_Ponto);

@@ -6,13 +6,8 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <charconv>
 #include <cmath>
-
-#ifdef Q_OS_WIN
-const QString FIM_DE_LINHA = QStringLiteral("\r\n");
-#else
-const QString FIM_DE_LINHA = QStringLiteral("\n");
-#endif
 
 namespace {
 
@@ -134,10 +129,18 @@ std::optional<double> Converte_Real(const QString &texto)
     return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
-QString Texto_Real(double valor)
+QString Texto_Real(double valor, Forma_Real forma)
 {
-    QString t = QString::number(valor, 'g', QLocale::FloatingPointShortest);
-    if (std::isfinite(valor) && !t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')))
+    QString t;
+    if (forma == Forma_Real::Fixa_Ponto && std::isfinite(valor)) {
+        char buf[400];   // the fixed notation of any double fits
+        const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed);
+        t = QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
+    } else {
+        t = QString::number(valor, 'g', QLocale::FloatingPointShortest);
+    }
+    if (forma != Forma_Real::Geral && std::isfinite(valor) && !t.contains(QLatin1Char('.')) &&
+        !t.contains(QLatin1Char('e')))
         t += QStringLiteral(".0");
     return t;
 }

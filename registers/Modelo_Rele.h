@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Modelo_Rele: everything the program knows about one relay model, as one
+// plain value per model (defined by the model modules Eq_01_RVA, Eq_02_RVB,
+// Eq_03_RVC) and reachable from the model id. Shared code reads its fields
+// instead of asking which model it has in hand; a new window reads the same
+// description instead of keeping a table of its own.
+#pragma once
+
+#include "Estado_Scan.h"
+#include "Mapa_RS485.h"
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+
+// ---------------------------------------------------------------- display texts
+extern const QString Registro_Falha_RV;   // "Falha"
+extern const QString Mensagem_GR1_ON;     // "Ventilação GR1 - On "
+extern const QString Mensagem_GR2_ON;     // "Ventilação GR2 - On "
+extern const QString Mensagem_GR1_OFF;    // "Ventilação GR1 - Off"
+extern const QString Mensagem_GR2_OFF;    // "Ventilação GR2 - Off"
+
+// ---------------------------------------------------------------- register map data
+// One quantity of a relay's register map, or a run of per-sensor quantities
+// (sensores > 0) that are contiguous in the read table, the write table and the
+// relay's register numbers. In the texts, "%1" stands for the sensor number.
+struct GrupoRegistros {
+    const char *nome;        // mnemonic, e.g. "ATA_S%1", "HDA"
+    int sensores;            // 0: one quantity; n: sensors 1..n
+    int leitura;             // read slot index (of sensor 1)
+    int escrita;             // write slot index (of sensor 1)
+    int registro;            // built-in register number (of sensor 1), counted from 0
+    const char *rotulo;      // short label of the console text
+    const char *descricao;   // "Msg-Log" description; nullptr: the slot keeps the template's
+    bool setup;              // parameter register (saved in parameter map files)
+    int valorInicial;        // value shown before the first read
+    bool escrito;            // written by a window command or the temperature simulator
+    bool textoEscrita;       // the write slot gets a console text
+};
+
+// Read slots of the quantities that shared code addresses by role; per-sensor
+// ones name sensor 1. -1: the model has no such quantity.
+struct Campos_Modelo {
+    int ataS1 = -1, hda = -1, dtaS1 = -1, trd = -1, tarS1 = -1, tar2S1 = -1, hdr = -1;   // setpoints
+    int tempS1 = -1, maxS1 = -1;                                                         // readings
+    int stSen = -1, stAta = -1, stPreDes = -1, stDta = -1, stTar = -1, stTar1 = -1, stTar2 = -1,
+        stFalha = -1;                                                                    // status words
+    int resf = -1, firmware = -1, resetTemp = -1, lorRele = -1, exercicio = -1;         // commands
+    int ers = -1, dspt = -1, rasa = -1, iotc = -1, protocolo = -1, baudrate = -1;       // settings
+};
+
+// The highest item index a relay accepts for an option field.
+struct Opcao_Maxima {
+    int slot = -1;
+    int maximo = -1;
+};
+
+// A control of the device window's parameter pages and the read slot it shows.
+enum class Tipo_Controle {
+    Inteiro,    // spin box: the value
+    Decimal,    // double spin box: (value - offset) / 10
+    Lista,      // combo box: the item whose index is the value
+    Bit,        // radio pair: one bit of the slot
+    Nao_Zero,   // radio pair: non-zero or zero
+};
+struct Controle_Modelo {
+    int pagina;
+    Tipo_Controle tipo;
+    const char *nome;   // object name after "<kind>_<code>_"; with repeticoes, "%1" is 1..n
+    int slot;
+    int repeticoes;     // 0: one control; n: controls 1..n (Bit: bit k-1 of slot; others: slot + k - 1)
+};
+
+// Object names of the device window's controls that are not named by pattern
+// (nullptr: the window has none).
+struct Nomes_Janela {
+    const char *formulario;   // the form the window is built from
+    const char *paginas;      // the display tab widget
+    const char *play, *start, *fechar, *status, *mapa, *comunicacao, *grafico, *simulador, *homePage,
+        *sobre, *ventilacao;
+    const char *rede, *gateway, *equipamento;   // connection fields of the status bar
+    const char *seletor, *estatistica;          // statistics selector and its field
+};
+
+// How a temperature field shows a sensor whose failure bit is set.
+enum class Falha_Sensor {
+    Texto_Alarme,    // "Falha" in the alarm colours
+    Texto_Amarelo,   // "Falha" in yellow on black
+};
+
+// What the window's forced-cooling command writes.
+enum class Ventilacao_Forcada {
+    Nenhuma,
+    Alterna_Palavra,   // RESF toggles between 0 and 1 (one group)
+    Bit_Por_Grupo,     // each group's bit of RESF flips
+};
+
+// What the window's maximum-temperature reset writes.
+enum class Reset_Maxima {
+    Nenhum,
+    Registro_Reset,   // 4 to RESET_TEMP
+    Palavra_Resf,     // 4 to RESF, keeping its forced-cooling bit
+};
+
+struct Modelo_Rele {
+    // Identity and slots.
+    int device = 0;              // EQ_RVA, EQ_RVB, EQ_RVC
+    const char *code = "";       // "RVA", "RVB", "RVC"
+    int indice = 0;              // 0, 1, 2: position among the models, bit of the off-line edit mask
+    int sensors = 0;             // 3, 4, 9
+    int base = 0;                // first slot
+    int end = 0;                 // one past the last slot
+    Campos_Modelo campos;
+    int tempOffset = 0;          // added to temperatures and temperature setpoints (RVC: 1000)
+    std::array<Opcao_Maxima, 5> opcoes{};
+
+    // Communication.
+    int defaultAddress = 0;
+    const char *chaveEndereco = "";   // its address in the communication settings ("Address-RVA")
+    // Started over RS-485, its register numbers are one higher unless the
+    // settings name the older firmware; it keeps an on-line count and the
+    // settings' current address follow it.
+    bool numeracaoPropria = false;
+    bool logComunicacao = false;      // its window shows the communication log
+
+    // Shared state.
+    int refreshEntry = 0;             // entry of Atualiza_Equipamento set by the poll worker
+    int linha = 0;                    // row in the statistics tree
+    int decimaisEstatistica = 1;      // decimals of its percentages in the general statistics
+    std::atomic<int> *statusSensor = nullptr;   // STATUS_SENSOR_* (sensors entries)
+    MsgCounter *tx = nullptr, *rx = nullptr, *err = nullptr;
+
+    // Device window.
+    Nomes_Janela janela{};
+    const Controle_Modelo *controles = nullptr;
+    std::size_t nControles = 0;
+    Falha_Sensor falha = Falha_Sensor::Texto_Alarme;
+    int gruposResfriamento = 0;       // cooling groups with a forced-cooling command
+    Ventilacao_Forcada ventilacao = Ventilacao_Forcada::Nenhuma;
+    Reset_Maxima resetMaxima = Reset_Maxima::Nenhum;
+    bool painelFrente = false;        // a front panel with a display cycling through the sensors
+    bool simuladorNaJanela = false;   // its simulator switches are in the window, not in a dialog
+    // A sensor switched off on the status page also unticks its simulator box.
+    bool desmarcaSimulador = true;
+    // Over the Firebase gateway the forced cooling and the sensor switches are off.
+    bool comandosLocais = false;
+    // "&Fechar" hides the window and the windows opened from it.
+    bool fechaFamilia = false;
+    // Opening the window shows the temperatures the slots hold at once
+    // (otherwise they wait for the next refresh).
+    bool temperaturasAoAbrir = false;
+
+    // Register map and address file.
+    const char *cor = "";             // ANSI colour sequence of its console texts
+    const GrupoRegistros *grupos = nullptr;
+    std::size_t nGrupos = 0;
+    int larguraDescricao = 0;         // descriptions padded with blanks to this width (0: as they are)
+    // Register address file: name under Address_Reg and the order of its lines
+    // as read slot indexes. Null / empty for a model without a file.
+    const char *arquivo = nullptr;
+    const int *ordemArquivo = nullptr;
+    std::size_t nOrdemArquivo = 0;
+};
+
+// The descriptions, from the model modules.
+const Modelo_Rele &Modelo_RVA();
+const Modelo_Rele &Modelo_RVB();
+const Modelo_Rele &Modelo_RVC();
+
+// The model of EQ_RVA, EQ_RVB or EQ_RVC; any other id gives RVA.
+const Modelo_Rele &modeloRele(int device);
+// The model whose id is `device`, or nullptr.
+const Modelo_Rele *modeloOuNada(int device);
+// The model that owns slot `index`, or nullptr.
+const Modelo_Rele *modeloDoIndice(int index);
+// RVA, RVB, RVC in that order.
+const std::array<const Modelo_Rele *, 3> &todosModelos();
