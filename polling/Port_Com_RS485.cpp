@@ -81,6 +81,7 @@ void ScanControl::scanTCP()
     Barramento_Supervisor_TCP bus;
     Scan_TCP tcp(bus, log, [this] { return Scan_Ativo(); });
     tcp.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
+    tcp.aoAviso = [this](const QString &texto) { log.avisa(texto); };
     if (!tcp.Scan_Eddress_TCP())
         Set_Scan_Equipamento = false;
     // The worker's end stops the scan ("Off Line"), unless a newer run is

@@ -11,8 +11,18 @@
 #include <cstdio>
 
 Scan_TCP::Scan_TCP(Barramento_TCP &bus, Log_Comunicacao &log, std::function<bool()> ativo)
-    : bus_(bus), log_(log), ativo_(std::move(ativo))
+    : bus_(bus), log_(log), ativo_(std::move(ativo)),
+      religacao_(QStringLiteral("gateway Modbus TCP"), [this](const QString &texto) {
+          if (aoAviso)
+              aoAviso(texto);
+      })
 {
+}
+
+void Scan_TCP::perdeu(const QString &why)
+{
+    reabrir_ = true;
+    religacao_.perdeu(why);
 }
 
 bool Scan_TCP::Scan_Eddress_TCP()
@@ -22,6 +32,7 @@ bool Scan_TCP::Scan_Eddress_TCP()
     Delay_Config = 0.0;
     if (!bus_.conectado())
         return false;
+    religacao_.abriu();
     const double periodo = bus_.periodo();
 
     while (ativo_()) {
@@ -42,12 +53,19 @@ void Scan_TCP::Scan_Equipamentos_TCP()
 {
     const double inicio = calvetra::now();
     if (reabrir_) {
+        // Still backing off after failed reopenings: no request on a closed
+        // connection; the relays' values age and show it.
+        if (religacao_.esperaAteTentar() > 0.0)
+            return;
         // Opened right before its first request, well inside the idle limit
         // of a fresh connection.
-        reabrir_ = false;
         ++reaberturas;
-        const bool aberta = bus_.reabre();
-        std::printf("TCP: conexão reaberta%s\n", aberta ? "" : " sem sucesso");
+        if (!bus_.reabre()) {
+            religacao_.falhou(QStringLiteral("a conexão não abre"));
+            return;
+        }
+        reabrir_ = false;
+        religacao_.abriu();
     }
     Scan_Equipamentos_Write_TCP();
     if (!ativo_())
@@ -56,8 +74,10 @@ void Scan_TCP::Scan_Equipamentos_TCP()
 
     const std::optional<std::vector<int>> bloco = bus_.readHoldingRegistersMultiple(0, TOTAL_SCAN_EQUIPAMENTO);
     if (!bloco) {
-        reabrir_ = true;
         std::printf("\033[1;31mTCP: falha na leitura do bloco\033[0m\n");
+        perdeu(QStringLiteral("falha na leitura do bloco"));
+    } else {
+        religacao_.respondeu();
     }
     const double stamp = calvetra::now();
     for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO; ++n) {
@@ -91,7 +111,7 @@ void Scan_TCP::Scan_Equipamentos_Write_TCP()
             const bool ok = bus_.WriteSingleRegister(n, w.Value);
             Registra_Escrita(log_, n, w, ok, stamp);
             if (!ok) {
-                reabrir_ = true;
+                perdeu(QStringLiteral("falha na escrita"));
                 calvetra::sleepFor(1.0);
             }
         }

@@ -7,6 +7,10 @@
 // n. One cycle is one write pass, a pause and one block read of 100 registers.
 #pragma once
 
+#include "Religacao.h"
+
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -47,12 +51,17 @@ public:
     std::atomic<std::uint64_t> reaberturas{0};
     // After each complete cycle, with its duration in seconds.
     std::function<void(double)> aoFimDoCiclo;
+    // Link state messages (one per change), on the worker thread.
+    std::function<void(const QString &)> aoAviso;
 
 private:
     Barramento_TCP &bus_;
     Log_Comunicacao &log_;
     std::function<bool()> ativo_;
     // A failed exchange leaves the connection suspect (a gateway that dropped
-    // it, a listener that timed out): the next cycle starts on a fresh one.
+    // it, a listener that timed out): the next cycle starts on a fresh one,
+    // and reopenings that fail back off (1 s doubling to 30 s).
     bool reabrir_ = false;
+    Religacao religacao_;
+    void perdeu(const QString &why);
 };

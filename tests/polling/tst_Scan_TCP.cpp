@@ -22,13 +22,16 @@ struct GatewayRoteiro : Barramento_TCP {
     bool ligado = true;
     bool blocoFalha = false;
     bool escritaFalha = false;
+    bool reabreFalha = false;
     double periodoSeg = 10.0;
+    std::vector<double> horasReabre;
 
     bool conectado() override { return ligado; }
     bool reabre() override
     {
         eventos << QStringLiteral("reabre");
-        return ligado;
+        horasReabre.push_back(calvetra::now());
+        return ligado && !reabreFalha;
     }
     std::optional<std::vector<int>> readHoldingRegistersMultiple(int first, int count) override
     {
@@ -58,10 +61,11 @@ private:
     GatewayRoteiro gw_;
     std::unique_ptr<Log_Comunicacao> log_;
     bool ativo_ = true;
+    std::function<bool()> ativoAte_;
 
     std::unique_ptr<Scan_TCP> novoScan()
     {
-        return std::make_unique<Scan_TCP>(gw_, *log_, [this] { return ativo_; });
+        return std::make_unique<Scan_TCP>(gw_, *log_, [this] { return ativoAte_ ? ativoAte_() : ativo_; });
     }
 
     static void liga(int device, int address)
@@ -187,6 +191,50 @@ private slots:
         QVERIFY2(duracao > 2 * 10.0 && duracao < 2 * 10.0 + 1.1, qPrintable(QString::number(duracao)));
         // Sleeps only: 1 ms steps between checks, about 9 s of them per period.
         QVERIFY2(qAbs(amb_->clock.sleepCount() - 18000) < 100, qPrintable(QString::number(amb_->clock.sleepCount())));
+    }
+
+    // A gateway that stays away: reopenings back off from 1 s to 30 s, the
+    // loss and the return are said once each, and reading resumes by itself.
+    void aLostGatewayIsReopenedWithBackOff()
+    {
+        liga(EQ_RVA, 3);
+        gw_.periodoSeg = 1.0;
+        gw_.blocoFalha = true;
+        gw_.reabreFalha = true;
+        auto scan = novoScan();
+        QStringList avisos;
+        scan->aoAviso = [&](const QString &t) { avisos << t; };
+        const double inicio = amb_->clock.now();
+        double fim = inicio + 200.0;   // the last wait may take 30 s after the return
+        int ciclosBons = 0;
+        scan->aoFimDoCiclo = [&](double) {
+            if (!gw_.blocoFalha && ++ciclosBons == 2)
+                fim = 0.0;
+        };
+        ativoAte_ = [&] {
+            if (amb_->clock.now() > inicio + 100.0 && gw_.reabreFalha) {
+                gw_.reabreFalha = false;   // the gateway is back
+                gw_.blocoFalha = false;
+            }
+            return amb_->clock.now() < fim;
+        };
+        QVERIFY(scan->Scan_Eddress_TCP());
+        ativoAte_ = nullptr;
+
+        const std::vector<double> &h = gw_.horasReabre;
+        QVERIFY2(h.size() >= 8, qPrintable(QString::number(h.size())));
+        // Gaps between failed attempts grow 1, 2, 4, 8, 16, then stay at 30
+        // (each within the 1 s poll period plus the loop's step).
+        const double esperado[] = {1, 2, 4, 8, 16, 30};
+        for (std::size_t i = 0; i + 1 < h.size() && i < 6; ++i) {
+            const double gap = h[i + 1] - h[i];
+            QVERIFY2(gap >= esperado[i] - 0.01 && gap <= esperado[i] + 1.1,
+                     qPrintable(QStringLiteral("gap %1: %2").arg(i).arg(gap)));
+        }
+        QVERIFY2(avisos.size() == 2, qPrintable(avisos.join(QStringLiteral(" | "))));
+        QVERIFY2(avisos[0].contains(QStringLiteral("perdida")), qPrintable(avisos[0]));
+        QVERIFY2(avisos[1].contains(QStringLiteral("restabelecida")), qPrintable(avisos[1]));
+        QCOMPARE(ciclosBons, 2);
     }
 
     void aLoopWithoutAConnectionEndsAtOnce()
