@@ -143,6 +143,7 @@ private slots:
             {QStringLiteral("--addresses"), QStringLiteral("4,6")},
             {raiz() + "/ttyB", QStringLiteral("--addresses"), QStringLiteral("4,6,300")},
             {raiz() + "/ttyB", QStringLiteral("--timeout"), QStringLiteral("0")},
+            {raiz() + "/ttyB", QStringLiteral("--road"), QStringLiteral("udp")},
         };
         for (const QStringList &args : erradas) {
             QCOMPARE(roda(args), 2);
@@ -160,6 +161,20 @@ private slots:
         QCOMPARE(lido.Get_Address_RVC(), 8);
         QCOMPARE(lido.Get_TimeOut(), 0.25);
         QCOMPARE(lido.Read_Conf_Salva().size(), Supervisorio_Modbus(raiz()).Read_Conf_Salva().size());
+
+        // The simulator's network roads.
+        QCOMPARE(roda({QStringLiteral("1502"), QStringLiteral("--road"), QStringLiteral("tcp")}), 0);
+        Supervisorio_Modbus tcp(work());
+        QCOMPARE(tcp.Get_SerialEnable(), QStringLiteral("COM_TCP"));
+        QCOMPARE(tcp.Get_TCP_IP(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(tcp.Get_PORT_TCP_IP(), 1502);
+        QCOMPARE(roda({QStringLiteral("9000"), QStringLiteral("--addresses"), QStringLiteral("3,5,7"),
+                       QStringLiteral("--road"), QStringLiteral("firebase")}),
+                 0);
+        Supervisorio_Modbus fb(work());
+        QCOMPARE(fb.Get_SerialEnable(), QStringLiteral("COM_Firebase"));
+        QCOMPARE(fb.FirebaseMac_ID(), QStringLiteral("AA:BB:CC:DD:EE:FF"));
+        QCOMPARE(fb.FirebaseAddress(), 5);   // the RVB's
     }
 
     void oneCycleInSlotOrder_data()
