@@ -117,6 +117,7 @@ void VisualizerApp::constroiAtualizacao()
         c.endereco = [device] { return supervisorio_Modbus.Get_Address_Modelo(device); };
         c.retries = [] { return supervisorio_Modbus.Get_Retries_Comunicacao(); };
         c.semGateway = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_RS485; };
+        c.gatewayResponde = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_TCP; };
         c.tabelaGeral = Tabela_RX_TX;
         c.tabelaPropria = propria;
         const QString code = QString::fromLatin1(modeloRele(device).code);

@@ -418,6 +418,8 @@ void Atualiza_Tela::St_Equipamento(bool flag)
     bool online = flag && ctx_.emScan && ctx_.emScan->load();
     if (online && ctx_.counterMsgTx)
         online = Rele_Em_Linha(ctx_.counterMsgTx->load(), ctx_.retries ? ctx_.retries() : 10, m_.tx->load());
+    if (ctx_.gatewayResponde && ctx_.gatewayResponde())
+        Tela_Dispositivo::Mostra_Conexao(c_.gateway, online);
     if (c_.equipamento && c_.equipamento->text() == (online ? TEXTO_ON_LINE : TEXTO_OFF_LINE))
         return;
     Tela_Dispositivo::Mostra_Conexao(c_.equipamento, online);

@@ -60,6 +60,9 @@ struct Contexto_Tela {
     // The transport in use has no gateway (RS-485): the gateway field shows
     // Texto_Sem_Gateway in neutral colours.
     std::function<bool()> semGateway;
+    // The gateway is what answers the reads (Modbus TCP): its field shows
+    // the same state as the relay's.
+    std::function<bool()> gatewayResponde;
     // RVA, RVB: the simulator dialog's check boxes and sliders (RVC: its window's).
     QVector<QCheckBox *> simulaSensor;
     QVector<QWidget *> simulaSlider;

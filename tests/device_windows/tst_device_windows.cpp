@@ -256,6 +256,20 @@ private slots:
             QCOMPARE(edit(w, QLatin1String(n))->text(), QStringLiteral("Off Line"));
     }
 
+    // Over Modbus TCP the gateway is what answers the reads: its field
+    // follows the relay's, never a red "Off Line" while readings come in.
+    void tcpGatewayFieldFollowsTheRelay()
+    {
+        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
+        app_->scan.Set_Scan_Equipamento_RVA = true;
+        QLineEdit *g = edit(tela(EQ_RVA), QStringLiteral("lineEdit_St_Gateway_RVA"));
+        app_->St_Gateway_RVA(true);
+        app_->St_Equipamento_RVA(true);
+        QCOMPARE(g->text(), QStringLiteral("On Line"));
+        app_->St_Equipamento_RVA(false);
+        QCOMPARE(g->text(), QStringLiteral("Off Line"));
+    }
+
     // RS-485 has no gateway: the field says "N/A" in neutral colours whatever
     // the network state; a gateway transport shows it on or off line.
     void gatewayFieldOnRs485IsNotApplicable()
