@@ -361,7 +361,7 @@ private slots:
         qunsetenv("FIREBASE_DATABASE_EMULATOR_HOST");
         sim.terminate();
         sim.waitForFinished();
-        QCOMPARE(rc, 0);
+        QVERIFY2(rc == 0, qPrintable(QStringLiteral("rc %1: ").arg(rc) + out.right(1500)));
         QVERIFY2(out.contains(QStringLiteral("RVB tx=78 rx=78 err=0")), qPrintable(out.right(800)));
         QVERIFY(!out.contains(chave));
         QVERIFY(QFileInfo::exists(raiz() + QStringLiteral("/Log/LogAddress_1.RVB")));
