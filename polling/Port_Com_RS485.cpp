@@ -10,6 +10,7 @@
 #include "Scan_Serial.h"
 #include "Scan_TCP.h"
 #include "Scan_Firebase.h"
+#include "Firebase_Rest.h"
 
 #include <cstdio>
 #include <exception>
@@ -96,6 +97,7 @@ void ScanControl::scanFirebase()
     firebase.aoEstadoGateway = [this](bool erro) { emit gatewayFirebase(erro); };
     firebase.aoHistorico = [this](int device) { emit historicoFirebase(device); };
     firebase.Scan_Eddress_Firebase();
+    calvetra::Libera_Conexao_Firebase();
 }
 
 ScanControl::~ScanControl() { shutdown(); }

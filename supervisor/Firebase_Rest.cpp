@@ -24,13 +24,16 @@ thread_local long long t_recebidos = 0;
 thread_local long long t_enviados = 0;
 
 // This thread's handle: kept between requests so the connection (and its TLS
-// session) is reused.
+// session) is reused. Pool threads outlive a run, so the run frees it.
+thread_local std::unique_ptr<CURL, FechaCurl> t_handle;
+
 CURL *handleDaThread()
 {
     static std::once_flag global;
     std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    thread_local std::unique_ptr<CURL, FechaCurl> h(curl_easy_init());
-    return h.get();
+    if (!t_handle)
+        t_handle.reset(curl_easy_init());
+    return t_handle.get();
 }
 
 size_t recebe(char *dados, size_t tamanho, size_t n, void *destino)
@@ -42,6 +45,8 @@ size_t recebe(char *dados, size_t tamanho, size_t n, void *destino)
 QString segmento(const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
 
 } // namespace
+
+void Libera_Conexao_Firebase() { t_handle.reset(); }
 
 std::optional<QJsonValue> Json_Firebase(const QByteArray &corpo)
 {

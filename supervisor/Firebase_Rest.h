@@ -74,4 +74,7 @@ private:
 // Parses a REST body: any JSON value, scalars and null included.
 std::optional<QJsonValue> Json_Firebase(const QByteArray &corpo);
 
+// Closes this thread's connection (a worker thread's, at the end of its run).
+void Libera_Conexao_Firebase();
+
 } // namespace calvetra
