@@ -585,18 +585,23 @@ bool Supervisorio_Modbus::conect_Serial()
         novo->stopbits(Get_StopBits());
         substitui(novo);
         novo->connect();
-        define(erroConexaoSerial_, QString());
+        define(motivoConexao_, QString());
         return true;
     } catch (const std::exception &e) {
-        const QString porta = Get_SerialPort();
-        const QString motivo = QString::fromLocal8Bit(e.what());
-        define(erroConexaoSerial_, QStringLiteral("%1: %2").arg(porta.isEmpty() ? QStringLiteral("(nenhuma porta)") : porta, motivo));
-        define(motivoConexao_, motivo);
+        define(motivoConexao_, QString::fromLocal8Bit(e.what()));
         return false;
     }
 }
 
-QString Supervisorio_Modbus::Erro_Conexao_Serial() const { return le(erroConexaoSerial_); }
+QString Supervisorio_Modbus::Erro_Conexao_Serial() const
+{
+    const QString motivo = Motivo_Conexao();
+    if (motivo.isEmpty())
+        return QString();
+    const QString porta = Get_SerialPort();
+    return QStringLiteral("%1: %2").arg(porta.isEmpty() ? QStringLiteral("(nenhuma porta)") : porta, motivo);
+}
+
 QString Supervisorio_Modbus::Motivo_Conexao() const { return le(motivoConexao_); }
 
 int Supervisorio_Modbus::Erro_Linha_Serial() const

@@ -207,11 +207,10 @@ public:
     bool Open_Port_Serial();
     // A new serial client with time-out, parity, bit rate and stop bits, opened.
     bool conect_Serial();
-    // Why the latest conect_Serial failed: the port's name and what the system
-    // said; empty after one that succeeded.
-    QString Erro_Conexao_Serial() const;
-    // Why the last conect_Serial failed (the facility's text).
+    // Why the latest conect_Serial failed: what the system said, and the same
+    // after the port's name; both empty after one that succeeded.
     QString Motivo_Conexao() const;
+    QString Erro_Conexao_Serial() const;
     // The open serial line: its errno when it has hung up or failed (0 while
     // sound), and whether its path now names another device (or none).
     int Erro_Linha_Serial() const;
@@ -303,7 +302,6 @@ private:
 
     mutable std::mutex m_;
     QVariantMap Conf_Port_Comm_;
-    QString erroConexaoSerial_;
     QString diretorio_;
     QString avisoConfig_;
     QString motivoConexao_;
