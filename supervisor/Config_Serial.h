@@ -13,10 +13,18 @@
 bool Escreve_Config_Serial(const QString &dir, const QString &port, int rva, int rvb, int rvc, int regInic = 0,
                            double timeout = 0.05);
 
-// The same for the simulated relays reached another way: road "tcp" is
-// Modbus TCP to 127.0.0.1 at `port`; "firebase" the local database at the
-// gateway AA:BB:CC:DD:EE:FF, project "calvetra-local", device address = the
-// RVB's; anything else is Escreve_Config_Serial on `port`. Poll periods:
-// RS-485 600 ms, Firebase 5 s, TCP 2 s.
+// Modbus TCP to 127.0.0.1 at `port`, the given relay addresses and TCP poll
+// period in seconds.
+bool Escreve_Config_TCP(const QString &dir, int port, int rva, int rvb, int rvc, int periodo = 10);
+
+// The Firebase gateway `mac` of project `projeto` with `chave`; `endereco` is
+// both the device address and the RVB's; poll period in seconds.
+bool Escreve_Config_Firebase(const QString &dir, const QString &chave, const QString &projeto, const QString &mac,
+                             int endereco, int periodo);
+
+// The settings for the simulated relays on the given road: "tcp" is
+// Escreve_Config_TCP at `port` (a 2 s period); "firebase" the local database
+// at the gateway AA:BB:CC:DD:EE:FF, project "calvetra-local", device address =
+// the RVB's (a 5 s period); anything else is Escreve_Config_Serial on `port`.
 bool Escreve_Config_Simulador(const QString &dir, const QString &road, const QString &port, int rva, int rvb,
                               int rvc, double timeout = 0.05);

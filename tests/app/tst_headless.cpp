@@ -9,7 +9,6 @@
 #include "Modelos.h"
 #include "Config_Serial.h"
 #include "Defaut_Setup.h"
-#include "ConfigTeste.h"
 #include "RelaySimTeste.h"
 #include "TestSupport.h"
 
@@ -353,7 +352,7 @@ private slots:
         QDir().mkpath(work());
         // 40 s period on a clock 20 times fast: a cycle every 2 s, each after a new device time stamp.
         QVERIFY(Escreve_Config_Firebase(work(), chave, QStringLiteral("calvetra-teste"),
-                                        QStringLiteral("AA:BB:CC:DD:EE:FF"), 40));
+                                        QStringLiteral("AA:BB:CC:DD:EE:FF"), 1, 40));
         qputenv("FIREBASE_DATABASE_EMULATOR_HOST", QByteArray("127.0.0.1:") + QByteArray::number(porta));
         int rc = 0;
         const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVB"),
