@@ -2,6 +2,7 @@
 #include "Registro_Slot.h"
 
 #include "Diagnostico.h"
+#include "Estado_Scan.h"
 #include "Log_Comunicacao.h"
 
 #include <cstdio>
@@ -68,4 +69,14 @@ void Registra_Escrita(Log_Comunicacao &log, int n, const WriteSlot &w, bool ok, 
         Traco_Slot("\033[1;31m", "Write error", n, r, w.Msg, nullptr);
         log.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
     }
+}
+
+bool Registra_Leitura_Gateway(Log_Comunicacao &log, int n, std::optional<int> valor, int endereco, double stamp,
+                              std::atomic<std::uint64_t> &msgError)
+{
+    if (endereco != Eddress_Show.load())
+        Eddress_Show = endereco;
+    const bool ok = Registra_Leitura(log, n, valor, endereco, stamp, msgError);
+    log.Set_Atualiza_Tela(endereco);
+    return ok;
 }

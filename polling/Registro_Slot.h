@@ -30,6 +30,12 @@ bool Slot_Habilitado(int n);
 bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int endereco, double stamp,
                       std::atomic<std::uint64_t> &msgError);
 
+// Registra_Leitura for a gateway's answer (Modbus TCP block, Firebase buffer):
+// the shown address follows the slot's relay, and the relay's window is asked
+// to refresh.
+bool Registra_Leitura_Gateway(Log_Comunicacao &log, int n, std::optional<int> valor, int endereco, double stamp,
+                              std::atomic<std::uint64_t> &msgError);
+
 // The outcome of sending write slot n's request `w` (as it was sent): success
 // clears the request unless a newer one was queued meanwhile; failure spends
 // one retry, or drops the request when none is left. Logs and traces it.

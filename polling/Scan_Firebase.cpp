@@ -58,13 +58,10 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
         if (!Slot_Habilitado(n) || !Registro_Da_Leitura(n))
             continue;   // off, or naming no quantity of its relay
         const ReadSlot r = Read_Registro_RS485.get(n);
-        if (r.Address != Eddress_Show.load())
-            Eddress_Show = r.Address;
         // No entry (stale or unreachable data, another relay) or the failure marker: a failed read.
         const std::optional<Leitura_Registro> v =
             Supervisorio_Modbus::Verifica_Firabase_Registers(buffer, r.Address, r.Registry);
-        Registra_Leitura(log_, n, v ? v->valor : std::nullopt, r.Address, inicio, Msg_Error);
-        log_.Set_Atualiza_Tela(r.Address);
+        Registra_Leitura_Gateway(log_, n, v ? v->valor : std::nullopt, r.Address, inicio, Msg_Error);
         if (!ativo_())
             return;
     }

@@ -83,15 +83,11 @@ void Scan_TCP::Scan_Equipamentos_TCP()
     for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO; ++n) {
         if (!Slot_Habilitado(n))
             continue;
-        const int endereco = Read_Registro_RS485.get(n).Address;
-        if (endereco != Eddress_Show.load())
-            Eddress_Show = endereco;
         // A failed block fails every enabled slot once: each keeps its value.
         std::optional<int> valor;
         if (bloco)
             valor = Supervisorio_Modbus::readHoldingRegistersMax((*bloco)[n]).valor;
-        Registra_Leitura(log_, n, valor, endereco, stamp, Msg_Error);
-        log_.Set_Atualiza_Tela(endereco);
+        Registra_Leitura_Gateway(log_, n, valor, Read_Registro_RS485.get(n).Address, stamp, Msg_Error);
         if (!ativo_())
             return;
     }
