@@ -25,7 +25,6 @@ namespace relaysim {
 
 namespace {
 
-constexpr std::size_t kMaxConnections = 16;
 constexpr std::size_t kMaxRequest = 1 << 20;
 constexpr int kLoggerEvery = 10;      // heartbeats between data-logger records
 constexpr int kLoggerKept = 100;      // records kept per register
@@ -98,16 +97,7 @@ std::unique_ptr<FirebaseServer> FirebaseServer::listenOn(const std::string &bind
                                                          Dice &dice, std::string &error)
 {
     std::unique_ptr<FirebaseServer> s(new FirebaseServer(relays, QString::fromStdString(mac), dice));
-    s->listen_ = openListener(bind, port, s->port_, error);
-    return s->listen_ < 0 ? nullptr : std::move(s);
-}
-
-FirebaseServer::~FirebaseServer()
-{
-    for (auto &c : conns_)
-        close(c->fd);
-    if (listen_ >= 0)
-        close(listen_);
+    return s->openOn(bind, port, error) ? std::move(s) : nullptr;
 }
 
 std::pair<int, QByteArray> FirebaseServer::request(const std::string &method, const std::string &target,
@@ -265,13 +255,8 @@ void FirebaseServer::handle(const pollfd *fds, std::size_t n, double now)
     gatewayTick(now, epoch);
     if (n == 0)
         return;
-    if (fds[0].revents & POLLIN) {
-        acceptPending(listen_, [this] { return conns_.size() < kMaxConnections; }, [this](int fd) {
-            auto c = std::make_unique<Connection>();
-            c->fd = fd;
-            conns_.push_back(std::move(c));
-        });
-    }
+    if (fds[0].revents & POLLIN)
+        acceptClients();
     const std::size_t polled = std::min(n - 1, conns_.size());
     for (std::size_t i = 0; i < polled; ++i) {
         Connection &c = *conns_[i];

@@ -30,14 +30,17 @@ namespace relaysim {
 
 class Relay;
 
-class FirebaseServer final : public Server {
+// One HTTP client of the database.
+struct HttpConnection {
+    int fd = -1;
+    std::string in, out;
+};
+
+class FirebaseServer final : public ClientServer<HttpConnection> {
 public:
     static std::unique_ptr<FirebaseServer> listenOn(const std::string &bind, int port,
                                                     const std::vector<Relay *> &relays, const std::string &mac,
                                                     Dice &dice, std::string &error);
-    ~FirebaseServer() override;
-    int port() const { return port_; }
-    void setFaults(const TargetSettings &faults) { faults_ = faults; }
 
     void addPollFds(std::vector<pollfd> &fds) override;
     void handle(const pollfd *fds, std::size_t n, double now) override;
@@ -51,10 +54,7 @@ public:
     void gatewayTick(double now, double epoch);
 
 private:
-    struct Connection {
-        int fd = -1;
-        std::string in, out;
-    };
+    using Connection = HttpConnection;
     FirebaseServer(const std::vector<Relay *> &relays, const QString &mac, Dice &dice)
         : relays_(relays), mac_(mac), dice_(dice) {}
     bool serve(Connection &c);
@@ -63,11 +63,7 @@ private:
     std::vector<Relay *> relays_;
     QString mac_;
     Dice &dice_;
-    TargetSettings faults_;
     QJsonValue root_;
-    int listen_ = -1;
-    int port_ = 0;
-    std::vector<std::unique_ptr<Connection>> conns_;
     double nextBeat_ = 0, removeWriteAt_ = -1;
     int ticks_ = 0;
     long long record_ = 0;

@@ -12,6 +12,7 @@
 #include "SerialLine.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,46 @@ protected:
     std::uint64_t served_ = 0;   // replies sent (or withheld by a fault)
 };
 
+// A listening socket and its clients (`Conn` has an `fd`), the gateways' and
+// the database's alike: at most kMaxClients at once, all closed with the server.
+template <class Conn>
+class ClientServer : public Server {
+public:
+    static constexpr std::size_t kMaxClients = 16;
+    ~ClientServer() override
+    {
+        for (auto &c : conns_)
+            close(c->fd);
+        if (listen_ >= 0)
+            close(listen_);
+    }
+    int port() const { return port_; }
+    void setFaults(const TargetSettings &faults) { faults_ = faults; }
+
+protected:
+    // False, and why, when bind:port cannot be listened on.
+    bool openOn(const std::string &bind, int port, std::string &error)
+    {
+        listen_ = openListener(bind, port, port_, error);
+        return listen_ >= 0;
+    }
+    // Takes the clients waiting on the listening socket; they are polled from
+    // the next round on.
+    void acceptClients()
+    {
+        acceptPending(listen_, [this] { return conns_.size() < kMaxClients; }, [this](int fd) {
+            auto c = std::make_unique<Conn>();
+            c->fd = fd;
+            conns_.push_back(std::move(c));
+        });
+    }
+
+    TargetSettings faults_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::vector<std::unique_ptr<Conn>> conns_;
+};
+
 class RtuServer final : public Server {
 public:
     // gap: the line silence that ends a frame, in seconds.
@@ -89,36 +130,32 @@ private:
     double quietUntil_ = 0.0;                         // after a hang-up of a real device
 };
 
-class TcpServer final : public Server {
+// One Modbus TCP client of the gateway.
+struct TcpConnection {
+    int fd = -1;
+    Bytes in, out;
+    int requests = 0;
+    bool closing = false;   // drop-after reached: close once the replies are out
+    std::multimap<double, Bytes> late;
+};
+
+class TcpServer final : public ClientServer<TcpConnection> {
 public:
     static std::unique_ptr<TcpServer> listenOn(const std::string &bind, int port, GatewayImage &image,
                                                Dice &dice, std::string &error);
-    ~TcpServer() override;
-    int port() const { return port_; }
-    void setFaults(const TargetSettings &faults) { faults_ = faults; }
 
     void addPollFds(std::vector<pollfd> &fds) override;
     void handle(const pollfd *fds, std::size_t n, double now) override;
     double deadline() const override;
 
 private:
-    struct Connection {
-        int fd = -1;
-        Bytes in, out;
-        int requests = 0;
-        bool closing = false;   // drop-after reached: close once the replies are out
-        std::multimap<double, Bytes> late;
-    };
+    using Connection = TcpConnection;
     TcpServer(GatewayImage &image, Dice &dice) : image_(image), dice_(dice) {}
     void serve(Connection &c, double now);
     static bool flush(Connection &c);
 
     GatewayImage &image_;
     Dice &dice_;
-    TargetSettings faults_;
-    int listen_ = -1;
-    int port_ = 0;
-    std::vector<std::unique_ptr<Connection>> conns_;
 };
 
 } // namespace relaysim

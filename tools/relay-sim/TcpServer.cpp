@@ -18,7 +18,6 @@ namespace relaysim {
 
 namespace {
 constexpr std::uint8_t kGatewayUnit = 1;
-constexpr std::size_t kMaxConnections = 16;
 constexpr std::size_t kMaxPending = 4096;   // unanswered bytes a client may pile up
 } // namespace
 
@@ -66,16 +65,7 @@ std::unique_ptr<TcpServer> TcpServer::listenOn(const std::string &bind, int port
                                                Dice &dice, std::string &error)
 {
     std::unique_ptr<TcpServer> s(new TcpServer(image, dice));
-    s->listen_ = openListener(bind, port, s->port_, error);
-    return s->listen_ < 0 ? nullptr : std::move(s);
-}
-
-TcpServer::~TcpServer()
-{
-    for (auto &c : conns_)
-        close(c->fd);
-    if (listen_ >= 0)
-        close(listen_);
+    return s->openOn(bind, port, error) ? std::move(s) : nullptr;
 }
 
 void TcpServer::addPollFds(std::vector<pollfd> &fds)
@@ -155,13 +145,8 @@ void TcpServer::handle(const pollfd *fds, std::size_t n, double now)
 {
     if (n == 0)
         return;
-    if (fds[0].revents & POLLIN) {
-        acceptPending(listen_, [this] { return conns_.size() < kMaxConnections; }, [this](int fd) {
-            auto c = std::make_unique<Connection>();
-            c->fd = fd;
-            conns_.push_back(std::move(c));   // polled from the next round on
-        });
-    }
+    if (fds[0].revents & POLLIN)
+        acceptClients();
 
     // fds[1..] are the connections that existed when the descriptors were added.
     const std::size_t polled = std::min(n - 1, conns_.size());
