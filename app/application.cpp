@@ -322,18 +322,23 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
         mostraIdade(m->device, scan.Scan_Modelo(m->device).load());
 }
 
+void VisualizerApp::mostraNasBarras(const QString &texto, int ms)
+{
+    tela_escolha->statusBar()->showMessage(texto, ms);
+    for (const Janelas_Modelo &j : janelas_)
+        j.tela->statusBar()->showMessage(texto, ms);
+}
+
 void VisualizerApp::mostraAviso(const QString &texto)
 {
     const QString linha = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(calvetra::now() * 1000.0))
                               .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss  ")) +
                           texto;
-    App_show->statusbar->showMessage(linha);
-    for (const Janelas_Modelo &j : janelas_) {
-        j.tela->statusBar()->showMessage(linha);
-        // And one line in the communication log's error view, where the window has one.
+    mostraNasBarras(linha);
+    // And one line in the communication log's error view, where the window has one.
+    for (const Janelas_Modelo &j : janelas_)
         if (QTextEdit *erros = j.tela->controles().log[2])
             erros->append(linha);
-    }
     ultimoAviso_ = linha;
 }
 
@@ -414,9 +419,7 @@ void VisualizerApp::Grava_Mapa_Registrador(int device)
 void VisualizerApp::Mostra_Erro_Porta(const QString &motivo)
 {
     const QString texto = QStringLiteral("Erro ao abrir a porta serial ") + motivo;
-    for (const Janelas_Modelo &j : janelas_)
-        j.tela->statusBar()->showMessage(texto, 30000);
-    tela_escolha->statusBar()->showMessage(texto, 30000);
+    mostraNasBarras(texto, 30000);
     label_Msg_Erro_ok->setText(texto);
     Tela_Msg_Erro_ok->close();
     mostra(Tela_Msg_Erro_ok);

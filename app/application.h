@@ -168,6 +168,8 @@ private:
     void sincronizaIndicadores();
     void mostraWarning(int mask);
     void mostraAviso(const QString &texto);
+    // The main window's and every device window's status bar (ms 0: until replaced).
+    void mostraNasBarras(const QString &texto, int ms = 0);
     // Greys a polled relay's values whose last good read is too old.
     void mostraIdade(int device, bool emScan);
     QString ultimoAviso_;
