@@ -102,7 +102,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
     const double stamp = calvetra::now();
 
     for (int n = 0; n < FIM_SCAN_SERIAL; ++n) {
-        if (religacao_ && !ligado_)
+        if (linhaPerdida())
             return;   // lost during a write: the loop reopens the line
         if (!Slot_Habilitado(n))
             continue;
@@ -122,7 +122,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
         const bool escritaPendente = Write_Registro_RS485.flag(n);
         if (!escritaPendente) {
             lerSlot(n, stamp);
-            if (religacao_ && !ligado_) {
+            if (linhaPerdida()) {
                 log_.Set_Atualiza_Tela(Eddress_Show.load());
                 return;   // the line is gone: no more time-outs this cycle
             }

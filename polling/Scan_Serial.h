@@ -106,6 +106,8 @@ private:
     bool abre();
     // After a failed request: closes a line that is gone. True when it was.
     bool verificaLigacao();
+    // Inside the scan loop, the line was lost and waits to be reopened.
+    bool linhaPerdida() const { return religacao_ && !ligado_; }
 
     Barramento_Serial &bus_;
     Log_Comunicacao &log_;
