@@ -20,7 +20,6 @@
 
 namespace {
 
-
 long escreveSistema(int fd, const void *data, unsigned long size) { return ::write(fd, data, size); }
 
 std::atomic<Log_Comunicacao::EscreveFn> g_escreve{escreveSistema};
@@ -36,11 +35,6 @@ std::atomic<std::uint64_t> *Log_Comunicacao::counterMsgTx(int device)
 {
     const Modelo_Rele *m = modeloOuNada(device);
     return m && m->numeracaoPropria ? &contadoresTx_[static_cast<std::size_t>(m->indice)] : nullptr;
-}
-
-QByteArray Log_Comunicacao::registroTemperatura(int address, int registry, int value, double timestamp)
-{
-    return Registro_Temperatura(address, registry, value, timestamp);
 }
 
 QString Log_Comunicacao::arquivoTemperatura(int device, int address)
@@ -89,7 +83,7 @@ bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int va
 
     const QString nome = arquivoTemperatura(m->device, address);
     QString porque;
-    const bool ok = acrescentaRegistro(nome, registroTemperatura(address, registry, value, timestamp) + FIM_DE_LINHA, &porque);
+    const bool ok = acrescentaRegistro(nome, Registro_Temperatura(address, registry, value, timestamp) + FIM_DE_LINHA, &porque);
     // Announce only a change: a full disk must not flood the operator.
     QString texto;
     {

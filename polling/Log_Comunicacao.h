@@ -67,8 +67,6 @@ public:
 
     // Text of a log line (also used by tests and the headless mode).
     static QString linhaLog(const QString &kind, int index, double timestamp, std::optional<int> valor = {});
-    // Text of a temperature record, without its line end.
-    static QByteArray registroTemperatura(int address, int registry, int value, double timestamp);
     // "LogAddress_{address}.{RVA|RVB|RVC}" in Log/ beside the working directory.
     static QString arquivoTemperatura(int device, int address);
 
