@@ -355,7 +355,6 @@ void VisualizerApp::mostraIdade(int device, bool emScan)
     // last good read, and the relay is shown off line: never stale as if live.
     Tela_Dispositivo *tela = telaDe(device);
     const bool velho = emScan && Valores_Velhos(device);
-    const Controles_Tela &c = tela->controles();
     QString dica;
     if (velho) {
         const double ultima = scan.log.ultimaLeituraBoa(device);
@@ -363,18 +362,9 @@ void VisualizerApp::mostraIdade(int device, bool emScan)
                    .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ultima * 1000.0))
                             .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     }
-    for (const QVector<QLineEdit *> *campos : {&c.temperatura, &c.maxima}) {
-        for (QLineEdit *e : *campos) {
-            if (!e)
-                continue;
-            e->setEnabled(!velho);
-            e->setToolTip(dica);
-        }
-    }
+    atualizaDe(device)->Mostra_Idade(velho, dica);
     if (velho) {
-        // The equipment field, or the one connection field of a window without it.
-        Tela_Dispositivo::Mostra_Conexao(c.equipamento ? c.equipamento : c.rede, false);
-        if (tela->statusBar()->currentMessage() != dica && !dica.isEmpty())
+        if (tela->statusBar()->currentMessage() != dica)
             tela->statusBar()->showMessage(dica);
     } else if (!ultimoAviso_.isEmpty() && tela->statusBar()->currentMessage().startsWith(QStringLiteral("Sem leitura"))) {
         tela->statusBar()->showMessage(ultimoAviso_);

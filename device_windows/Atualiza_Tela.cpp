@@ -425,6 +425,26 @@ void Atualiza_Tela::St_Equipamento(bool flag)
     Tela_Dispositivo::Mostra_Conexao(c_.equipamento, online);
 }
 
+void Atualiza_Tela::Mostra_Idade(bool velho, const QString &dica)
+{
+    for (const QVector<QLineEdit *> *campos : {&c_.temperatura, &c_.maxima}) {
+        for (QLineEdit *e : *campos) {
+            if (!e)
+                continue;
+            e->setEnabled(!velho);
+            e->setToolTip(dica);
+        }
+    }
+    if (!velho)
+        return;
+    // The current temperatures carry a style sheet, which a disabled field
+    // keeps: without the grey they would look as live as ever.
+    for (QLineEdit *e : c_.temperatura)
+        estilo(e, ESTILO_DESABILITADO);
+    // The equipment field, or the one connection field of a window without it.
+    Tela_Dispositivo::Mostra_Conexao(c_.equipamento ? c_.equipamento : c_.rede, false);
+}
+
 // On RS-485 there is no gateway: the field says so in neutral colours
 // rather than a red "Off Line" that reads as a fault.
 void Atualiza_Tela::St_Gateway(bool falhou)

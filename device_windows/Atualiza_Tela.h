@@ -79,6 +79,11 @@ public:
     void St_NetWork(bool online);
     void St_Equipamento(bool flag);
     void St_Gateway(bool falhou);
+    // Values not refreshed for too long: the temperature and maximum fields
+    // are greyed, with `dica` (when the last good read was) as their tooltip,
+    // and the relay is shown off line. Fresh again, the fields take their
+    // colours back at the next refresh.
+    void Mostra_Idade(bool velho, const QString &dica);
 
     // The relay's statistics row of the general table and its own table.
     void Atualiza_Estatistica();

@@ -106,7 +106,9 @@ QStatusBar *Monta_Barra_Status(QMainWindow *janela, const Descricao_Barra &descr
     if (barra->objectName().isEmpty())
         barra->setObjectName(descricao.barra);
 
-    // Each caption sits close to its field, in one status-bar item.
+    // Each caption sits close to its field, in one status-bar item. The items
+    // are permanent: a message in the bar (a refused value, values gone
+    // stale, a link notice) must never hide whether the relay is on line.
     for (const Campo_Status &c : descricao.campos) {
         auto *par = new QWidget(barra);
         par->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -116,7 +118,7 @@ QStatusBar *Monta_Barra_Status(QMainWindow *janela, const Descricao_Barra &descr
         layout->addWidget(rotulos.label(c.rotulo));
         layout->addWidget(c.tipo == Tipo_Campo::Conexao ? Novo_Campo_Conexao(par, c.nome)
                                                         : Novo_Campo(par, c.nome, Largura_Palavra));
-        barra->addWidget(par);
+        barra->addPermanentWidget(par);
     }
 
     auto *seletor = new QComboBox(barra);
@@ -124,8 +126,8 @@ QStatusBar *Monta_Barra_Status(QMainWindow *janela, const Descricao_Barra &descr
     for (const char *item : Itens_Estatistica)
         seletor->addItem(QString::fromUtf8(item));
     seletor->setCurrentIndex(0);
-    barra->addWidget(seletor);
-    barra->addWidget(Novo_Campo(barra, descricao.estatistica, Largura_Estatistica));
+    barra->addPermanentWidget(seletor);
+    barra->addPermanentWidget(Novo_Campo(barra, descricao.estatistica, Largura_Estatistica));
     return barra;
 }
 

@@ -90,6 +90,8 @@ private slots:
         relogio.advance(1.0);
         app_->Manipula_Tela_Apresentacao();
         QVERIFY(!temp->isEnabled());
+        QCOMPARE(temp->styleSheet(), ESTILO_DESABILITADO);   // not white on black as if live
+        QVERIFY(!estado->parentWidget()->isHidden());   // the message hides no connection field
         QVERIFY2(temp->toolTip().startsWith(QStringLiteral("Sem leitura desde 15/12/2025")), qPrintable(temp->toolTip()));
         QCOMPARE(estado->text(), QStringLiteral("Off Line"));
         QVERIFY(tela->statusBar()->currentMessage().startsWith(QStringLiteral("Sem leitura desde")));
