@@ -65,15 +65,10 @@ void ScanControl::scanSerial()
     Scan_Serial serial(*barramento_, log, [this] { return Scan_Ativo(); });
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     // A port that is absent or lost is waited for, not given up on: the run
-    // goes on in a visible waiting state until the line is back or Stop. The
-    // first port that cannot be opened after Play is also said in a message.
+    // goes on in a visible waiting state until the line is back or Stop. A
+    // port that cannot be opened at Play is also said in a message.
     serial.aoAviso = [this](const QString &texto) { log.avisa(texto); };
-    bool avisado = false;
-    serial.aoFalhaAbertura = [this, &avisado] {
-        if (!avisado)
-            emit erroComunicacaoSerial(barramento_->erroConexao());
-        avisado = true;
-    };
+    serial.aoFalhaAbertura = [this] { emit erroComunicacaoSerial(barramento_->erroConexao()); };
     serial.Scan_Eddress_Serial();
 }
 

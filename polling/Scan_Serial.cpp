@@ -30,6 +30,8 @@ bool Scan_Serial::Scan_Eddress_Serial()
             aoAviso(texto);
     });
     ligado_ = abre();
+    if (!ligado_ && aoFalhaAbertura)
+        aoFalhaAbertura();
 
     while (ativo_()) {
         if (!ligado_) {
@@ -67,8 +69,6 @@ bool Scan_Serial::abre()
     const QString marca = bus_.marca();
     if (!bus_.conect_Serial()) {
         religacao_->falhou(bus_.motivoConexao(), marca);
-        if (aoFalhaAbertura)
-            aoFalhaAbertura();
         return false;
     }
     religacao_->abriu();

@@ -92,7 +92,8 @@ public:
     std::function<void(double)> aoFimDoCiclo;
     // Link state messages (one per change), on the worker thread.
     std::function<void(const QString &)> aoAviso;
-    // Called each time the line cannot be opened (the reason is on the bus).
+    // Called when the line cannot be opened at the start of the run (the
+    // reason is on the bus); later failures to reopen are link notices.
     std::function<void()> aoFalhaAbertura;
     // Link losses that healed, and how long each lasted (seconds).
     std::vector<double> recuperacoes() const;

@@ -409,7 +409,10 @@ private slots:
             return scan.ciclos.load() < 1;
         });
         scan.aoAviso = [&](const QString &t) { avisos << t; };
+        int falhasNoPlay = 0;
+        scan.aoFalhaAbertura = [&] { ++falhasNoPlay; };
         QVERIFY(scan.Scan_Eddress_Serial());
+        QCOMPARE(falhasNoPlay, 1);   // the message of Play; the retries are link notices
 
         QList<double> intervalos;
         for (int i = 1; i < bus_.aberturas.size(); ++i)
