@@ -5,51 +5,65 @@
 
 #include <QDir>
 
-bool Escreve_Config_Serial(const QString &dir, const QString &port, int rva, int rvb, int rvc, int regInic,
-                           double timeout)
+#include <functional>
+
+namespace {
+
+// The settings of `dir` with the transport `selector`, adjusted by `ajusta`,
+// written out.
+bool escreve(const QString &dir, const QString &selector, const std::function<void(Supervisorio_Modbus &)> &ajusta)
 {
     Supervisorio_Modbus s(dir);
-    s.Set_SerialEnable(COM_RS485);
-    s.Set_SerialPort(port);
-    s.Set_BaudRate(57600);
-    s.Set_Parity(2);
-    s.Set_StopBits(0);
-    s.Set_TimeOut(timeout);
-    s.Set_Address_RVA(rva);
-    s.Set_Address_RVB(rvb);
-    s.Set_Address_RVC(rvc);
-    s.Set_Inicio_Registro(regInic);
+    s.Set_SerialEnable(selector);
+    ajusta(s);
     QDir(dir).mkpath(DIR_CONF);
     return s.Write_Config_Comunicacao();
 }
 
-bool Escreve_Config_TCP(const QString &dir, int port, int rva, int rvb, int rvc, int periodo)
+void enderecos(Supervisorio_Modbus &s, int rva, int rvb, int rvc)
 {
-    Supervisorio_Modbus s(dir);
-    s.Set_SerialEnable(COM_TCP);
-    s.Set_TCP_IP(QStringLiteral("127.0.0.1"));
-    s.Set_PORT_TCP_IP(port);
     s.Set_Address_RVA(rva);
     s.Set_Address_RVB(rvb);
     s.Set_Address_RVC(rvc);
-    s.Set_Pulling_TCP(periodo);
-    QDir(dir).mkpath(DIR_CONF);
-    return s.Write_Config_Comunicacao();
+}
+
+} // namespace
+
+bool Escreve_Config_Serial(const QString &dir, const QString &port, int rva, int rvb, int rvc, int regInic,
+                           double timeout)
+{
+    return escreve(dir, COM_RS485, [&](Supervisorio_Modbus &s) {
+        s.Set_SerialPort(port);
+        s.Set_BaudRate(57600);
+        s.Set_Parity(2);
+        s.Set_StopBits(0);
+        s.Set_TimeOut(timeout);
+        enderecos(s, rva, rvb, rvc);
+        s.Set_Inicio_Registro(regInic);
+    });
+}
+
+bool Escreve_Config_TCP(const QString &dir, int port, int rva, int rvb, int rvc, int periodo)
+{
+    return escreve(dir, COM_TCP, [&](Supervisorio_Modbus &s) {
+        s.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+        s.Set_PORT_TCP_IP(port);
+        enderecos(s, rva, rvb, rvc);
+        s.Set_Pulling_TCP(periodo);
+    });
 }
 
 bool Escreve_Config_Firebase(const QString &dir, const QString &chave, const QString &projeto, const QString &mac,
                              int endereco, int periodo)
 {
-    Supervisorio_Modbus s(dir);
-    s.Set_SerialEnable(COM_Firebase);
-    s.FirebaseApiKey(chave);
-    s.FirebaseProjectId(projeto);
-    s.FirebaseMac_ID(mac);
-    s.FirebaseAddress(endereco);
-    s.Set_Address_RVB(endereco);
-    s.Set_Pulling_Firebaise(periodo);
-    QDir(dir).mkpath(DIR_CONF);
-    return s.Write_Config_Comunicacao();
+    return escreve(dir, COM_Firebase, [&](Supervisorio_Modbus &s) {
+        s.FirebaseApiKey(chave);
+        s.FirebaseProjectId(projeto);
+        s.FirebaseMac_ID(mac);
+        s.FirebaseAddress(endereco);
+        s.Set_Address_RVB(endereco);
+        s.Set_Pulling_Firebaise(periodo);
+    });
 }
 
 bool Escreve_Config_Simulador(const QString &dir, const QString &road, const QString &port, int rva, int rvb,
