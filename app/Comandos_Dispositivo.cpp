@@ -8,6 +8,7 @@
 #include "Atualiza_Tela.h"
 #include "Defaut_Setup.h"
 #include "Edicao_Parametros.h"
+#include "Mapa_Variaveis.h"
 #include "Modelos.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Close.h"
@@ -22,6 +23,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 void mostraNaFrente(QWidget *w)
@@ -31,59 +34,7 @@ void mostraNaFrente(QWidget *w)
     w->activateWindow();
 }
 
-QTreeWidget *tabelaPropria(QMainWindow *janela, const char *code)
-{
-    auto *t = new QTreeWidget(janela);
-    t->setObjectName(QStringLiteral("Tabela_RX_TX"));
-    t->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Descrição"), QStringLiteral("Valor")});
-    const char *descricoes[] = {nullptr, "Mensagem Transmitida", "Mensagem Recebida", "Mensagem Perdidas",
-                                "Percentual Recebida", "Percentual de Falhas"};
-    for (int r = 0; r < 6; ++r) {
-        auto *item = new QTreeWidgetItem(t);
-        item->setText(0, QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0')));
-        item->setText(1, r == 0 ? QStringLiteral("Endereço Relé ") + QLatin1String(code)
-                                : QString::fromUtf8(descricoes[r]));
-        item->setText(2, QStringLiteral("0"));
-        item->setTextAlignment(0, Qt::AlignCenter);
-        item->setTextAlignment(2, Qt::AlignCenter);
-    }
-    t->setColumnWidth(0, 65);
-    t->setColumnWidth(1, 280);
-    t->setColumnWidth(2, 75);
-    janela->setCentralWidget(t);
-    janela->setWindowTitle(QStringLiteral("Status"));
-    janela->resize(468, 175);
-    return t;
-}
-
 } // namespace
-
-// The general statistics table and the three relays' own tables (their
-// windows are laid out fully with the statistics windows).
-void VisualizerApp::constroiEstatisticas()
-{
-    Tabela_RX_TX = new QTreeWidget(Tela_Status);
-    Tabela_RX_TX->setObjectName(QStringLiteral("Tabela_RX_TX"));
-    Tabela_RX_TX->setHeaderLabels({QStringLiteral("Enable"), QStringLiteral("Endereço"),
-                                   QStringLiteral("Equipamento"), QStringLiteral("Msg. Tx"),
-                                   QStringLiteral("Msg. Rx"), QStringLiteral("Msg. Erro"),
-                                   QStringLiteral("Percentual Rx"), QStringLiteral("Percentual Error")});
-    int numero = 1;
-    for (const Modelo_Rele *m : todosModelos()) {
-        auto *item = new QTreeWidgetItem(Tabela_RX_TX);
-        item->setText(0, QStringLiteral("%1").arg(numero++, 2, 10, QLatin1Char('0')));
-        item->setCheckState(0, Qt::Unchecked);
-        item->setText(1, QStringLiteral("None"));
-        item->setText(2, QStringLiteral("Relé de Proteção Térmica ") + QLatin1String(m->code));
-        for (int col : {3, 4, 5})
-            item->setText(col, QStringLiteral("0"));
-        for (int col : {6, 7})
-            item->setText(col, QStringLiteral("0.00%"));
-    }
-    Tela_Status->setCentralWidget(Tabela_RX_TX);
-    for (Janelas_Modelo &j : janelas_)
-        j.estatistica = tabelaPropria(j.status, j.modelo->code);
-}
 
 // The simulator dialogs' sensor switches and sliders; what they do is the simulator's.
 void VisualizerApp::constroiSimuladores()
@@ -204,16 +155,31 @@ void VisualizerApp::conectaTela(int device)
         QAction *acao;
         QWidget *janela;
     } aberturas[] = {
-        {c.acaoStatus, j.status},
-        {c.acaoMapa, j.mapa},
-        {c.acaoGrafico, j.grafico},
         {c.acaoSimulador, j.simulador},
-        {c.acaoSobre, Tela_Sobre},
     };
     for (const auto &a : aberturas) {
         if (a.acao && a.janela)
             connect(a.acao, &QAction::triggered, this, [w = a.janela] { mostraNaFrente(w); });
     }
+    const struct {
+        QAction *acao;
+        std::function<void()> abre;
+    } comandos[] = {
+        {c.acaoStatus, [this, device] { Show_Tela_Status_Modelo(device); }},
+        {c.acaoMapa, [this, device] { mapas_->Show_Mapa(device); }},
+        {c.acaoSobre, [this, device] { Sobre_Equipamento(device); }},
+        {c.acaoHomePage, [this] { Abre_Web_site(); }},
+        // With nothing polled there is nothing to plot: offer the settings instead.
+        {c.acaoGrafico, [this, device, w = j.grafico] {
+             if (scan.Set_Scan_Equipamento.load())
+                 mostraNaFrente(w);
+             else
+                 Show_Tela_Error_Comunicacao(device);
+         }},
+    };
+    for (const auto &a : comandos)
+        if (a.acao)
+            connect(a.acao, &QAction::triggered, this, a.abre);
     if (c.acaoComunicacao)
         connect(c.acaoComunicacao, &QAction::triggered, this, [this, device] { Show_Tela_Configuracao(device); });
     for (size_t i = 0; i < c.log.size(); ++i) {
@@ -279,4 +245,6 @@ void VisualizerApp::Reset_Statisca(int device, int Opcao)
     if (auto *c = scan.log.counterMsgTx(device))
         *c = 0;
     atualizaDe(device)->Mostra_Estatistica_Zerada(Opcao);
+    if (Opcao == 0)
+        Atualiza_Tele_Status();
 }

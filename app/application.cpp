@@ -11,8 +11,17 @@
 #include "Tela_Dispositivo.h"
 #include "Warning_Close.h"
 
+#include "Mapa_Variaveis.h"
+#include "ui_Config_Time.h"
+#include "ui_Estatistica.h"
+#include "ui_Estatistica_RVA.h"
+#include "ui_Estatistica_RVB.h"
+#include "ui_Estatistica_RVC.h"
+#include "ui_Mesg_erro_ok.h"
+#include "ui_Messagem_error.h"
 #include "ui_Msg_Warning.h"
 #include "ui_Tela_Inic_V1_0.h"
+#include "ui_Tela_Sobre.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -98,6 +107,7 @@ VisualizerApp::~VisualizerApp()
 {
     scan.shutdown();
     timer.stop();
+    destroiJanelasGerais();
     QList<QWidget *> janelas = {Tela_Sobre, Tela_App_Config, Tela_Device_Mapa, Tela_Status, Tela_Warning,
                                 Config_Time, Tela_Error, Tela_Msg_Erro_ok, tela_escolha};
     for (Janelas_Modelo &j : janelas_) {
@@ -110,21 +120,17 @@ VisualizerApp::~VisualizerApp()
 
 void VisualizerApp::constroiJanelas()
 {
-    // Each model's device window with its status bar, its register map and
-    // statistics windows and, where its window has none, its simulator dialog.
+    // Each model's device window with its status bar and, where its window
+    // has none, its simulator dialog.
     for (const Modelo_Rele *m : todosModelos()) {
         Janelas_Modelo &j = janelas_[static_cast<std::size_t>(m->indice)];
         const QString code = QString::fromLatin1(m->code);
         j.modelo = m;
         j.tela = new Tela_Dispositivo(*m, carregaImagem);
-        j.mapa = janela(QStringLiteral("Mapa_") + code, QStringLiteral("Mapa de Registros - ") + code, 800, 600);
-        j.status = janela(QStringLiteral("Estatistica_") + code, QStringLiteral("Estatística - ") + code, 600, 200);
         if (!m->simuladorNaJanela)
             j.simulador = dialogo(QStringLiteral("Simulador_") + code, QStringLiteral("Simulador de Temperatura"), 340, 280);
     }
     const QIcon logo = carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png"));
-
-    Tela_Sobre = dialogo(QStringLiteral("Tela_Sobre"), QStringLiteral("Sobre"), 337, 197);
 
     // Windows whose contents their own modules lay out.
     const struct {
@@ -134,16 +140,11 @@ void VisualizerApp::constroiJanelas()
         int w, h;
     } janelas[] = {
         {&Tela_App_Config, "Configuration", "Port Comm", 350, 490},
-        {&Tela_Device_Mapa, "Mapa_Device", "Mapa de Registros", 800, 600},
-        {&Tela_Status, "Estatistica", "Estatística", 600, 200},
-        {&Config_Time, "Config_Time", "Conf Time", 590, 123},
-        {&Tela_Error, "Messagem_error", "Error!!", 282, 138},
-        {&Tela_Msg_Erro_ok, "Mesg_erro_ok", "Error", 290, 140},
     };
     for (const auto &j : janelas)
         *j.janela = janela(QString::fromLatin1(j.nome), QString::fromUtf8(j.titulo), j.w, j.h);
 
-    constroiEstatisticas();
+    constroiJanelasGerais();
     constroiSimuladores();
     constroiAtualizacao();
     telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config, scan, Tela_Error);
@@ -159,23 +160,6 @@ void VisualizerApp::constroiJanelas()
             [this] { scan.Salvar_Mapa_Warning(warningMask_, QStringLiteral("Salvar")); });
     connect(App_Warning->pushButton_NSalvar, &QPushButton::clicked, this,
             [this] { scan.Salvar_Mapa_Warning(warningMask_, QStringLiteral("Não Salvar")); });
-
-    Tela_Msg_Erro_ok->setWindowIcon(carregaIcone(QStringLiteral("../Imagem/warning.png")));
-    {
-        auto *c = Tela_Msg_Erro_ok->centralWidget();
-        auto *l = new QVBoxLayout(c);
-        label_Msg_Erro_ok = new QLabel(c);
-        label_Msg_Erro_ok->setObjectName(QStringLiteral("label_Msg"));
-        QFont f(QStringLiteral("Arial"), 10);
-        f.setBold(true);
-        label_Msg_Erro_ok->setFont(f);
-        label_Msg_Erro_ok->setWordWrap(true);   // a port's path and the system's words may be long
-        auto *ok = new QPushButton(QStringLiteral("Ok"), c);
-        ok->setObjectName(QStringLiteral("pushButton_ok"));
-        connect(ok, &QPushButton::clicked, Tela_Msg_Erro_ok, &QWidget::close);
-        l->addWidget(label_Msg_Erro_ok);
-        l->addWidget(ok);
-    }
 
     // 3. The main window.
     tela_escolha = new Warning_Close;
@@ -283,13 +267,14 @@ void VisualizerApp::show_tela_escolha()
     connect(ui.Button_Start_RVB, &QPushButton::clicked, this, &VisualizerApp::show_Tela_Scan_RVB);
     connect(ui.action_Rele_RVC, &QAction::triggered, this, &VisualizerApp::show_Tela_Scan_RVC);
     connect(ui.Button_Start_RVC, &QPushButton::clicked, this, &VisualizerApp::show_Tela_Scan_RVC);
-    connect(ui.actionSobre, &QAction::triggered, this, [this] { mostra(Tela_Sobre); });
+    connect(ui.actionSobre, &QAction::triggered, this, [this] { Sobre_Equipamento(0); });
+    connect(ui.actionHome_Page, &QAction::triggered, this, &VisualizerApp::Abre_Web_site);
     connect(ui.action_Play, &QAction::triggered, this, &VisualizerApp::Set_Scan_Play);
     connect(ui.action_Pause, &QAction::triggered, this, &VisualizerApp::Set_Scan_Pause);
     connect(ui.action_Stop, &QAction::triggered, this, &VisualizerApp::Set_Scan_Stop);
-    connect(ui.actionStatus, &QAction::triggered, this, [this] { mostra(Tela_Status); });
-    connect(ui.actionTime, &QAction::triggered, this, [this] { mostra(Config_Time); });
-    connect(ui.actionMapa, &QAction::triggered, this, [this] { mostra(Tela_Device_Mapa); });
+    connect(ui.actionStatus, &QAction::triggered, this, &VisualizerApp::Show_Tela_Status);
+    connect(ui.actionTime, &QAction::triggered, this, &VisualizerApp::Show_Config_Time);
+    connect(ui.actionMapa, &QAction::triggered, this, &VisualizerApp::Show_Mapa_Device);
     tela_escolha->show();
 }
 
@@ -391,7 +376,12 @@ void VisualizerApp::Atualiza_tela_RVC() { atualizaTela(EQ_RVC); }
 void VisualizerApp::Simula_Acionamento_RVA() { if (aoSimular) aoSimular(EQ_RVA); }
 void VisualizerApp::Simula_Acionamento_RVB() { if (aoSimular) aoSimular(EQ_RVB); }
 void VisualizerApp::Simula_Acionamento_RVC() { if (aoSimular) aoSimular(EQ_RVC); }
-void VisualizerApp::Atualiza_Mapa_Variaveis() { if (aoAtualizarMapa) aoAtualizarMapa(); }
+void VisualizerApp::Atualiza_Mapa_Variaveis()
+{
+    mapas_->Atualiza_Mapa_Variaveis();
+    if (aoAtualizarMapa)
+        aoAtualizarMapa();
+}
 
 void VisualizerApp::St_NetWork_RVA(bool online) { atualizaDe(EQ_RVA)->St_NetWork(online); }
 void VisualizerApp::St_NetWork_RVB(bool online) { atualizaDe(EQ_RVB)->St_NetWork(online); }

@@ -15,6 +15,11 @@
 #include <memory>
 
 class Atualiza_Tela;
+class Mapas_Registro;
+class QMessageBox;
+class QTableWidget;
+class QTreeWidgetItem;
+class QUrl;
 class QLabel;
 class QMainWindow;
 class QTreeWidget;
@@ -39,6 +44,14 @@ struct Janelas_Modelo {
 namespace Ui {
 class Maim_Mala_RV;
 class Dialog_Msg_Warning;
+class Estatistica;
+class Estatistica_RVA;
+class Estatistica_RVB;
+class Estatistica_RVC;
+class Config_Time;
+class Messagem_error;
+class Mesg_erro_ok;
+class Tela_Sobre;
 }
 
 class VisualizerApp : public QObject {
@@ -140,6 +153,43 @@ public:
     void Mostra_Erro_Porta(const QString &motivo);
     void Grava_Mapa_Registrador(int device);
 
+    // Register map windows (Janelas_Gerais.cpp).
+    void Show_Mapa_RVA();
+    void Show_Mapa_RVB();
+    void Show_Mapa_RVC();
+    void Show_Mapa_Device();
+    void Habilita_Desabilita_Mapa_Variaveis(int Device);
+    Mapas_Registro *mapas() const { return mapas_.get(); }
+
+    // Statistics windows, equipment enable and poll timing (Janelas_Gerais.cpp).
+    void Show_Tela_Status();
+    void Show_Tela_RVA_Status() { Show_Tela_Status_Modelo(EQ_RVA); }
+    void Show_Tela_RVB_Status() { Show_Tela_Status_Modelo(EQ_RVB); }
+    void Show_Tela_RVC_Status() { Show_Tela_Status_Modelo(EQ_RVC); }
+    void Atualiza_Tele_Status();
+    void Reset_Statisca_ALL();
+    void Habilita_Desabilita_Eqipamento(QTreeWidgetItem *item, int column);
+    void Show_Config_Time();
+    void Configura_TimeOut_PollTime(QTableWidget *tabela);
+    QTableWidget *Tabela_Time = nullptr;
+
+    // Small dialogs (Janelas_Gerais.cpp). Device: a model id or 0.
+    void Show_Tela_Error_Comunicacao(int Device);
+    void Exit_Tela_Error();
+    void Sobre_Equipamento(int Device);
+    void Abre_Web_site();
+    // How the home page is opened (the desktop's service; tests replace it).
+    std::function<bool(const QUrl &)> abreUrl;
+    QMessageBox *avisoUrl() const { return avisoUrl_; }
+    std::unique_ptr<Ui::Estatistica> App_Status;
+    std::unique_ptr<Ui::Estatistica_RVA> App_Status_RVA;
+    std::unique_ptr<Ui::Estatistica_RVB> App_Status_RVB;
+    std::unique_ptr<Ui::Estatistica_RVC> App_Status_RVC;
+    std::unique_ptr<Ui::Config_Time> App_Time;
+    std::unique_ptr<Ui::Messagem_error> App_Error;
+    std::unique_ptr<Ui::Mesg_erro_ok> App_Erro_ok;
+    std::unique_ptr<Ui::Tela_Sobre> App_Sobre;
+
     // Observers of the timer's work (tests and diagnostics).
     std::function<void(int device)> aoAtualizarTela;
     std::function<void(int device)> aoSimular;
@@ -161,7 +211,6 @@ private:
     void conectaTela(int device);
     void mostraEmScan(int device, bool emScan);
     void constroiJanelas();
-    void constroiEstatisticas();
     void constroiSimuladores();
     void constroiAtualizacao();
     void conectaScan();
@@ -180,4 +229,12 @@ private:
     // By model position (Modelo_Rele::indice).
     std::array<Janelas_Modelo, 3> janelas_;
     std::unique_ptr<Tela_Configuracao> telaConfiguracao_;
+    void constroiJanelasGerais();
+    void destroiJanelasGerais();
+    void Show_Tela_Status_Modelo(int device);
+    std::unique_ptr<Mapas_Registro> mapas_;
+    QMessageBox *avisoUrl_ = nullptr;
+    int deviceErro_ = 0;   // the model of the error question's latest showing
+    bool statusConectado_ = false;
+    bool tempoConectado_ = false;
 };

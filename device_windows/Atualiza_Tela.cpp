@@ -37,6 +37,11 @@ double Percentual(std::uint64_t parte, std::uint64_t tx)
     return tx == 0 ? 0.0 : static_cast<double>(parte) / static_cast<double>(tx) * 100.0;
 }
 
+QString Texto_Contador_Geral(std::uint64_t n)
+{
+    return QStringLiteral("%1").arg(n, 10);
+}
+
 QString Texto_Percentual(double percentual, int decimais)
 {
     return QString::number(percentual, 'f', decimais) + QLatin1Char('%');
@@ -241,11 +246,10 @@ void Atualiza_Tela::Atualiza_Estatistica()
     const int endereco = ctx_.endereco ? ctx_.endereco() : m_.defaultAddress;
     const int linha = m_.linha;
     const int decimaisGeral = m_.decimaisEstatistica;
-    const auto campo10 = [](std::uint64_t n) { return QStringLiteral("%1").arg(n, 10); };
     celula(ctx_.tabelaGeral, linha, 1, QString::number(endereco));
-    celula(ctx_.tabelaGeral, linha, 3, campo10(tx));
-    celula(ctx_.tabelaGeral, linha, 4, campo10(rx));
-    celula(ctx_.tabelaGeral, linha, 5, campo10(err));
+    celula(ctx_.tabelaGeral, linha, 3, Texto_Contador_Geral(tx));
+    celula(ctx_.tabelaGeral, linha, 4, Texto_Contador_Geral(rx));
+    celula(ctx_.tabelaGeral, linha, 5, Texto_Contador_Geral(err));
     celula(ctx_.tabelaGeral, linha, 6, Texto_Percentual(Percentual(rx, tx), decimaisGeral));
     celula(ctx_.tabelaGeral, linha, 7, Texto_Percentual(Percentual(err, tx), decimaisGeral));
 
@@ -261,7 +265,7 @@ void Atualiza_Tela::Mostra_Estatistica_Zerada(int opcao)
     if (opcao == 0) {
         celula(ctx_.tabelaGeral, m_.linha, 6, QStringLiteral("0.0 %"));
         celula(ctx_.tabelaGeral, m_.linha, 7, QStringLiteral("0.0 %"));
-        const QString zero = QStringLiteral("%1").arg(0, 10);
+        const QString zero = Texto_Contador_Geral(0);
         for (int col : {3, 4, 5})
             celula(ctx_.tabelaGeral, m_.linha, col, zero);
     } else {

@@ -27,6 +27,8 @@ QString Texto_Temperatura(int raw, int offset = 0);
 QString Texto_Maxima(int raw, int offset = 0);
 // part / tx * 100; 0 while tx is 0.
 double Percentual(std::uint64_t parte, std::uint64_t tx);
+// A message count of the general statistics table, right-aligned in 10 characters.
+QString Texto_Contador_Geral(std::uint64_t n);
 // "97.5%" with the given number of decimals.
 QString Texto_Percentual(double percentual, int decimais);
 // A relay answers while at most `retries` transmissions to it have been

@@ -72,6 +72,48 @@ const Controle_Modelo kControles[] = {
     {2, Tipo_Controle::Bit, "Lor_RL%1", Read_RVA_LOR_RELE, 3},
 };
 
+// The RVA register map window, top to bottom. Columns: register, description,
+// format, read slot, one row per sensor, fixed text, fixed bit text, per-sensor
+// bit rows, further bit rows.
+const Linha_Mapa kMapa[] = {
+    {1, "Temperatura de alarme do sensor %1", Formato_Mapa::Temperatura, Read_RVA_ATA_S1, true, nullptr, nullptr, nullptr, {}},
+    {9, "Valor de Histerese do alarme", Formato_Mapa::Decimo, Read_RVA_HDA, false, nullptr, nullptr, nullptr, {}},
+    {10, "Temperatura de desligamento do sensor %1", Formato_Mapa::Temperatura, Read_RVA_DTA_S1, true, nullptr, nullptr, nullptr, {}},
+    {18, "Tempo de retardo para desligamento", Formato_Mapa::Bruto, Read_RVA_TRD, false, nullptr, nullptr, nullptr, {}},
+    {29, "Temperatura medida pelo sensor %1", Formato_Mapa::Temperatura, Read_RVA_TEMP_S1, true, nullptr, nullptr, nullptr, {}},
+    {37, "Temperatura máxima atingida pelo sensor %1", Formato_Mapa::Fixo, -1, true, "0", nullptr, nullptr, {}},
+    {42, "Registro - Status dos Sensores", Formato_Mapa::Bruto, Read_RVA_ST_SEN, false, nullptr, nullptr, "Status do Sensor %1", {}},
+    {43, "Registro - Lógica de acionamento dos Relés", Formato_Mapa::Fixo, -1, false, "0", "Normal", nullptr,
+     {{{0, "Lógica de acionamento do Relé alarme"}, {1, "Lógica de acionamento do Relé de desligamento"},
+       {2, "Lógica de acionamento do Relé de falha"}}}},
+    {45, "Registro - Alarme de Temperatura Alta", Formato_Mapa::Bruto, Read_RVA_ST_ATA, false, nullptr, nullptr,
+     "Alarme de temperatura alta no Sensor %1", {{{8, "Relé de Alarme de temperatura alta acionado"}}}},
+    {46, "Registro - Contagem para Desligamento", Formato_Mapa::Bruto, Read_RVA_ST_PRE_DES, false, nullptr, nullptr,
+     "Contagem para Desligamento por Temperatura Alta do Sensor %1", {{{8, "Contagem de tempo para Desligamento acionado"}}}},
+    {47, "Registro - Desligamento por Temperatura Alta", Formato_Mapa::Bruto, Read_RVA_ST_DTA, false, nullptr, nullptr,
+     "Desligamento por temperatura alta Sensor %1", {{{8, "Desligamento por Temperatura Alta acionado"}}}},
+    {49, "Registro - Falha de leitura dos Sensores", Formato_Mapa::Bruto, Read_RVA_ST_FALHA, false, nullptr, nullptr,
+     "Falha de Leitura no Sensor %1", {{{8, "Falha de Sensor acionada"}}}},
+    {50, "Endereço de rede serial", Formato_Mapa::Fixo, -1, false, "1", nullptr, nullptr, {}},
+    {51, "Protocolo de Comunicação", Formato_Mapa::Fixo, -1, false, "ModBus", nullptr, nullptr, {}},
+    {53, "Velocidade de Comunicação", Formato_Mapa::Fixo, -1, false, "9600", nullptr, nullptr, {}},
+    {56, "Modo de apresentação do display", Formato_Mapa::Fixo, -1, false, "Scan", nullptr, nullptr, {}},
+};
+// The RVA tab of the general map window: the first five entries above
+// (registers 01 to 31), then the status words with the RVB's texts.
+constexpr std::size_t kMapaGeralComum = 5;
+const Linha_Mapa kMapaGeral[] = {
+    {42, "Status dos Sensores", Formato_Mapa::Bruto, Read_RVA_ST_SEN, false, nullptr, nullptr, "Sensor %1", {}},
+    {45, "Status Alarme", Formato_Mapa::Bruto, Read_RVA_ST_ATA, false, nullptr, nullptr,
+     "Alarme de temperatura alta no Sensor %1", {{{8, "Relé de Alarme de temperatura alta acionado"}}}},
+    {46, "Status de Contagem para Desligamento", Formato_Mapa::Bruto, Read_RVA_ST_PRE_DES, false, nullptr, nullptr,
+     "Contagem para Desligamento por Temperatura Alta do Sensor %1", {{{8, "Contagem de tempo para Desligamento acionado"}}}},
+    {47, "Status dos Desligamentos", Formato_Mapa::Bruto, Read_RVA_ST_DTA, false, nullptr, nullptr,
+     "Desligamento por temperatura alta Sensor %1", {{{8, "Desligamento por Temperatura Alta acionado"}}}},
+    {49, "Status de Falha", Formato_Mapa::Bruto, Read_RVA_ST_FALHA, false, nullptr, nullptr,
+     "Falha de Leitura no Sensor %1", {{{8, "Falha de Sensor acionada"}}}},
+};
+
 } // namespace
 
 const Modelo_Rele &Modelo_RVA()
@@ -136,6 +178,13 @@ const Modelo_Rele &Modelo_RVA()
         m.arquivo = "Address.RVA";
         m.ordemArquivo = kOrdemArquivo;
         m.nOrdemArquivo = std::size(kOrdemArquivo);
+        m.linhasMapa = kMapa;
+        m.setMapa = &Set_Mapa_RVA;
+        m.nLinhasMapa = std::size(kMapa);
+        m.nMapaGeralComum = kMapaGeralComum;
+        m.linhasMapaGeral = kMapaGeral;
+        m.nLinhasMapaGeral = std::size(kMapaGeral);
+        m.versao = "1.0.3";
         return m;
     }();
     return m;

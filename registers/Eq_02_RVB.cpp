@@ -91,6 +91,31 @@ const Controle_Modelo kControles[] = {
     {2, Tipo_Controle::Bit, "Lor_RL%1", Read_RVB_LOR_RELE, 4},
 };
 
+// The RVB register map window, top to bottom (columns as in Eq_01_RVA).
+const Linha_Mapa kMapa[] = {
+    {1, "Temperatura de alarme do sensor %1", Formato_Mapa::Temperatura, Read_RVB_ATA_S1, true, nullptr, nullptr, nullptr, {}},
+    {9, "Valor de Histerese do alarme", Formato_Mapa::Decimo, Read_RVB_HDA, false, nullptr, nullptr, nullptr, {}},
+    {10, "Temperatura de desligamento do sensor %1", Formato_Mapa::Temperatura, Read_RVB_DTA_S1, true, nullptr, nullptr, nullptr, {}},
+    {18, "Tempo de retardo para desligamento", Formato_Mapa::Bruto, Read_RVB_TRD, false, nullptr, nullptr, nullptr, {}},
+    {19, "Temperatura de refrigeração do sensor %1", Formato_Mapa::Temperatura, Read_RVB_TAR_S1, true, nullptr, nullptr, nullptr, {}},
+    {27, "Histerese de desligamento da refrigeração", Formato_Mapa::Decimo, Read_RVB_HDR, false, nullptr, nullptr, nullptr, {}},
+    {28, "Registro - Ventilação forçada", Formato_Mapa::Bit0, Read_RVB_RESF, false, nullptr, nullptr, nullptr, {}},
+    {29, "Temperatura medida pelo sensor %1", Formato_Mapa::Temperatura, Read_RVB_TEMP_S1, true, nullptr, nullptr, nullptr, {}},
+    {42, "Status dos Sensores", Formato_Mapa::Bruto, Read_RVB_ST_SEN, false, nullptr, nullptr, "Sensor %1", {}},
+    {45, "Status Alarme", Formato_Mapa::Bruto, Read_RVB_ST_ATA, false, nullptr, nullptr,
+     "Alarme de temperatura alta no Sensor %1", {{{8, "Relé de Alarme de temperatura alta acionado"}}}},
+    {46, "Status de Contagem para Desligamento", Formato_Mapa::Bruto, Read_RVB_ST_PRE_DES, false, nullptr, nullptr,
+     "Contagem para Desligamento por Temperatura Alta do Sensor %1", {{{8, "Contagem de tempo para Desligamento acionado"}}}},
+    {47, "Status dos Desligamentos", Formato_Mapa::Bruto, Read_RVB_ST_DTA, false, nullptr, nullptr,
+     "Desligamento por temperatura alta Sensor %1", {{{8, "Desligamento por Temperatura Alta acionado"}}}},
+    {48, "Status do Refrigerador", Formato_Mapa::Bruto, Read_RVB_ST_TAR, false, nullptr, nullptr,
+     "Refrigerador acionado pelo Sensor %1",
+     {{{4, "Refrigerador acionado pela ventilação forçada"}, {5, "Refrigerador acionado pelo exercício de ventilação"},
+       {8, "Relé do Refrigerador acionado"}}}},
+    {49, "Status de Falha", Formato_Mapa::Bruto, Read_RVB_ST_FALHA, false, nullptr, nullptr,
+     "Falha de Leitura no Sensor %1", {{{8, "Falha de Sensor acionada"}}}},
+};
+
 } // namespace
 
 const Modelo_Rele &Modelo_RVB()
@@ -166,6 +191,11 @@ const Modelo_Rele &Modelo_RVB()
         m.arquivo = "Address.RVB";
         m.ordemArquivo = kOrdemArquivo;
         m.nOrdemArquivo = std::size(kOrdemArquivo);
+        m.linhasMapa = kMapa;
+        m.setMapa = &Set_Mapa_RVB;
+        m.nLinhasMapa = std::size(kMapa);
+        m.nMapaGeralComum = std::size(kMapa);
+        m.versao = "1.0.3";
         return m;
     }();
     return m;

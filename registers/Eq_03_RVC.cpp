@@ -57,6 +57,35 @@ const Controle_Modelo kControles[] = {
     {3, Tipo_Controle::Decimal, "HDR", Read_RVC_HDR, 0},
 };
 
+// The RVC register map window, top to bottom (columns as in Eq_01_RVA).
+const Linha_Mapa kMapa[] = {
+    {0, "Temperatura de alarme do sensor %1", Formato_Mapa::Temperatura, Read_RVC_ATA_S1, true, nullptr, nullptr, nullptr, {}},
+    {9, "Valor de Histerese do alarme", Formato_Mapa::Decimo, Read_RVC_HDA, false, nullptr, nullptr, nullptr, {}},
+    {10, "Temperatura de desligamento do sensor %1", Formato_Mapa::Temperatura, Read_RVC_DTA_S1, true, nullptr, nullptr, nullptr, {}},
+    {19, "Tempo de retardo para desligamento", Formato_Mapa::Bruto, Read_RVC_TRD, false, nullptr, nullptr, nullptr, {}},
+    {20, "Temperatura de acionamento do 1º grupo de ventilação do sensor %1", Formato_Mapa::Temperatura, Read_RVC_TAR1_S1,
+     true, nullptr, nullptr, nullptr, {}},
+    {29, "Temperatura de acionamento do 2º grupo de ventilação do sensor %1", Formato_Mapa::Temperatura, Read_RVC_TAR2_S1,
+     true, nullptr, nullptr, nullptr, {}},
+    {38, "Valor de Histerese da ventilação", Formato_Mapa::Decimo, Read_RVC_HDR, false, nullptr, nullptr, nullptr, {}},
+    {39, "Registro - Ventilação forçada", Formato_Mapa::Bruto, Read_RVC_RESF, false, nullptr, nullptr, nullptr,
+     {{{0, "Ventilação Grupo 1"}, {1, "Ventilação Grupo 2"}}}},
+    {40, "Status dos Sensores", Formato_Mapa::Bruto, Read_RVC_ST_SEN, false, nullptr, nullptr, "Sensor %1", {}},
+    {100, "Temperatura medida pelo sensor %1", Formato_Mapa::Temperatura, Read_RVC_TEMP_S1, true, nullptr, nullptr, nullptr, {}},
+    {120, "Status Alarme", Formato_Mapa::Bruto, Read_RVC_ST_ATA, false, nullptr, nullptr,
+     "Alarme de temperatura alta no Sensor %1", {{{15, "Relé de Alarme de temperatura alta acionado"}}}},
+    {121, "Status de Contagem para Desligamento", Formato_Mapa::Bruto, Read_RVC_ST_PRE_DES, false, nullptr, nullptr,
+     "Contagem para Desligamento por Temperatura Alta do Sensor %1", {{{15, "Contagem de tempo para Desligamento acionado"}}}},
+    {122, "Status dos Desligamentos", Formato_Mapa::Bruto, Read_RVC_ST_DTA, false, nullptr, nullptr,
+     "Desligamento por temperatura alta Sensor %1", {{{15, "Desligamento por Temperatura Alta acionado"}}}},
+    {123, "Status do 1° Grupo de Ventilação", Formato_Mapa::Bruto, Read_RVC_ST_TAR1, false, nullptr, nullptr,
+     "1° Grupo de Ventilação acionado pelo Sensor %1", {{{15, "1° Grupo de Ventilação acionado"}}}},
+    {124, "Status do 2° Grupo de Ventilação", Formato_Mapa::Bruto, Read_RVC_ST_TAR2, false, nullptr, nullptr,
+     "2° Grupo de Ventilação acionado pelo Sensor %1", {{{15, "2° Grupo de Ventilação acionado"}}}},
+    {125, "Status de Falha", Formato_Mapa::Bruto, Read_RVC_ST_FALHA, false, nullptr, nullptr,
+     "Falha de Leitura no Sensor %1", {{{15, "Relé de Falha Acionado"}}}},
+};
+
 } // namespace
 
 const Modelo_Rele &Modelo_RVC()
@@ -114,6 +143,11 @@ const Modelo_Rele &Modelo_RVC()
         m.cor = "\033[35m";
         m.grupos = kGrupos;
         m.nGrupos = std::size(kGrupos);
+        m.linhasMapa = kMapa;
+        m.setMapa = &Set_Mapa_RVC;
+        m.nLinhasMapa = std::size(kMapa);
+        m.nMapaGeralComum = std::size(kMapa);
+        m.versao = "1.0.0";
         return m;
     }();
     return m;

@@ -103,6 +103,34 @@ enum class Reset_Maxima {
     Palavra_Resf,     // 4 to RESF, keeping its forced-cooling bit
 };
 
+// ---------------------------------------------------------------- register map window rows
+// How a map row shows its read slot's value.
+enum class Formato_Mapa {
+    Fixo,          // the row's fixed text, never a slot
+    Decimo,        // value / 10, one decimal (hystereses)
+    Temperatura,   // (value - tempOffset) / 10, one decimal
+    Bruto,         // the integer value
+    Bit0,          // "On" or "Off" by bit 0, no bit rows
+};
+// A bit row with its own text (not one per sensor).
+struct Bit_Mapa {
+    int bit = -1;                  // -1: none
+    const char *descricao = nullptr;
+};
+// One row of a register map window, or one row per sensor (porSensor: the
+// register number, the slot and "%1" in the text count up from sensor 1).
+struct Linha_Mapa {
+    int registro;                  // number in the register column until the first refresh
+    const char *descricao;
+    Formato_Mapa formato;
+    int leitura;                   // read slot (of sensor 1); -1 for a fixed row
+    bool porSensor;
+    const char *fixo;              // text of a fixed row (nullptr: "0")
+    const char *fixoBits;          // text of a fixed row's bit rows (nullptr: "Off")
+    const char *bitSensor;         // bit rows 0 .. sensors-1, "%1" the sensor (nullptr: none)
+    std::array<Bit_Mapa, 3> bits;  // further bit rows after the per-sensor ones
+};
+
 struct Modelo_Rele {
     // Identity and slots.
     int device = 0;              // EQ_RVA, EQ_RVB, EQ_RVC
@@ -161,6 +189,20 @@ struct Modelo_Rele {
     const char *arquivo = nullptr;
     const int *ordemArquivo = nullptr;
     std::size_t nOrdemArquivo = 0;
+
+    // Register map windows: the rows of its own window; its tab of the
+    // general window takes the first nMapaGeralComum of them, then the
+    // linhasMapaGeral ones (RVB, RVC: all of them and nothing more).
+    const Linha_Mapa *linhasMapa = nullptr;
+    std::size_t nLinhasMapa = 0;
+    std::size_t nMapaGeralComum = 0;
+    const Linha_Mapa *linhasMapaGeral = nullptr;
+    std::size_t nLinhasMapaGeral = 0;
+
+    std::atomic<bool> *setMapa = nullptr;   // Set_Mapa_*: its map windows show live values
+
+    // The program version the About box names when opened from its window.
+    const char *versao = "";
 };
 
 // The descriptions, from the model modules.

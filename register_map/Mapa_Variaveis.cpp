@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Mapa_Variaveis.h"
+
+#include "Mapa_RS485.h"
+
+#include "ui_Mapa_Device.h"
+#include "ui_Mapa_RVA.h"
+#include "ui_Mapa_RVB.h"
+#include "ui_Mapa_RVC.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMainWindow>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTreeWidget>
+
+namespace {
+
+// setText only where the text changes: a tick rewrites a few hundred cells,
+// most of them unchanged, and each real change repaints.
+void escreve(QTreeWidgetItem *item, int coluna, const QString &texto)
+{
+    if (item->text(coluna) != texto)
+        item->setText(coluna, texto);
+}
+
+QString textoSensor(const char *modelo, int sensor)
+{
+    const QString t = QString::fromUtf8(modelo);
+    return t.contains(QLatin1String("%1")) ? t.arg(sensor) : t;
+}
+
+// The rows of a table: all of the model's own, or those of its general tab.
+std::vector<const Linha_Mapa *> linhasDe(const Modelo_Rele &m, bool geral)
+{
+    std::vector<const Linha_Mapa *> linhas;
+    const std::size_t comuns = geral ? std::min(m.nMapaGeralComum, m.nLinhasMapa) : m.nLinhasMapa;
+    for (std::size_t i = 0; i < comuns; ++i)
+        linhas.push_back(&m.linhasMapa[i]);
+    if (geral)
+        for (std::size_t i = 0; i < m.nLinhasMapaGeral; ++i)
+            linhas.push_back(&m.linhasMapaGeral[i]);
+    return linhas;
+}
+
+void mostraNaFrente(QWidget *w)
+{
+    w->close();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace
+
+QString True_Or_Faise(int Valor, int Bit)
+{
+    return (Valor & Bit) != 0 ? QStringLiteral("On") : QStringLiteral("Off");
+}
+
+QString Texto_Valor_Mapa(Formato_Mapa formato, int valor, int tempOffset)
+{
+    switch (formato) {
+    case Formato_Mapa::Decimo:
+        return QString::number(valor / 10.0, 'f', 1);
+    case Formato_Mapa::Temperatura:
+        return QString::number((valor - tempOffset) / 10.0, 'f', 1);
+    case Formato_Mapa::Bruto:
+        return QString::number(valor);
+    case Formato_Mapa::Bit0:
+        return True_Or_Faise(valor, 1);
+    case Formato_Mapa::Fixo:
+        break;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- one table
+
+Tabela_Mapa::Tabela_Mapa(QTreeWidget *arvore, const Modelo_Rele &modelo, bool geral)
+    : arvore_(arvore), m_(modelo)
+{
+    arvore_->clear();
+    for (const Linha_Mapa *l : linhasDe(m_, geral)) {
+        const int repeticoes = l->porSensor ? m_.sensors : 1;
+        for (int k = 0; k < repeticoes; ++k) {
+            auto *item = new QTreeWidgetItem(arvore_);
+            item->setText(0, QStringLiteral("%1").arg(l->registro + k, 2, 10, QLatin1Char('0')));
+            item->setText(1, textoSensor(l->descricao, k + 1));
+            const QString inicial = l->formato == Formato_Mapa::Fixo
+                                        ? QString::fromUtf8(l->fixo ? l->fixo : "0")
+                                        : l->formato == Formato_Mapa::Bit0 ? QStringLiteral("Off") : QStringLiteral("0");
+            item->setText(2, inicial);
+            const QString textoBit = QString::fromUtf8(l->fixoBits ? l->fixoBits : "Off");
+
+            std::vector<Bit> bits;
+            const auto bitRow = [&](int bit, const QString &descricao) {
+                auto *filho = new QTreeWidgetItem(item);
+                filho->setText(0, QStringLiteral("Bit %1").arg(bit));
+                filho->setText(1, descricao);
+                filho->setText(2, textoBit);
+                bits.push_back({filho, 1 << bit});
+            };
+            if (l->bitSensor)
+                for (int s = 0; s < m_.sensors; ++s)
+                    bitRow(s, textoSensor(l->bitSensor, s + 1));
+            for (const Bit_Mapa &b : l->bits)
+                if (b.bit >= 0)
+                    bitRow(b.bit, QString::fromUtf8(b.descricao));
+            if (l->leitura >= 0)
+                linhas_.push_back({item, l->leitura + k, l->formato, std::move(bits)});
+        }
+    }
+}
+
+void Tabela_Mapa::Ajusta_Colunas(bool centraRegistro)
+{
+    arvore_->setColumnWidth(0, 80);
+    arvore_->setColumnWidth(1, 380);
+    arvore_->setColumnWidth(2, 80);
+    for (int i = 0; i < arvore_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = arvore_->topLevelItem(i);
+        item->setTextAlignment(2, Qt::AlignCenter);
+        if (centraRegistro)
+            item->setTextAlignment(0, Qt::AlignCenter);
+    }
+}
+
+void Tabela_Mapa::Atualiza(bool numeroRegistro, bool valores)
+{
+    // One locked pass over the model's slots, then the cells.
+    struct Leitura {
+        int registro = 0;
+        int valor = 0;
+    };
+    std::vector<Leitura> lidas(static_cast<std::size_t>(std::max(m_.end - m_.base, 0)));
+    Read_Registro_RS485.readRange(m_.base, m_.end, [&](int i, const ReadSlot &s) {
+        lidas[static_cast<std::size_t>(i - m_.base)] = {s.Registry, s.Value};
+    });
+    for (const Linha &l : linhas_) {
+        const std::size_t i = static_cast<std::size_t>(l.slot - m_.base);
+        if (i >= lidas.size())
+            continue;
+        escreve(l.item, 0, QString::number(numeroRegistro ? lidas[i].registro : l.slot));
+        if (!valores)
+            continue;
+        const int v = lidas[i].valor;
+        escreve(l.item, 2, Texto_Valor_Mapa(l.formato, v, m_.tempOffset));
+        for (const Bit &b : l.bits)
+            escreve(b.item, 2, True_Or_Faise(v, b.peso));
+    }
+}
+
+// ---------------------------------------------------------------- printing
+
+QString Documento_Mapa(const QTreeWidget &arvore, const QString &titulo)
+{
+    QString html = QStringLiteral("<h3>%1</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">")
+                       .arg(titulo.toHtmlEscaped());
+    html += QStringLiteral("<tr>");
+    for (int c = 0; c < 3; ++c)
+        html += QStringLiteral("<th>%1</th>").arg(arvore.headerItem()->text(c).toHtmlEscaped());
+    html += QStringLiteral("</tr>");
+    const auto linha = [&html](const QTreeWidgetItem *item, bool filho) {
+        html += QStringLiteral("<tr><td>%1</td><td>%2%3</td><td align=\"center\">%4</td></tr>")
+                    .arg(item->text(0).toHtmlEscaped(),
+                         filho ? QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;") : QString(),
+                         item->text(1).toHtmlEscaped(), item->text(2).toHtmlEscaped());
+    };
+    for (int i = 0; i < arvore.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = arvore.topLevelItem(i);
+        linha(item, false);
+        for (int k = 0; k < item->childCount(); ++k)
+            linha(item->child(k), true);
+    }
+    return html + QStringLiteral("</table>");
+}
+
+void Imprime_Mapa(const QTreeWidget &arvore, const QString &titulo, QPrinter &printer)
+{
+    QTextDocument doc;
+    doc.setHtml(Documento_Mapa(arvore, titulo));
+    doc.print(&printer);
+}
+
+// ---------------------------------------------------------------- the windows
+
+Mapas_Registro::Mapas_Registro(std::function<bool()> numeroRegistro, QObject *parent)
+    : QObject(parent), numeroRegistro_(std::move(numeroRegistro))
+{
+    for (QMainWindow *&w : janelas_)
+        w = new QMainWindow;
+    geral_ = new QMainWindow;
+    uiRVA_ = std::make_unique<Ui::Mapa_RVA>();
+    uiRVA_->setupUi(janelas_[0]);
+    uiRVB_ = std::make_unique<Ui::Mapa_RVB>();
+    uiRVB_->setupUi(janelas_[1]);
+    uiRVC_ = std::make_unique<Ui::Mapa_RVC>();
+    uiRVC_->setupUi(janelas_[2]);
+    uiGeral_ = std::make_unique<Ui::Mapa_Device>();
+    uiGeral_->setupUi(geral_);
+
+    // The same object names stand in a model's own window and in its tab of
+    // the general one.
+    const auto arvoreEm = [](QWidget *onde, const Modelo_Rele &m) {
+        return onde->findChild<QTreeWidget *>(QStringLiteral("treeWidget_%1_Mapa").arg(QLatin1String(m.code)));
+    };
+    const auto caixaEm = [](QWidget *onde, const Modelo_Rele &m) {
+        return onde->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_Enable").arg(QLatin1String(m.code)));
+    };
+    for (const Modelo_Rele *m : todosModelos()) {
+        QMainWindow *propria = janelas_[static_cast<std::size_t>(m->indice)];
+        proprias_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(propria, *m), *m, false));
+        gerais_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(geral_, *m), *m, true));
+        const int idPropria = 10 + m->indice;
+        const int device = m->device;
+        connect(caixaEm(propria, *m), &QCheckBox::stateChanged, this,
+                [this, idPropria] { Habilita_Desabilita_Mapa_Variaveis(idPropria); });
+        connect(caixaEm(geral_, *m), &QCheckBox::stateChanged, this,
+                [this, device] { Habilita_Desabilita_Mapa_Variaveis(device); });
+        for (QAction *a : propria->findChildren<QAction *>())
+            if (a->text() == QLatin1String("Fechar"))
+                connect(a, &QAction::triggered, propria, &QWidget::close);
+    }
+    connect(uiRVA_->action_Imprimir, &QAction::triggered, this, &Mapas_Registro::Imprimir);
+    connect(uiGeral_->actionExit, &QAction::triggered, geral_, &QWidget::close);
+}
+
+Mapas_Registro::~Mapas_Registro() = default;
+
+QMainWindow *Mapas_Registro::janela(int device) const
+{
+    return janelas_[static_cast<std::size_t>(modeloRele(device).indice)];
+}
+
+Tabela_Mapa &Mapas_Registro::tabela(int device)
+{
+    return *proprias_[static_cast<std::size_t>(modeloRele(device).indice)];
+}
+
+Tabela_Mapa &Mapas_Registro::tabelaGeral(int device)
+{
+    return *gerais_[static_cast<std::size_t>(modeloRele(device).indice)];
+}
+
+void Mapas_Registro::abre(QMainWindow *janela, const std::vector<Tabela_Mapa *> &tabelas)
+{
+    mostraNaFrente(janela);
+    for (Tabela_Mapa *t : tabelas)
+        t->Ajusta_Colunas(t == proprias_[0].get());   // the RVA window centres its register column too
+    Atualiza_Mapa_Variaveis();
+}
+
+void Mapas_Registro::Show_Mapa(int device)
+{
+    abre(janela(device), {&tabela(device)});
+}
+
+void Mapas_Registro::Show_Mapa_Device()
+{
+    std::vector<Tabela_Mapa *> tabelas;
+    for (auto &t : gerais_)
+        tabelas.push_back(t.get());
+    abre(geral_, tabelas);
+}
+
+void Mapas_Registro::Habilita_Desabilita_Mapa_Variaveis(int Device)
+{
+    const Modelo_Rele *m = nullptr;
+    QWidget *onde = nullptr;
+    if (Device >= 10 && Device < 10 + static_cast<int>(todosModelos().size())) {
+        m = todosModelos()[static_cast<std::size_t>(Device - 10)];
+        onde = janelas_[static_cast<std::size_t>(m->indice)];
+    } else {
+        m = modeloOuNada(Device);
+        onde = geral_;
+    }
+    if (!m || !m->setMapa)
+        return;
+    const auto *caixa =
+        onde->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_Enable").arg(QLatin1String(m->code)));
+    *m->setMapa = caixa && caixa->isChecked();
+}
+
+void Mapas_Registro::Atualiza_Mapa_Variaveis()
+{
+    const bool numero = !numeroRegistro_ || numeroRegistro_();
+    for (const Modelo_Rele *m : todosModelos()) {
+        const bool valores = m->setMapa && m->setMapa->load();
+        tabela(m->device).Atualiza(numero, valores);
+        tabelaGeral(m->device).Atualiza(numero, valores);
+    }
+}
+
+void Mapas_Registro::Imprimir()
+{
+    QPrinter printer;
+    bool escolhida = false;
+    if (escolheImpressora) {
+        escolhida = escolheImpressora(printer);
+    } else {
+        QPrintDialog dialogo(&printer, janelas_[0]);
+        escolhida = dialogo.exec() == QDialog::Accepted;
+    }
+    if (escolhida)
+        Imprime_Mapa(*proprias_[0]->arvore(), janelas_[0]->windowTitle(), printer);
+}

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Mapa_Variaveis: the register map windows. Each table lists a relay model's
+// registers with their number, description and live value, and the bits of
+// each status word as child rows; the rows come from the model's description
+// (Modelo_Rele::linhasMapa). Values are read from the read slot table only:
+// the windows never talk to a relay. GUI thread only.
+#pragma once
+
+#include "Modelo_Rele.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMainWindow;
+class QPrinter;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace Ui {
+class Mapa_RVA;
+class Mapa_RVB;
+class Mapa_RVC;
+class Mapa_Device;
+}
+
+// "On" when Valor AND Bit is not zero, else "Off".
+QString True_Or_Faise(int Valor, int Bit);
+// A served row's value text in its format (Fixo rows have none: empty).
+QString Texto_Valor_Mapa(Formato_Mapa formato, int valor, int tempOffset);
+
+// One map table: its rows built from the model's rows, and the refresh.
+class Tabela_Mapa {
+public:
+    // geral: the model's tab of the general window (its rows may be fewer).
+    Tabela_Mapa(QTreeWidget *arvore, const Modelo_Rele &modelo, bool geral);
+
+    // Column widths 80, 380, 80 and the value column of top-level rows
+    // centred (and the register column, with centraRegistro); each opening.
+    void Ajusta_Colunas(bool centraRegistro);
+    // The register column of served rows: the slot's register number
+    // (numeroRegistro, RS-485) or its slot index; with valores, also their
+    // value column and bit rows.
+    void Atualiza(bool numeroRegistro, bool valores);
+
+    QTreeWidget *arvore() const { return arvore_; }
+    const Modelo_Rele &modelo() const { return m_; }
+
+private:
+    struct Bit {
+        QTreeWidgetItem *item;
+        int peso;
+    };
+    struct Linha {
+        QTreeWidgetItem *item;
+        int slot;
+        Formato_Mapa formato;
+        std::vector<Bit> bits;
+    };
+    QTreeWidget *arvore_;
+    const Modelo_Rele &m_;
+    std::vector<Linha> linhas_;   // the rows the refresh serves
+};
+
+// The map table as an HTML document, bit rows indented under their register
+// (what "Imprimir" prints).
+QString Documento_Mapa(const QTreeWidget &arvore, const QString &titulo);
+// Prints the table on `printer` (one or more pages).
+void Imprime_Mapa(const QTreeWidget &arvore, const QString &titulo, QPrinter &printer);
+
+// The three per-model map windows and the general one, built once.
+class Mapas_Registro : public QObject {
+    Q_OBJECT
+public:
+    // `numeroRegistro`: the running or last scan is over RS-485, so the
+    // register column shows register numbers (otherwise slot indexes).
+    explicit Mapas_Registro(std::function<bool()> numeroRegistro, QObject *parent = nullptr);
+    ~Mapas_Registro() override;
+
+    // The windows; the application deletes them.
+    QMainWindow *janela(int device) const;
+    QMainWindow *janelaGeral() const { return geral_; }
+    Tabela_Mapa &tabela(int device);
+    Tabela_Mapa &tabelaGeral(int device);
+
+    // Show_Mapa_RVA / _RVB / _RVC: open in front, columns, refresh at once.
+    void Show_Mapa(int device);
+    // Show_Mapa_Device: the general window the same way, then a refresh.
+    void Show_Mapa_Device();
+    // Device: EQ_RVA, EQ_RVB, EQ_RVC (the general window's boxes) or 10, 11,
+    // 12 (the RVA, RVB, RVC windows' own box): the model's live-values flag
+    // follows that box.
+    void Habilita_Desabilita_Mapa_Variaveis(int Device);
+    // The refresh of every table (presentation timer and each opening).
+    void Atualiza_Mapa_Variaveis();
+
+    // "&Imprimir" of the RVA window: the system's print dialog, then the
+    // table. Tests replace the dialog with a printer of their own.
+    void Imprimir();
+    std::function<bool(QPrinter &)> escolheImpressora;
+
+private:
+    void abre(QMainWindow *janela, const std::vector<Tabela_Mapa *> &tabelas);
+    std::function<bool()> numeroRegistro_;
+    std::unique_ptr<Ui::Mapa_RVA> uiRVA_;
+    std::unique_ptr<Ui::Mapa_RVB> uiRVB_;
+    std::unique_ptr<Ui::Mapa_RVC> uiRVC_;
+    std::unique_ptr<Ui::Mapa_Device> uiGeral_;
+    std::array<QMainWindow *, 3> janelas_{};
+    QMainWindow *geral_ = nullptr;
+    std::vector<std::unique_ptr<Tabela_Mapa>> proprias_;   // by model position
+    std::vector<std::unique_ptr<Tabela_Mapa>> gerais_;
+};

@@ -1,0 +1,404 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The statistics windows, the poll-timing window, the equipment enable of the
+// general statistics window and the small dialogs, on the application's real
+// windows.
+#include "Atualiza_Tela.h"
+#include "Defaut_Setup.h"
+#include "Estilo_Conexao.h"
+#include "Janelas_Gerais.h"
+#include "Mapa_RS485.h"
+#include "Mapa_Variaveis.h"
+#include "Modelos.h"
+#include "Tela_Configuracao.h"
+#include "Tela_Dispositivo.h"
+#include "TestSupport.h"
+#include "Warning_Close.h"
+#include "application.h"
+
+#include "ui_Config_Port.h"
+#include "ui_Estatistica.h"
+#include "ui_Estatistica_RVA.h"
+#include "ui_Messagem_error.h"
+#include "ui_Tela_Inic_V1_0.h"
+#include "ui_Tela_Sobre.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Counts the times a window is shown.
+class ContaAberturas : public QObject {
+public:
+    int vezes = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++vezes;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestJanelasGerais : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<VisualizerApp> app_;
+
+    QTreeWidgetItem *linhaGeral(int device) { return app_->Tabela_RX_TX->topLevelItem(modeloRele(device).linha); }
+    // Types into a poll-timing cell as the user does.
+    void digita(int linha, int coluna, const QString &texto)
+    {
+        app_->Tabela_Time->setCurrentCell(linha, coluna);
+        app_->Tabela_Time->item(linha, coluna)->setText(texto);
+    }
+    static bool todosOsSlots(int device, const std::function<bool(const ReadSlot &)> &f)
+    {
+        const Modelo_Rele &m = modeloRele(device);
+        for (int i = m.base; i < m.end; ++i)
+            if (!f(Read_Registro_RS485.get(i)))
+                return false;
+        return true;
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        Mapa_RS485_Reset();
+        supervisorio_Modbus.Set_AlteracaoParametros();
+        supervisorio_Modbus.Set_SerialEnable(QString());   // runs end at once
+        Inicializa_Modelos();
+        app_ = std::make_unique<VisualizerApp>();
+    }
+
+    void cleanup()
+    {
+        app_.reset();
+        dir_.reset();
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+    }
+
+    // ------------------------------------------------------------ statistics
+
+    void statisticsFormats_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("rx");
+        QTest::addColumn<QString>("erro");
+        QTest::newRow("RVA") << EQ_RVA << "97.5%" << "2.5%";
+        QTest::newRow("RVC") << EQ_RVC << "97.50%" << "2.50%";
+    }
+    // TX 40 / RX 39 / Error 1 in the general row (one or two decimals) and
+    // the model's own window (always two); counts right-aligned in 10.
+    void statisticsFormats()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, rx);
+        QFETCH(QString, erro);
+        const Modelo_Rele &m = modeloRele(device);
+        app_->telaDe(device)->show();
+        app_->scanDe(device) = true;   // the RVC window refreshes while polled
+        // Nothing sent yet: no division, zero percentages.
+        app_->atualizaDe(device)->Atualiza_tela();
+        QCOMPARE(linhaGeral(device)->text(6), m.decimaisEstatistica == 1 ? QStringLiteral("0.0%") : QStringLiteral("0.00%"));
+        *m.tx = 40;
+        *m.rx = 39;
+        *m.err = 1;
+        app_->atualizaDe(device)->Atualiza_tela();
+        QTreeWidgetItem *g = linhaGeral(device);
+        QCOMPARE(g->text(3), QStringLiteral("        40"));
+        QCOMPARE(g->text(4), QStringLiteral("        39"));
+        QCOMPARE(g->text(5), QStringLiteral("         1"));
+        QCOMPARE(g->text(6), rx);
+        QCOMPARE(g->text(7), erro);
+        QTreeWidget *propria = app_->janelasDe(device).estatistica;
+        QCOMPARE(propria->topLevelItem(4)->text(2), QStringLiteral("97.50%"));
+        QCOMPARE(propria->topLevelItem(5)->text(2), QStringLiteral("2.50%"));
+        QCOMPARE(propria->topLevelItem(1)->text(2), QStringLiteral("40"));
+
+        // The opening refresh: address and counters, not the percentages.
+        *m.tx = 123;
+        supervisorio_Modbus.Set_Address_Modelo(device, 17);
+        app_->Show_Tela_Status();
+        QCOMPARE(g->text(3), QStringLiteral("       123"));
+        QCOMPARE(g->text(1), QStringLiteral("17"));
+        QCOMPARE(g->text(6), rx);
+        QCOMPARE(app_->Tabela_RX_TX->columnWidth(2), 275);
+    }
+
+    // The general window's resets write "0.0 %" and the zeroed counters; the
+    // model window's reset writes its own zeros.
+    void resets()
+    {
+        for (const Modelo_Rele *m : todosModelos()) {
+            *m->tx = 10;
+            *m->rx = 9;
+            *m->err = 1;
+            app_->atualizaDe(m->device)->Atualiza_tela();
+        }
+        app_->App_Status->actionReset_RVB->trigger();
+        QCOMPARE(Msg_RVB_TX.load(), 0u);
+        QCOMPARE(Msg_RVA_TX.load(), 10u);
+        QCOMPARE(linhaGeral(EQ_RVB)->text(6), QStringLiteral("0.0 %"));
+        QCOMPARE(linhaGeral(EQ_RVB)->text(3), QStringLiteral("         0"));
+        QCOMPARE(linhaGeral(EQ_RVA)->text(6), QStringLiteral("90.0%"));
+
+        app_->App_Status->actionReset_All->trigger();
+        for (const Modelo_Rele *m : todosModelos()) {
+            QCOMPARE(m->tx->load(), 0u);
+            QCOMPARE(m->err->load(), 0u);
+            QCOMPARE(linhaGeral(m->device)->text(6), QStringLiteral("0.0 %"));
+            QCOMPARE(linhaGeral(m->device)->text(7), QStringLiteral("0.0 %"));
+            QCOMPARE(linhaGeral(m->device)->text(4), QStringLiteral("         0"));
+        }
+        QCOMPARE(app_->scan.log.counterMsgTx_RVB.load(), 0u);
+
+        Msg_RVA_RX = 5;
+        app_->Show_Tela_RVA_Status();
+        QVERIFY(app_->Tela_RVA_Status()->isVisible());
+        QCOMPARE(app_->Tabela_RX_TX_RVA()->columnWidth(1), 280);
+        app_->App_Status_RVA->actionReset_RVA_2->trigger();
+        QCOMPARE(Msg_RVA_RX.load(), 0u);
+        QCOMPARE(app_->Tabela_RX_TX_RVA()->topLevelItem(4)->text(2), QStringLiteral("0.00%"));
+    }
+
+    // ------------------------------------------------------------ equipment enable
+
+    // Unchecking a polled model switches it off and leaves the scan to the
+    // others; unchecking the last one stops the scan; checking while running
+    // polls it again.
+    void enableColumnSwitchesPolling()
+    {
+        app_->Show_Tela_Status();
+        for (int d : {EQ_RVA, EQ_RVB}) {
+            app_->scan.Liga_Modelo(d, true);
+            linhaGeral(d)->setCheckState(0, Qt::Checked);   // as Play ticks it: no change
+        }
+        app_->scan.Set_Scan_Equipamento = true;
+        QVERIFY(Read_Registro_RS485.enabled(Read_RVB_TEMP_S1));
+
+        linhaGeral(EQ_RVB)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(!app_->scan.Set_Scan_Equipamento_RVB.load());
+        QVERIFY(!Read_Registro_RS485.enabled(Read_RVB_TEMP_S1));
+        QVERIFY(!app_->Tela_App_RVB()->actionPlay()->isChecked());
+        QCOMPARE(app_->Tela_App_RVB()->campoRede()->text(), QStringLiteral("Off Line"));
+        QVERIFY(app_->scan.Set_Scan_Equipamento.load());
+        QVERIFY(app_->scan.Set_Scan_Equipamento_RVA.load());
+
+        linhaGeral(EQ_RVC)->setCheckState(0, Qt::Checked);   // while running: polled, shown on line
+        QVERIFY(app_->scan.Set_Scan_Equipamento_RVC.load());
+        QVERIFY(Read_Registro_RS485.enabled(Read_RVC_TEMP_S9));
+        QCOMPARE(app_->Tela_App_RVC()->botaoStart()->text(), QStringLiteral("Stop"));
+        QCOMPARE(app_->Tela_App_RVC()->campoRede()->styleSheet(), ESTILO_ON_LINE);
+
+        linhaGeral(EQ_RVC)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(app_->scan.Set_Scan_Equipamento.load());
+        linhaGeral(EQ_RVA)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
+        QVERIFY(app_->App_show->action_Play->isEnabled());
+        QVERIFY(!app_->App_show->action_Pause->isEnabled());
+        QVERIFY(!app_->App_show->action_Stop->isEnabled());
+
+        // Checked while nothing runs: flag and slots only, no polling shown.
+        linhaGeral(EQ_RVB)->setCheckState(0, Qt::Checked);
+        QVERIFY(app_->scan.Set_Scan_Equipamento_RVB.load());
+        QVERIFY(Read_Registro_RS485.enabled(Read_RVB_TEMP_S1));
+        QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
+        QVERIFY(!app_->Tela_App_RVB()->actionPlay()->isChecked());
+        // A counter refresh of the row is not a switch.
+        app_->atualizaDe(EQ_RVB)->Atualiza_tela();
+        QVERIFY(app_->scan.Set_Scan_Equipamento_RVB.load());
+    }
+
+    // ------------------------------------------------------------ poll timing
+
+    void pollTiming_data()
+    {
+        QTest::addColumn<int>("linha");
+        QTest::addColumn<int>("coluna");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("celula");
+        QTest::addColumn<double>("segundos");   // < 0: nothing changes
+        QTest::newRow("RVB inter msg 50") << 1 << 3 << "50" << "50" << 0.05;
+        QTest::newRow("RVA timeout 1500") << 0 << 2 << "1500" << "1500" << 1.5;
+        QTest::newRow("RVC inter device 20.7") << 2 << 4 << "20.7" << "20" << 0.0207;
+        QTest::newRow("RVA inter msg with a comma") << 0 << 3 << "7,5" << "7" << 0.0075;
+        QTest::newRow("RVC inter msg abc") << 2 << 3 << "abc" << "2.0" << -1.0;
+        QTest::newRow("RVB inter device abc") << 1 << 4 << "abc" << "500.0" << -1.0;
+        QTest::newRow("RVA timeout negative") << 0 << 2 << "-5" << "1000.0" << -1.0;
+        QTest::newRow("RVB inter msg too long") << 1 << 3 << "1e9" << "2.0" << -1.0;
+    }
+    void pollTiming()
+    {
+        QFETCH(int, linha);
+        QFETCH(int, coluna);
+        QFETCH(QString, digitado);
+        QFETCH(QString, celula);
+        QFETCH(double, segundos);
+        app_->Show_Config_Time();
+        QCOMPARE(app_->Tabela_Time->item(1, 3)->text(), QStringLiteral("2"));
+        QCOMPARE(app_->Tabela_Time->item(1, 4)->text(), QStringLiteral("500"));
+        const int device = todosModelos()[static_cast<std::size_t>(linha)]->device;
+        const ReadSlot antes = Read_Registro_RS485.get(modeloRele(device).base);
+
+        digita(linha, coluna, digitado);
+        QCOMPARE(app_->Tabela_Time->item(linha, coluna)->text(), celula);
+        const QString aviso = app_->Config_Time->statusBar()->currentMessage();
+        if (segundos < 0) {
+            QVERIFY2(aviso.contains(digitado), qPrintable(aviso));
+            QVERIFY(todosOsSlots(device, [&](const ReadSlot &s) {
+                return s.Sleep == antes.Sleep && s.InterDevice == antes.InterDevice && s.TimeOut == antes.TimeOut;
+            }));
+            return;
+        }
+        QVERIFY(aviso.isEmpty());
+        QVERIFY(todosOsSlots(device, [&](const ReadSlot &s) {
+            const double v = coluna == 2 ? s.TimeOut.value_or(-1) : coluna == 3 ? s.Sleep : s.InterDevice;
+            return qFuzzyCompare(v, segundos);
+        }));
+        // The other models keep theirs.
+        const int outro = todosModelos()[static_cast<std::size_t>((linha + 1) % 3)]->device;
+        QCOMPARE(Read_Registro_RS485.get(modeloRele(outro).base).Sleep, 0.002);
+        // Reopening shows the slots' values in whole milliseconds.
+        app_->Show_Config_Time();
+        if (coluna > 2)
+            QCOMPARE(app_->Tabela_Time->item(linha, coluna)->text(),
+                     QString::number(static_cast<long long>(segundos * 1000.0)));
+    }
+
+    // ------------------------------------------------------------ small dialogs
+
+    // The question shown twice, "Yes" once: the settings window opens once,
+    // for the model of the latest showing, and the question closes.
+    void errorQuestionYesOpensSettingsOnce()
+    {
+        ContaAberturas conta;
+        app_->Tela_App_Config->installEventFilter(&conta);
+        supervisorio_Modbus.Set_Address_Modelo(EQ_RVB, 21);
+        app_->Show_Tela_Error_Comunicacao(EQ_RVA);
+        app_->Show_Tela_Error_Comunicacao(EQ_RVB);
+        QVERIFY(app_->Tela_Error->isVisible());
+        QCOMPARE(app_->Tela_Error->windowTitle(), QStringLiteral("Error!!"));
+        app_->App_Error->pushButton_Error_Yes->click();
+        QCOMPARE(conta.vezes, 1);
+        QVERIFY(!app_->Tela_Error->isVisible());
+        QCOMPARE(app_->telaConfiguracao()->Config()->spinBoxAddress->value(), 21);
+
+        app_->Show_Tela_Error_Comunicacao(0);
+        app_->App_Error->pushButton_Error_No->click();
+        QVERIFY(!app_->Tela_Error->isVisible());
+        QCOMPARE(conta.vezes, 1);
+    }
+
+    // A graph asked for while nothing is polled: the question, not the graph.
+    void graphWithoutScanAsksToReconfigure()
+    {
+        app_->show_Tela_Scan_RVB();
+        QAction *grafico = app_->Tela_App_RVB()->controles().acaoGrafico;
+        QVERIFY(grafico);
+        grafico->trigger();
+        QVERIFY(app_->Tela_Error->isVisible());
+        QVERIFY(!app_->Tela_Draw_RVB()->isVisible());
+        app_->App_Error->pushButton_Error_Yes->click();
+        QVERIFY(app_->Tela_App_Config->isVisible());
+        QCOMPARE(app_->telaConfiguracao()->Config()->spinBoxAddress->value(),
+                 supervisorio_Modbus.Get_Address_Modelo(EQ_RVB));
+    }
+
+    void errorMessageOnlyWhenFlagged()
+    {
+        app_->label_Msg_Erro_ok->setText(QStringLiteral(" Erro de Comunicação "));
+        supervisorio_Modbus.viewError = 0;
+        app_->Show_Msg_Erro_ok();
+        QVERIFY(!app_->Tela_Msg_Erro_ok->isVisible());
+        app_->scan.Set_Scan_Equipamento = true;
+        supervisorio_Modbus.viewError = 1;
+        app_->Show_Msg_Erro_ok();
+        QVERIFY(app_->Tela_Msg_Erro_ok->isVisible());
+        QCOMPARE(supervisorio_Modbus.viewError.load(), 0);
+        QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
+        app_->Tela_Msg_Erro_ok->findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
+        QVERIFY(!app_->Tela_Msg_Erro_ok->isVisible());
+    }
+
+    void aboutBoxVersionAndAddresses_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("versao");
+        QTest::newRow("main window") << 0 << ": 1.0.1";
+        QTest::newRow("RVA") << int(EQ_RVA) << ": 1.0.3";
+        QTest::newRow("RVB") << int(EQ_RVB) << ": 1.0.3";
+        QTest::newRow("RVC") << int(EQ_RVC) << ": 1.0.0";
+    }
+    void aboutBoxVersionAndAddresses()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, versao);
+        QDir().mkpath(QStringLiteral("Conf"));
+        QFile f(QStringLiteral("Conf/Fabricante.Conf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("WebSite=https://reles.example.org\nemail=contato@reles.example.org\nsem igual\n");
+        f.close();
+        app_->Sobre_Equipamento(device);
+        QVERIFY(app_->Tela_Sobre->isVisible());
+        QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), versao);
+        QVERIFY(app_->App_Sobre->label_Web->text().contains(QStringLiteral("href=\"https://reles.example.org\"")));
+        QCOMPARE(app_->App_Sobre->label_email->text(), QStringLiteral("contato@reles.example.org"));
+        app_->App_Sobre->pushButton_ok->click();
+        QVERIFY(!app_->Tela_Sobre->isVisible());
+    }
+
+    // Without a settings file the built-in addresses are used and written for editing.
+    void makerSettingsDefaults()
+    {
+        const Dados_Fabricante d = Le_Dados_Fabricante();
+        QCOMPARE(d.webSite, Dados_Fabricante().webSite);
+        QVERIFY(QFile::exists(QStringLiteral("Conf/Fabricante.Conf")));
+        QFile f(QStringLiteral("Conf/Fabricante.Conf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("HomePage=https://pagina.example.net\nemail=\n");
+        f.close();
+        const Dados_Fabricante lido = Le_Dados_Fabricante();
+        QCOMPARE(lido.homePage, QStringLiteral("https://pagina.example.net"));
+        QCOMPARE(lido.email, Dados_Fabricante().email);   // an empty value keeps the built-in one
+    }
+
+    void homePageFailureWarns()
+    {
+        QList<QUrl> pedidas;
+        bool abre = true;
+        app_->abreUrl = [&](const QUrl &u) {
+            pedidas << u;
+            return abre;
+        };
+        app_->App_show->actionHome_Page->trigger();   // wired by the main window
+        app_->show_tela_escolha();
+        app_->App_show->actionHome_Page->trigger();
+        QCOMPARE(pedidas.size(), 1);
+        QCOMPARE(pedidas.first(), QUrl(Le_Dados_Fabricante().homePage));
+        QVERIFY(!app_->avisoUrl()->isVisible());
+        abre = false;
+        app_->Abre_Web_site();
+        QVERIFY(app_->avisoUrl()->isVisible());
+        QCOMPARE(app_->avisoUrl()->windowTitle(), QStringLiteral("Open Url"));
+        QCOMPARE(app_->avisoUrl()->text(), QStringLiteral("Could not open url"));
+    }
+};
+
+QTEST_MAIN(TestJanelasGerais)
+#include "tst_janelas_gerais.moc"
