@@ -13,18 +13,11 @@
 #include <QMainWindow>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTreeWidget>
 
 namespace {
-
-// setText only where the text changes: a tick rewrites a few hundred cells,
-// most of them unchanged, and each real change repaints.
-void escreve(QTreeWidgetItem *item, int coluna, const QString &texto)
-{
-    if (item->text(coluna) != texto)
-        item->setText(coluna, texto);
-}
 
 QString textoSensor(const char *modelo, int sensor)
 {
@@ -139,6 +132,17 @@ void Tabela_Mapa::Atualiza(bool numeroRegistro, bool valores)
     Read_Registro_RS485.readRange(m_.base, m_.end, [&](int i, const ReadSlot &s) {
         lidas[static_cast<std::size_t>(i - m_.base)] = {s.Registry, s.Value};
     });
+    // The model's change notices are held for the pass and the view is
+    // repainted once: per cell, the tree view looks the item up among its
+    // rows, which made a tick of all the tables several times slower.
+    bool mudou = false;
+    const auto escreve = [&mudou](QTreeWidgetItem *item, int coluna, const QString &texto) {
+        if (item->text(coluna) != texto) {
+            item->setText(coluna, texto);
+            mudou = true;
+        }
+    };
+    const QSignalBlocker bloqueio(arvore_->model());
     for (const Linha &l : linhas_) {
         const std::size_t i = static_cast<std::size_t>(l.slot - m_.base);
         if (i >= lidas.size())
@@ -151,6 +155,8 @@ void Tabela_Mapa::Atualiza(bool numeroRegistro, bool valores)
         for (const Bit &b : l.bits)
             escreve(b.item, 2, True_Or_Faise(v, b.peso));
     }
+    if (mudou)
+        arvore_->viewport()->update();
 }
 
 // ---------------------------------------------------------------- printing
