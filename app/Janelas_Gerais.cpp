@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -246,9 +247,10 @@ void VisualizerApp::Habilita_Desabilita_Mapa_Variaveis(int Device)
 void VisualizerApp::Show_Tela_Status()
 {
     mostraNaFrente(Tela_Status);
+    // At least as wide as the header texts ("Percentual Rx" does not fit in 90).
     const int larguras[] = {65, 65, 275, 75, 75, 75, 90, 90};
     for (int c = 0; c < 8; ++c)
-        Tabela_RX_TX->setColumnWidth(c, larguras[c]);
+        Tabela_RX_TX->setColumnWidth(c, std::max(larguras[c], Tabela_RX_TX->header()->sectionSizeHint(c)));
     Atualiza_Tele_Status();
     // The Enable column switches a relay's polling; wired once, on first
     // opening, after the start-up has ticked its boxes.

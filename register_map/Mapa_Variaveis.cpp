@@ -94,6 +94,7 @@ Tabela_Mapa::Tabela_Mapa(QTreeWidget *arvore, const Modelo_Rele &modelo, bool ge
                 filho->setText(0, QStringLiteral("Bit %1").arg(bit));
                 filho->setText(1, descricao);
                 filho->setText(2, textoBit);
+                filho->setTextAlignment(2, Qt::AlignCenter);
                 bits.push_back({filho, 1 << bit});
             };
             if (l->bitSensor)
@@ -106,12 +107,17 @@ Tabela_Mapa::Tabela_Mapa(QTreeWidget *arvore, const Modelo_Rele &modelo, bool ge
                 linhas_.push_back({item, l->leitura + k, l->formato, std::move(bits)});
         }
     }
+    // The bits are what the window is read for: shown open.
+    arvore_->expandAll();
 }
 
 void Tabela_Mapa::Ajusta_Colunas(bool centraRegistro)
 {
+    // The longer descriptions (the RVC's cooling groups, the trip countdown
+    // bits) do not fit in 380 pixels: the column grows to its widest text.
     arvore_->setColumnWidth(0, 80);
-    arvore_->setColumnWidth(1, 380);
+    arvore_->resizeColumnToContents(1);
+    arvore_->setColumnWidth(1, std::max(380, arvore_->columnWidth(1)));
     arvore_->setColumnWidth(2, 80);
     for (int i = 0; i < arvore_->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = arvore_->topLevelItem(i);

@@ -266,7 +266,10 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("Mapa RVC"));
         QTreeWidget *t = mapas_->tabela(EQ_RVC).arvore();
-        QCOMPARE(t->columnWidth(1), 380);
+        // 380 pixels, or the widest description where that is wider (the RVC's cooling groups).
+        QVERIFY(t->columnWidth(1) >= 380);
+        QVERIFY(t->columnWidth(1) >= static_cast<QAbstractItemView *>(t)->sizeHintForColumn(1));
+        QVERIFY(linha(mapas_->tabela(EQ_RVC), QStringLiteral("Status dos Sensores"))->isExpanded());   // bits shown
         QCOMPARE(linha(mapas_->tabela(EQ_RVC), QStringLiteral("Temperatura medida pelo sensor 9"))->text(2), QStringLiteral("30.0"));
         QCOMPARE(t->topLevelItem(0)->textAlignment(2), int(Qt::AlignCenter));
         w->findChild<QAction *>(QStringLiteral("action_Fechar"))->trigger();
