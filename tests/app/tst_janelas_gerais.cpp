@@ -320,6 +320,23 @@ private slots:
                  supervisorio_Modbus.Get_Address_Modelo(EQ_RVB));
     }
 
+    // Play on a serial port that cannot be opened: the question offers the
+    // settings of the relay being started.
+    void serialPortFailureAsksToReconfigure()
+    {
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        supervisorio_Modbus.Set_SerialPort(dir_->path() + QStringLiteral("/ttyNaoExiste"));
+        supervisorio_Modbus.Set_Address_Modelo(EQ_RVC, 9);
+        app_->show_tela_escolha();
+        app_->show_Tela_Scan_RVC();
+        app_->Tela_App_RVC()->botaoStart()->click();
+        QTRY_VERIFY(app_->Tela_Error->isVisible());
+        app_->App_Error->pushButton_Error_Yes->click();   // opening the settings stops the scan
+        QVERIFY(app_->Tela_App_Config->isVisible());
+        QCOMPARE(app_->telaConfiguracao()->Config()->spinBoxAddress->value(), 9);
+        QTRY_VERIFY(!app_->scan.workerActive());
+    }
+
     void errorMessageOnlyWhenFlagged()
     {
         app_->label_Msg_Erro_ok->setText(QStringLiteral(" Erro de Comunicação "));
