@@ -177,6 +177,34 @@ private slots:
         QCOMPARE(app_->Tabela_RX_TX_RVA()->topLevelItem(4)->text(2), QStringLiteral("0.00%"));
     }
 
+    // The main window's and a device window's actions open these windows.
+    void actionsOpenTheirWindows()
+    {
+        app_->show_tela_escolha();
+        const struct {
+            QAction *acao;
+            QWidget *janela;
+        } principal[] = {{app_->App_show->actionStatus, app_->Tela_Status},
+                         {app_->App_show->actionTime, app_->Config_Time},
+                         {app_->App_show->actionMapa, app_->Tela_Device_Mapa},
+                         {app_->App_show->actionSobre, app_->Tela_Sobre}};
+        for (const auto &p : principal) {
+            QVERIFY(!p.janela->isVisible());
+            p.acao->trigger();
+            QVERIFY2(p.janela->isVisible(), qPrintable(p.acao->text()));
+        }
+        QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), QStringLiteral(": 1.0.1"));
+
+        app_->show_Tela_Scan_RVC();
+        const Controles_Tela &c = app_->Tela_App_RVC()->controles();
+        c.acaoMapa->trigger();
+        QVERIFY(app_->Tela_RVC_Mapa()->isVisible());
+        c.acaoStatus->trigger();
+        QVERIFY(app_->Tela_RVC_Status()->isVisible());
+        c.acaoSobre->trigger();
+        QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), QStringLiteral(": 1.0.0"));
+    }
+
     // ------------------------------------------------------------ equipment enable
 
     // Unchecking a polled model switches it off and leaves the scan to the
