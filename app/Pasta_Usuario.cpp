@@ -30,10 +30,12 @@ bool Aplica_Pasta_Usuario(const QStringList &argumentos)
     return true;
 }
 
-bool Executando_Da_Compilacao()
+bool Programa_Se_Atualiza()
 {
     // CMake leaves its cache at the top of the build tree; executables sit one folder below.
     const QString pasta = QCoreApplication::applicationDirPath();
-    return QFileInfo::exists(pasta + QStringLiteral("/CMakeCache.txt"))
-           || QFileInfo::exists(pasta + QStringLiteral("/../CMakeCache.txt"));
+    if (QFileInfo::exists(pasta + QStringLiteral("/CMakeCache.txt"))
+        || QFileInfo::exists(pasta + QStringLiteral("/../CMakeCache.txt")))
+        return false;
+    return QFileInfo(pasta).isWritable();
 }

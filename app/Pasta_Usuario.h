@@ -17,5 +17,7 @@ QString Pasta_Dados_Usuario();
 // the program then stays where it was started.
 bool Aplica_Pasta_Usuario(const QStringList &argumentos);
 
-// True when the program runs from its build tree rather than an installation.
-bool Executando_Da_Compilacao();
+// True when the running program may replace its own files: it is an
+// installation (not a build tree, where CMake keeps its cache) in a folder
+// the user can write (not a system folder such as /usr/bin).
+bool Programa_Se_Atualiza();

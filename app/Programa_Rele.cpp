@@ -42,7 +42,7 @@ ClientConfig Configuracao_Atualizacao(const Modelo_Rele &m, const Ajustes_Atuali
     return c;
 }
 
-QString Verifica_Atualizacao(const Modelo_Rele &m, Cliente_Atualizacao &cliente, bool instalado,
+QString Verifica_Atualizacao(const Modelo_Rele &m, Cliente_Atualizacao &cliente, bool seAtualiza,
                              const Pergunta_Atualizacao &pergunta)
 {
     const QString nome = QString::fromUtf8(m.programa.nome);
@@ -53,8 +53,9 @@ QString Verifica_Atualizacao(const Modelo_Rele &m, Cliente_Atualizacao &cliente,
             return QStringLiteral("%1 %2 é a versão mais recente").arg(nome, versao);
         return QStringLiteral("Atualização não verificada: %1").arg(cliente.descricaoFalha());
     }
-    if (!instalado)
-        return QStringLiteral("A versão %1 está disponível (este programa não é uma instalação: não é atualizado)")
+    if (!seAtualiza)
+        return QStringLiteral("A versão %1 está disponível; esta cópia (pasta de compilação ou sem permissão de "
+                              "escrita) não se atualiza sozinha")
             .arg(u->versaoNova);
 
     const QString texto = QString::fromUtf8(m.programa.textoPergunta)
@@ -115,7 +116,7 @@ int Executa_Programa_Rele(int argc, char *argv[], int device)
     QString aviso;
     {
         Cliente_Atualizacao cliente(Configuracao_Atualizacao(m, Le_Ajustes_Atualizacao(), args));
-        aviso = Verifica_Atualizacao(m, cliente, !Executando_Da_Compilacao(), Pergunta_Sim_Nao);
+        aviso = Verifica_Atualizacao(m, cliente, Programa_Se_Atualiza(), Pergunta_Sim_Nao);
     }
     std::fprintf(stderr, "%s\n", qPrintable(aviso));
 

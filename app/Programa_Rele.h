@@ -30,8 +30,9 @@ using Pergunta_Atualizacao = std::function<bool(const QString &titulo, const QSt
 // Looks for an update of the model's program and, when the user agrees,
 // installs it and restarts into it. Returns the one line that tells the user
 // what happened (when it returns, the installed version goes on running).
-// `instalado` false (a build tree): an update is reported but not offered.
-QString Verifica_Atualizacao(const Modelo_Rele &m, Cliente_Atualizacao &cliente, bool instalado,
+// `seAtualiza` false (a build tree, a folder the user cannot write): an
+// update is reported but not offered.
+QString Verifica_Atualizacao(const Modelo_Rele &m, Cliente_Atualizacao &cliente, bool seAtualiza,
                              const Pergunta_Atualizacao &pergunta);
 
 // The question box of the update: Yes and No, Yes the default, on top.

@@ -99,7 +99,8 @@ Pacote_Lido Le_Pacote_Tar(const QByteArray &bytes)
             return recusa(QStringLiteral("entradas demais"));
 
         QByteArray nome = campo(h, 100);
-        if (std::memcmp(h + 257, "ustar", 5) == 0) {
+        // Only a POSIX header has a name prefix there (GNU tar keeps times in it).
+        if (std::memcmp(h + 257, "ustar\0", 6) == 0) {
             const QByteArray prefixo = campo(h + 345, 155);
             if (!prefixo.isEmpty())
                 nome = prefixo + '/' + nome;
