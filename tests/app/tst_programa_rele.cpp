@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -72,10 +73,15 @@ private slots:
         p.setProcessEnvironment(env);
         p.start(programa, QStringList());
         QVERIFY(p.waitForStarted(5000));
+        // Stopped however the checks end.
+        auto para = qScopeGuard([&p] {
+            p.kill();
+            p.waitForFinished(5000);
+        });
         QByteArray erro;
         QElapsedTimer t;
         t.start();
-        while (!erro.contains('\n') && t.elapsed() < 20000 && p.state() == QProcess::Running) {
+        while (!erro.contains(linha.toUtf8()) && t.elapsed() < 20000 && p.state() == QProcess::Running) {
             p.waitForReadyRead(200);
             erro += p.readAllStandardError();
         }
@@ -83,8 +89,6 @@ private slots:
         // Still running with its window: it ends only when the window is closed.
         QVERIFY(!p.waitForFinished(1500));
         QCOMPARE(p.state(), QProcess::Running);
-        p.kill();
-        p.waitForFinished(5000);
         // It worked in its working directory as the supervisor does.
         QVERIFY(QFileInfo::exists(QStringLiteral("Conf/Config.Conf")));
     }
