@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Pasta_Usuario.h"
 
+#include "Arquivo_Texto.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +38,10 @@ bool Programa_Se_Atualiza()
     const QString pasta = QCoreApplication::applicationDirPath();
     if (QFileInfo::exists(pasta + QStringLiteral("/CMakeCache.txt"))
         || QFileInfo::exists(pasta + QStringLiteral("/../CMakeCache.txt")))
+        return false;
+    // A copy installed from the Debian package is the package manager's to replace, even for root.
+    const QStringList doPacote = Linhas_Arquivo(QStringLiteral("/var/lib/dpkg/info/calvetra.list"));
+    if (doPacote.contains(QCoreApplication::applicationFilePath()))
         return false;
     return QFileInfo(pasta).isWritable();
 }

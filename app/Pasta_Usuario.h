@@ -18,6 +18,6 @@ QString Pasta_Dados_Usuario();
 bool Aplica_Pasta_Usuario(const QStringList &argumentos);
 
 // True when the running program may replace its own files: it is an
-// installation (not a build tree, where CMake keeps its cache) in a folder
-// the user can write (not a system folder such as /usr/bin).
+// installation (not a build tree, where CMake keeps its cache), not one of
+// the Debian package's files, in a folder the user can write.
 bool Programa_Se_Atualiza();
