@@ -399,7 +399,7 @@ void VisualizerApp::Sobre_Equipamento(int Device)
 {
     Tela_Sobre->close();
     const Modelo_Rele *m = modeloOuNada(Device);
-    const QString versao = QString::fromLatin1(m ? m->versao : VERSAO_PROGRAMA);
+    const QString versao = QString::fromLatin1(m ? m->programa.versao : VERSAO_PROGRAMA);
     const Dados_Fabricante d = Le_Dados_Fabricante();
     App_Sobre->label_Web->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(d.webSite.toHtmlEscaped(), d.webSite.toHtmlEscaped()));
     App_Sobre->label_email->setText(d.email);
