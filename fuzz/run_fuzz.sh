@@ -10,7 +10,7 @@ if [ $# -ne 2 ]; then
 fi
 build=$1
 total=$2
-targets=(fuzz_modbus_replies)
+targets=(fuzz_modbus_replies fuzz_historico)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/calvetra-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -28,6 +28,9 @@ seed write6_rtu    '\x05\x00\x00\x05\x06\x00\x00\x05\x78\x8b\x3c'
 # Good CRC, byte count not twice the quantity (4, then 0, for one register).
 seed count4_rtu    '\x02\x00\x01\x03\x03\x04\x7a\x69\xc2\xcb'
 seed count0_rtu    '\x02\x00\x01\x03\x03\x00\x7a\x69\x83\x0a'
+# Temperature log records (history reader).
+seed log_rva       'A3  ,R29  ,V235  ,T1700000000.125    \nA3  ,R31  ,V1000 ,T1700000000.75     \n'
+seed log_rvc       'A7  ,R105 ,V1253 ,T1700000000.5      \r\nA7  ,R100 ,V7'
 
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
