@@ -11,6 +11,7 @@
 #include "Modelos.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Close.h"
+#include "Warning_Exit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -206,7 +207,6 @@ void VisualizerApp::conectaTela(int device)
     } aberturas[] = {
         {c.acaoStatus, j.status},
         {c.acaoMapa, j.mapa},
-        {c.acaoGrafico, j.grafico},
         {c.acaoSimulador, j.simulador},
         {c.acaoSobre, Tela_Sobre},
     };
@@ -214,6 +214,8 @@ void VisualizerApp::conectaTela(int device)
         if (a.acao && a.janela)
             connect(a.acao, &QAction::triggered, this, [w = a.janela] { mostraNaFrente(w); });
     }
+    if (c.acaoGrafico)
+        connect(c.acaoGrafico, &QAction::triggered, this, [this, device] { Abre_Grafico_RV(device); });
     if (c.acaoComunicacao)
         connect(c.acaoComunicacao, &QAction::triggered, this, [this, device] { Show_Tela_Configuracao(device); });
     for (size_t i = 0; i < c.log.size(); ++i) {
