@@ -7,12 +7,13 @@
 #include <cstring>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr qint64 BLOCO = 8 << 20;   // bytes per read
+constexpr qint64 BLOCO = 1 << 20;   // bytes per read (stays in the cache while parsed)
 constexpr int CAUDA = 64;           // bytes compared to tell a rewritten file
 
 bool ordenada(const QVector<QCPGraphData> &v, int desde)
@@ -30,6 +31,17 @@ void ordena(QVector<QCPGraphData> &v, int desde)
 {
     if (!ordenada(v, desde))
         std::stable_sort(v.begin(), v.end(), [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; });
+}
+
+// Series of millions of points are touched page by page as they fill; in
+// 2 MB pages that is 512 times fewer faults (where the system allows it).
+void pedeHugePages(QVector<QCPGraphData> &v)
+{
+    constexpr quintptr GRANDE = 2 << 20;
+    const quintptr ini = (reinterpret_cast<quintptr>(v.data()) + GRANDE - 1) & ~(GRANDE - 1);
+    const quintptr fim = (reinterpret_cast<quintptr>(v.data() + v.capacity())) & ~(GRANDE - 1);
+    if (fim > ini)
+        ::madvise(reinterpret_cast<void *>(ini), fim - ini, MADV_HUGEPAGE);
 }
 
 class Descritor {
@@ -164,8 +176,10 @@ Historico_Temperatura::Leitura Historico_Temperatura::le(const Pedido &pedido, s
         if (!reservado && usados > 0) {
             reservado = true;
             const double fator = static_cast<double>(tamanho - inicio) / static_cast<double>(usados) * 1.02;
-            for (QVector<QCPGraphData> &v : l.pontos)
+            for (QVector<QCPGraphData> &v : l.pontos) {
                 v.reserve(static_cast<int>(std::min(1.9e9 / sizeof(QCPGraphData), v.size() * fator + 64)));
+                pedeHugePages(v);
+            }
         }
 
         const bool acabou = lidos == 0 || pos + cheios >= tamanho;

@@ -48,7 +48,10 @@ inline bool semLetra(const char *&b, const char *&e, char letra, char (&buf)[64]
 {
     if (b != e && *b == letra)
         ++b;   // the usual case: one leading letter
-    if (!std::memchr(b, letra, static_cast<std::size_t>(e - b)))
+    const char *q = b;
+    while (q != e && *q != letra)
+        ++q;
+    if (q == e)
         return true;
     std::size_t n = 0;
     for (const char *p = b; p != e; ++p)
@@ -92,24 +95,32 @@ Resultado_Leitura Le_Historico(const char *data, std::size_t size, const Formato
     const char *const fim = data + size;
     long linha = 0;
     while (p < fim) {
-        const char *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
-        if (!nl)
-            break;   // being written: not yet a record
-        ++linha;
+        // One pass: the first four tokens, then on to the line end.
         const char *tb[4];
         const char *te[4];
         int n = 0;
-        for (const char *q = p; q < nl && n < 4;) {
-            while (q < nl && separador(*q))
-                ++q;
-            if (q == nl)
+        const char *q = p;
+        char c = 0;
+        while (q < fim) {
+            c = *q;
+            if (c == '\n')
                 break;
-            tb[n] = q;
-            while (q < nl && !separador(*q))
+            if (separador(c)) {
                 ++q;
-            te[n++] = q;
+                continue;
+            }
+            const char *b = q;
+            while (q < fim && (c = *q) != '\n' && !separador(c))
+                ++q;
+            if (n < 4) {
+                tb[n] = b;
+                te[n++] = q;
+            }
         }
-        p = nl + 1;
+        if (q >= fim)
+            break;   // being written: not yet a record
+        ++linha;
+        p = q + 1;
         if (n < 2)
             continue;
         const int sensor = f.sensorDe(registroDoToken(tb[1], te[1]));

@@ -324,15 +324,15 @@ TEST_F(HistoricoTest, AMalformedSampleKeepsTheLastGoodLoad)
 
 TEST_F(HistoricoTest, AReloadReadsOnlyTheAppendedBytesAndMatchesAWholeLoad)
 {
-    // Over 8 MB, so records straddle the reader's block boundary.
-    const QByteArray inicio = ciclos(0, 75000);
-    ASSERT_GT(inicio.size(), 8 << 20);
+    // Over 2 MB, so records straddle the reader's block boundaries.
+    const QByteArray inicio = ciclos(0, 20000);
+    ASSERT_GT(inicio.size(), 2 << 20);
     grava(arquivo_, inicio + "A3  ,R30  ,V2");
     Historico_Temperatura h(Formato_Modelo(Modelo_RVA()));
     ASSERT_EQ(h.carrega(arquivo_), Historico_Temperatura::Estado::Ok);
-    EXPECT_EQ(h.serie(1)->size(), 75000);
+    EXPECT_EQ(h.serie(1)->size(), 20000);
 
-    grava(arquivo_, "41  ,T1700045000.0      \n" + ciclos(75001, 1000), QIODevice::Append);
+    grava(arquivo_, "41  ,T1700012000.0      \n" + ciclos(20001, 1000), QIODevice::Append);
     Historico_Temperatura::Leitura l = Historico_Temperatura::le(h.pedido(arquivo_));
     EXPECT_FALSE(l.inteira);
     EXPECT_LT(l.bytesLidos, 200000);
@@ -341,8 +341,8 @@ TEST_F(HistoricoTest, AReloadReadsOnlyTheAppendedBytesAndMatchesAWholeLoad)
     Historico_Temperatura inteira(Formato_Modelo(Modelo_RVA()));
     ASSERT_EQ(inteira.carrega(arquivo_), Historico_Temperatura::Estado::Ok);
     EXPECT_EQ(pontos(h), pontos(inteira));
-    EXPECT_EQ(h.serie(1)->size(), 76001);
-    EXPECT_EQ(h.serie(0)->size(), 76000);
+    EXPECT_EQ(h.serie(1)->size(), 21001);
+    EXPECT_EQ(h.serie(0)->size(), 21000);
 }
 
 TEST_F(HistoricoTest, AShrunkReplacedOrRewrittenFileIsReadWhole)
