@@ -5,6 +5,7 @@
 
 #include "Modelo_Rele.h"
 #include "Port_Com_RS485.h"
+#include "Warning_Exit.h"
 
 #include <QDialog>
 #include <QObject>
@@ -21,7 +22,6 @@ class QTreeWidget;
 class Tela_Configuracao;
 class Tela_Dispositivo;
 class Warning_Close;
-class Warning_Exit;
 
 // The windows of one relay model, built once: what a window of the program
 // needs of a model is looked up here, never by a helper per window kind.

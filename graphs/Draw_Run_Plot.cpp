@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DateAxisItem.h"
 #include "Defaut_Setup.h"
+#include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 
@@ -147,8 +148,7 @@ void Draw_Run_Plot::clear_scrolling_timestamp_plot()
 
 void Draw_Run_Plot::Set_path_Aut(int address)
 {
-    pathfileSerial = QDir::current().absoluteFilePath(
-        QStringLiteral("../Log/LogAddress_%1.%2").arg(address).arg(QString::fromLatin1(modelo_.code)));
+    pathfileSerial = Log_Comunicacao::arquivoTemperatura(modelo_.device, address);
 }
 
 QString Draw_Run_Plot::pathFirebase() { return supervisorio_Modbus.Arquivo_Log_Firebase(); }

@@ -116,6 +116,9 @@ Warning_Exit::Warning_Exit(const Modelo_Rele &modelo, Draw_Run_Plot *plot, std::
     progresso_->setVisible(false);
     cursor_ = new QLabel(this);
     cursor_->setObjectName(QStringLiteral("label_Cursor"));
+    // A long reading is cut at the window's edge (whole in the tooltip)
+    // instead of widening the window.
+    cursor_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(cursor_, 1);
     statusBar()->addPermanentWidget(progresso_);
 
@@ -145,8 +148,7 @@ void Warning_Exit::Abre_Grafico_RV(int address)
     plot_->Set_path_Aut(address);
     if (!plot_->StartStopGraphic())
         plot_->setStartStopGraphic(true);
-    // The RVC window keeps what it showed until "Atualizar".
-    if (modelo_.device != EQ_RVC)
+    if (modelo_.historicoAoAbrir)
         Atualizar_Log_RV();
     show();
     raise();
@@ -217,6 +219,7 @@ void Warning_Exit::Marca_Cursor(double t)
     } else {
         cursor_->setText(Texto_Cursor(plot_->dados(), sensoresVisiveis(), t, marca_));
     }
+    cursor_->setToolTip(cursor_->text());
     ++cliques_;
     l->point1->setCoords(t, 0);
     l->point2->setCoords(t, 1);

@@ -340,12 +340,24 @@ private slots:
         app.Tela_Error->hide();
 
         // The device window's graph action goes the same way once the scan runs.
-        app.scan.Set_Scan_Equipamento = true;
+        app.scan.Set_Scan_Equipamento = true;   // as Play leaves it (no worker here)
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        grava(logRVA(), ciclo(1.7e9, 200));
+        grava(dir_->parent() + "/Log/LogAddress_7.RVC", Registro_Temperatura(7, 100, 1253, 1.7e9) + '\n');
         app.show_Tela_Scan_RVA();
         app.Tela_App_RVA()->findChild<QAction *>("action_Grafico_RVA")->trigger();
         QVERIFY(app.Tela_Draw_RVA()->isVisible());
         QVERIFY(app.Tela_Draw_RVA()->plot()->timer()->isActive());
         QVERIFY(app.Tela_Draw_RVA()->plot()->pathfileSerial.endsWith("/Log/LogAddress_3.RVA"));
+        // RVA and RVB read their history on opening; RVC waits for "Atualizar".
+        QCOMPARE(app.Tela_Draw_RVA()->plot()->curvaLog(1)->data()->size(), 1);
+        supervisorio_Modbus.Set_Address_RVC(7);
+        app.Abre_Grafico_RV(EQ_RVC);
+        QVERIFY(app.Tela_Draw_RVC()->isVisible());
+        QCOMPARE(app.Tela_Draw_RVC()->plot()->curvaLog(1)->data()->size(), 0);
+        app.Tela_Draw_RVC()->findChild<QPushButton *>("pushButton_Atualizar")->click();
+        QCOMPARE(app.Tela_Draw_RVC()->plot()->curvaLog(1)->data()->size(), 1);
+        app.Tela_Draw_RVC()->hide();
         app.scan.Set_Scan_Equipamento = false;
         app.Tela_Draw_RVA()->hide();
         app.Tela_App_RVA()->hide();
