@@ -12,6 +12,7 @@
 #include "Modelos.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Close.h"
+#include "Warning_Exit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -170,12 +171,7 @@ void VisualizerApp::conectaTela(int device)
         {c.acaoSobre, [this, device] { Sobre_Equipamento(device); }},
         {c.acaoHomePage, [this] { Abre_Web_site(); }},
         // With nothing polled there is nothing to plot: offer the settings instead.
-        {c.acaoGrafico, [this, device, w = j.grafico] {
-             if (scan.Set_Scan_Equipamento.load())
-                 mostraNaFrente(w);
-             else
-                 Show_Tela_Error_Comunicacao(device);
-         }},
+        {c.acaoGrafico, [this, device] { Abre_Grafico_RV(device); }},
     };
     for (const auto &a : comandos)
         if (a.acao)

@@ -10,6 +10,7 @@
 #include "Tela_Configuracao.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Close.h"
+#include "Warning_Exit.h"
 
 #include "Mapa_Variaveis.h"
 #include "ui_Config_Time.h"
@@ -87,15 +88,8 @@ VisualizerApp::VisualizerApp()
         Tabela_RX_TX->topLevelItem(m->linha)->setCheckState(0, Qt::Unchecked);
     }
 
-    // 8. Graph windows (their plots are attached by the graph module).
-    for (Janelas_Modelo &j : janelas_) {
-        const QString code = QString::fromLatin1(j.modelo->code);
-        j.grafico = new Janela_Confirma_Fechar(QStringLiteral("Warning..."), QStringLiteral("Fechar gráfico?"));
-        j.grafico->setObjectName(QStringLiteral("Grafico_") + code);
-        j.grafico->setWindowTitle(QStringLiteral("Gráfico de Temperatura - ") + code);
-        j.grafico->resize(1000, 600);
-        j.grafico->setCentralWidget(new QWidget(j.grafico));
-    }
+    // 8. Graph windows and their plots.
+    constroiGraficos();
 
     // 9.
     FlagAtualizaDadosFirebase = 0;

@@ -5,6 +5,7 @@
 
 #include "Modelo_Rele.h"
 #include "Port_Com_RS485.h"
+#include "Warning_Exit.h"
 
 #include <QDialog>
 #include <QObject>
@@ -26,7 +27,6 @@ class QTreeWidget;
 class Tela_Configuracao;
 class Tela_Dispositivo;
 class Warning_Close;
-class Janela_Confirma_Fechar;
 
 // The windows of one relay model, built once: what a window of the program
 // needs of a model is looked up here, never by a helper per window kind.
@@ -35,7 +35,7 @@ struct Janelas_Modelo {
     Tela_Dispositivo *tela = nullptr;              // the device window
     QMainWindow *status = nullptr;                 // its statistics window
     QMainWindow *mapa = nullptr;                   // its register map window
-    Janela_Confirma_Fechar *grafico = nullptr;     // its graph window
+    Warning_Exit *grafico = nullptr;               // its graph window (owns the model's plots)
     QDialog *simulador = nullptr;                  // its simulator dialog (null: the switches are in the window)
     QTreeWidget *estatistica = nullptr;            // its own statistics table
     std::unique_ptr<Atualiza_Tela> atualiza;       // the refresh of its device window
@@ -91,9 +91,11 @@ public:
     QMainWindow *Tela_RVA_Status() const { return janelas_[0].status; }
     QMainWindow *Tela_RVB_Status() const { return janelas_[1].status; }
     QMainWindow *Tela_RVC_Status() const { return janelas_[2].status; }
-    Janela_Confirma_Fechar *Tela_Draw_RVA() const { return janelas_[0].grafico; }
-    Janela_Confirma_Fechar *Tela_Draw_RVB() const { return janelas_[1].grafico; }
-    Janela_Confirma_Fechar *Tela_Draw_RVC() const { return janelas_[2].grafico; }
+    Warning_Exit *Tela_Draw_RVA() const { return janelas_[0].grafico; }
+    Warning_Exit *Tela_Draw_RVB() const { return janelas_[1].grafico; }
+    Warning_Exit *Tela_Draw_RVC() const { return janelas_[2].grafico; }
+    // Opens a model's graph window from its device window (Janelas_Grafico.cpp).
+    void Abre_Grafico_RV(int device);
 
     // Forms.
     std::unique_ptr<Ui::Maim_Mala_RV> App_show;
@@ -214,6 +216,7 @@ private:
     void constroiJanelas();
     void constroiSimuladores();
     void constroiAtualizacao();
+    void constroiGraficos();
     void conectaScan();
     void sincronizaIndicadores();
     void mostraWarning(int mask);

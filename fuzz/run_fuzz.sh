@@ -10,7 +10,7 @@ if [ $# -ne 2 ]; then
 fi
 build=$1
 total=$2
-targets=(fuzz_modbus_replies fuzz_atualizacao)
+targets=(fuzz_modbus_replies fuzz_atualizacao fuzz_historico)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/calvetra-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -32,6 +32,9 @@ seed count0_rtu    '\x02\x00\x01\x03\x03\x00\x7a\x69\x83\x0a'
 seed manifesto     '\x01{"app":"Rele_RVA","channel":"stable","version":"1.0.4","file":"a.tar","size":10,"signature":"'$(head -c 64 /dev/zero | base64 -w0)'"}'
 seed versao        '\x021.0.10'
 { printf "\x00"; tar --format=ustar -cf - -C "$work" seeds/read1_rtu seeds/versao; } > "$work/seeds/pacote"
+# Temperature log records (history reader).
+seed log_rva       'A3  ,R29  ,V235  ,T1700000000.125    \nA3  ,R31  ,V1000 ,T1700000000.75     \n'
+seed log_rvc       'A7  ,R105 ,V1253 ,T1700000000.5      \r\nA7  ,R100 ,V7'
 
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1

@@ -173,6 +173,7 @@ const Modelo_Rele &Modelo_RVA()
         m.resetMaxima = Reset_Maxima::Registro_Reset;
         m.desmarcaSimulador = false;   // the status page leaves the simulator box ticked
         m.temperaturasAoAbrir = true;
+        m.historicoAoAbrir = true;
 
         m.cor = "\033[36m";
         m.grupos = kGrupos;

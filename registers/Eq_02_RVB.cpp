@@ -185,6 +185,7 @@ const Modelo_Rele &Modelo_RVB()
         m.comandosLocais = true;
         m.fechaFamilia = true;
         m.temperaturasAoAbrir = true;
+        m.historicoAoAbrir = true;
 
         m.cor = "\033[32m";
         m.grupos = kGrupos;

@@ -189,6 +189,9 @@ struct Modelo_Rele {
     // Opening the window shows the temperatures the slots hold at once
     // (otherwise they wait for the next refresh).
     bool temperaturasAoAbrir = false;
+    // Opening its graph window reloads the history plot (otherwise it shows
+    // what it showed until "Atualizar").
+    bool historicoAoAbrir = false;
 
     // Register map and address file.
     const char *cor = "";             // ANSI colour sequence of its console texts

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Benchmark (not a test): loads a temperature log through the graph window's
+// own loader and plot, and prints what it took.
+//   history_bench LOGFILE [MODEL] [--append N]
+// 1. `wc -l LOGFILE` (warms the page cache and gives the yardstick);
+// 2. a whole load into the model's history series;
+// 3. a reload with nothing appended;
+// 4. with --append N: N records appended to LOGFILE (it is changed!) and a reload;
+// 5. a redraw of the history plot, offscreen at 1200 x 700.
+// The last line: "parsed N records in S s, RSS M MB" (S: the whole load).
+#include "Draw_Run_Plot.h"
+#include "Registro_Temperatura.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double rssPicoMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+double cpu(int quem)
+{
+    rusage u{};
+    getrusage(quem, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double rssAgoraMB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> campos = f.readAll().split(' ');
+    return campos.size() > 1 ? campos[1].toDouble() * 4096.0 / (1 << 20) : 0;
+}
+
+long long registros(const Historico_Temperatura &h)
+{
+    long long n = 0;
+    for (int s = 0; s < h.sensores(); ++s)
+        n += h.serie(s)->size();
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: history_bench LOGFILE [RVA|RVB|RVC] [--append N]\n");
+        return 2;
+    }
+    const QString arquivo = args[1];
+    QString codigo = QStringLiteral("RVA");
+    long long acrescimo = 0;
+    for (int i = 2; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--append") && i + 1 < args.size())
+            acrescimo = args[++i].toLongLong();
+        else
+            codigo = args[i].toUpper();
+    }
+    const Modelo_Rele *modelo = &Modelo_RVA();
+    for (const Modelo_Rele *m : todosModelos())
+        if (codigo == QLatin1String(m->code))
+            modelo = m;
+
+    QElapsedTimer r;
+    r.start();
+    QProcess wc;
+    wc.start(QStringLiteral("wc"), {QStringLiteral("-l"), arquivo});
+    wc.waitForFinished(-1);
+    const double tWc = r.nsecsElapsed() / 1e9;
+    const double cpuWc = cpu(RUSAGE_CHILDREN);
+    std::printf("wc -l: %s in %.3f s (CPU %.3f s)\n", wc.readAllStandardOutput().trimmed().constData(), tWc, cpuWc);
+
+    Draw_Run_Plot plot(*modelo);
+    Historico_Temperatura &h = plot.dados();
+    const double rssAntes = rssAgoraMB();
+
+    r.restart();
+    const double cpu0 = cpu(RUSAGE_SELF);
+    Historico_Temperatura::Leitura l = Historico_Temperatura::le(h.pedido(arquivo));
+    const bool ok = l.estado == Historico_Temperatura::Estado::Ok;
+    h.aplica(std::move(l));
+    const double tCarga = r.nsecsElapsed() / 1e9;
+    const double cpuCarga = cpu(RUSAGE_SELF) - cpu0;
+    const long long n = registros(h);
+    const double serieMB = static_cast<double>(n) * sizeof(QCPGraphData) / (1 << 20);
+    // On a machine shared with other work the wall times wander; the CPU times
+    // are the steadier comparison.
+    std::printf("whole load: %s, %lld samples in %.3f s (%.2f x wc -l), CPU %.3f s (%.2f x wc -l); series %.1f MB, "
+                "RSS now %.1f MB (%.1f before), peak %.1f MB\n",
+                ok ? "ok" : "FAILED", n, tCarga, tCarga / tWc, cpuCarga, cpuCarga / cpuWc, serieMB, rssAgoraMB(),
+                rssAntes, rssPicoMB());
+
+    r.restart();
+    Historico_Temperatura::Leitura nada = Historico_Temperatura::le(h.pedido(arquivo));
+    const qint64 lidosNada = nada.bytesLidos;
+    h.aplica(std::move(nada));
+    std::printf("reload, nothing appended: %lld bytes read in %.3f ms\n", static_cast<long long>(lidosNada),
+                r.nsecsElapsed() / 1e6);
+
+    if (acrescimo > 0) {
+        QFile f(arquivo);
+        if (f.open(QIODevice::Append)) {
+            const double t = h.serie(0)->isEmpty() ? 1.7e9 : (h.serie(0)->constEnd() - 1)->key;
+            const Formato_Historico fmt = h.formato();
+            for (long long i = 0; i < acrescimo; ++i)
+                f.write(Registro_Temperatura(3, fmt.registros[static_cast<std::size_t>(i % fmt.sensores)],
+                                             fmt.tempOffset + 300, t + 1 + static_cast<double>(i / fmt.sensores) * 0.6) +
+                        '\n');
+            f.close();
+        }
+        r.restart();
+        Historico_Temperatura::Leitura mais = Historico_Temperatura::le(h.pedido(arquivo));
+        const qint64 lidos = mais.bytesLidos;
+        const bool inteira = mais.inteira;
+        h.aplica(std::move(mais));
+        std::printf("reload after %lld appended records: %s, %lld bytes read, %.3f ms, %lld samples now\n", acrescimo,
+                    inteira ? "WHOLE FILE" : "appended part only", static_cast<long long>(lidos),
+                    r.nsecsElapsed() / 1e6, registros(h));
+    }
+
+    QCustomPlot *p = plot.historico();
+    p->setParent(nullptr);
+    p->resize(1200, 700);
+    plot.AtualizaGrafico();
+    p->replot(QCustomPlot::rpImmediateRefresh);   // first draw: layout and fonts
+    r.restart();
+    p->replot(QCustomPlot::rpImmediateRefresh);
+    std::printf("redraw of the whole history (1200 x 700, offscreen): %.1f ms\n", r.nsecsElapsed() / 1e6);
+    p->setParent(&plot);
+
+    std::printf("parsed %lld records in %.3f s, RSS %.0f MB\n", n, tCarga, rssPicoMB());
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Draw_Run_Plot: one relay model's plots. The live plot samples the model's
+// temperature slots every 500 ms into 50-point buffers; the history plot shows
+// a temperature log file. A sensor's live and history curves share one
+// visibility flag. The object owns the plot widgets but is never shown itself.
+#pragma once
+
+#include "Historico_Temperatura.h"
+#include "Modelo_Rele.h"
+
+#include <QColor>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class QCustomPlot;
+class QCPGraph;
+class QThread;
+
+// The register tokens and temperature rule of a model's log records, from its description.
+Formato_Historico Formato_Modelo(const Modelo_Rele &m);
+// Pen colour of sensor n (1-based), live and history alike.
+QColor Cor_Sensor(int n);
+
+class Draw_Run_Plot : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double FREQUENCY = 0.5;
+    static constexpr int SCROLLING_TIMESTAMP_PLOT_REFRESH_RATE = static_cast<int>(FREQUENCY * 1000);
+    static constexpr int DATA_POINTS_TO_DISPLAY = 50;
+    // A load of more bytes than this runs off the GUI thread.
+    static constexpr qint64 LEITURA_EM_FUNDO = 4 << 20;
+
+    explicit Draw_Run_Plot(const Modelo_Rele &modelo, QWidget *parent = nullptr);
+    ~Draw_Run_Plot() override;
+
+    const Modelo_Rele &modelo() const { return modelo_; }
+    int sensores() const { return modelo_.sensors; }
+
+    // ------------------------------------------------------------ live plot
+    QCustomPlot *get_scrolling_timestamp_plot_widget() const { return live_; }
+    int get_scrolling_timestamp_plot_refresh_rate() const { return SCROLLING_TIMESTAMP_PLOT_REFRESH_RATE; }
+    double get_scrolling_timestamp_plot_frequency() const { return FREQUENCY; }
+    void start();
+    void stop();
+    void plot_updater();
+    void clear_scrolling_timestamp_plot();
+    QTimer *timer() const { return timer_; }
+    QCPGraph *curvaOnline(int sensor) const;   // 1-based
+    // The live buffer of a sensor (1-based), oldest first.
+    const QVector<QCPGraphData> &buffer(int sensor) const { return buffers_[static_cast<std::size_t>(sensor - 1)]; }
+
+    // Writing either flag inverts it, whatever is written: the graph window
+    // writes only when it wants the other value, or once per sensor click.
+    bool StartStopGraphic() const { return startStop_; }
+    void setStartStopGraphic(bool) { startStop_ = !startStop_; }
+    bool show_graphic(int sensor) const { return show_[static_cast<std::size_t>(sensor - 1)]; }
+    void set_show_graphic(int sensor, bool) { show_[static_cast<std::size_t>(sensor - 1)] = !show_[static_cast<std::size_t>(sensor - 1)]; }
+
+    // ------------------------------------------------------------ history plot
+    QCustomPlot *historico() const { return log_; }
+    QCPGraph *curvaLog(int sensor) const;   // 1-based
+    Historico_Temperatura &dados() { return historico_; }
+    // The RS-485 file: the log the poll worker appends to for `address`.
+    void Set_path_Aut(int address);
+    void Set_path(const QString &caminho) { pathfileSerial = caminho; }
+    QString pathfileSerial;
+    // The Firebase history file, named from the current settings.
+    static QString pathFirebase();
+    // Reload the history from the RS-485 file ("COM_RS485") or the Firebase
+    // file ("COM_Firebase"), then redraw. A large read runs in the background
+    // and redraws when done; a reload asked for meanwhile waits for it.
+    void clickMethod(const QString &modo);
+    // Redraws the history curves from the series (hidden sensors empty).
+    void AtualizaGrafico();
+    void clear_log_plot();
+    bool carregando() const { return thread_ != nullptr; }
+    // Waits for a background load (tests, shutdown).
+    void esperaCarga();
+
+signals:
+    // A load began (total bytes to read) or made progress (bytes read so far).
+    void cargaIniciada(qint64 total);
+    void cargaProgresso(qint64 lidos, qint64 total);
+    // A load ended; `texto` says what happened (empty for a plain good load).
+    void cargaConcluida(const QString &texto);
+
+private:
+    QCustomPlot *criaPlot(const QString &titulo, const QString &rotuloY);
+    void termina(Historico_Temperatura::Leitura &&l);
+
+    const Modelo_Rele &modelo_;
+    QCustomPlot *live_ = nullptr;
+    QCustomPlot *log_ = nullptr;
+    std::array<QVector<QCPGraphData>, 9> buffers_;
+    std::array<bool, 9> show_{};
+    bool startStop_ = true;
+    QTimer *timer_ = nullptr;
+
+    Historico_Temperatura historico_;
+    QThread *thread_ = nullptr;
+    bool repetir_ = false;
+    QString modoRepetir_;
+    QTimer progressoTimer_;
+    std::atomic<qint64> progresso_{0};
+    qint64 total_ = 0;
+    std::unique_ptr<Historico_Temperatura::Leitura> resultado_;
+};
+
+// The three models' plot objects.
+class Draw_Run_RVA_Plot : public Draw_Run_Plot {
+public:
+    explicit Draw_Run_RVA_Plot(QWidget *parent = nullptr) : Draw_Run_Plot(Modelo_RVA(), parent) {}
+};
+class Draw_Run_RVB_Plot : public Draw_Run_Plot {
+public:
+    explicit Draw_Run_RVB_Plot(QWidget *parent = nullptr) : Draw_Run_Plot(Modelo_RVB(), parent) {}
+};
+class Draw_Run_RVC_Plot : public Draw_Run_Plot {
+public:
+    explicit Draw_Run_RVC_Plot(QWidget *parent = nullptr) : Draw_Run_Plot(Modelo_RVC(), parent) {}
+};

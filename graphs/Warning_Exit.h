@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Warning_Exit: a relay model's graph window. The live tab holds the model's
+// live plot, the history tab its history plot; the sensor buttons of both tabs
+// stay alike; "Atualizar" reloads the history (RS-485: the log file at once;
+// Firebase: asks the poll worker for the gateway's log first). The toolbar adds
+// a measuring cursor, CSV export of the visible history and a PNG of the plot.
+// Closing asks "Fechar o gráfico?" and stops the live sampling.
+#pragma once
+
+#include "Modelo_Rele.h"
+
+#include <QMainWindow>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Draw_Run_Plot;
+class QAction;
+class QCPItemStraightLine;
+class QLabel;
+class QMouseEvent;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+class Warning_Exit : public QMainWindow {
+    Q_OBJECT
+public:
+    // Takes `plot` over. `pedidoFirebase`: the one pending Firebase history
+    // request of all models.
+    Warning_Exit(const Modelo_Rele &modelo, Draw_Run_Plot *plot, std::atomic<int> &pedidoFirebase,
+                 QWidget *parent = nullptr);
+    ~Warning_Exit() override;
+
+    Draw_Run_Plot *plot() const { return plot_; }
+
+    // Opening from the device window (the scan runs): live sampling on, the
+    // automatic file for `address`, and (where the model says) a reload.
+    void Abre_Grafico_RV(int address);
+    void Habilita_Sensor(int sensor, int Opcao);
+    void Clear_Graphic(int Opcao);
+    void Atualizar_Log_RV();
+    void Select_file();
+    void Close_Draw_RV() { close(); }
+    void Exporta_CSV_Visivel();
+    void Salva_PNG();
+
+    // Asked for paths instead of a file dialog (tests); empty: cancelled.
+    std::function<QString()> escolheArquivo;
+    std::function<QString(const QString &filtro)> escolheSaida;
+
+    QPushButton *botaoOnline(int sensor) const { return online_.value(sensor - 1); }
+    QPushButton *botaoLog(int sensor) const { return log_.value(sensor - 1); }
+    QLabel *cursor() const { return cursor_; }
+    // A click of the measuring cursor at time t (what a click on the plot does).
+    void Marca_Cursor(double t);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::vector<int> sensoresVisiveis() const;
+    void mostra(const QString &texto, int ms = 0);
+    // Where to save a file of `tipo` ("csv", "png"); empty: cancelled.
+    QString caminhoSaida(const QString &tipo, const QString &titulo, const QString &nome);
+
+    const Modelo_Rele &modelo_;
+    Draw_Run_Plot *plot_;
+    std::unique_ptr<Draw_Run_Plot> dono_;   // goes before the plot widgets, which its timer draws into
+    std::atomic<int> &pedidoFirebase_;
+    std::shared_ptr<void> ui_;   // the model's generated form
+    QVector<QPushButton *> online_, log_;
+    QTabWidget *abas_ = nullptr;
+    QAction *acaoCursor_ = nullptr;
+    QProgressBar *progresso_ = nullptr;
+    QLabel *cursor_ = nullptr;
+    QCPItemStraightLine *linhas_[2] = {nullptr, nullptr};
+    std::optional<double> marca_;
+    int cliques_ = 0;
+};

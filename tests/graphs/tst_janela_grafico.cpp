@@ -1,0 +1,368 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The graph windows on their forms: live sampling into bounded buffers, the
+// sensor buttons of both tabs and the shared visibility, clearing, reloads by
+// transport, the close question, the toolbar's CSV and PNG, and opening from
+// the application object.
+#include "Clock.h"
+#include "Defaut_Setup.h"
+#include "Draw_Run_Plot.h"
+#include "Estado_Scan.h"
+#include "Mapa_RS485.h"
+#include "Registro_Temperatura.h"
+#include "Tela_Dispositivo.h"
+#include "TestSupport.h"
+#include "Warning_Exit.h"
+#include "application.h"
+
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <memory>
+
+class TestJanelaGrafico : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempWorkDir> dir_;
+    calvetra::FakeClock relogio_{1.7e9};
+    std::unique_ptr<calvetra::ScopedClock> usaRelogio_;
+    std::atomic<int> pedido_{0};
+
+    std::unique_ptr<Warning_Exit> janela(const Modelo_Rele &m)
+    {
+        return std::make_unique<Warning_Exit>(m, new Draw_Run_Plot(m), pedido_);
+    }
+
+    // Answers the next question box; gives back its title and text.
+    void responde(QMessageBox::StandardButton b, QString *titulo, QString *texto)
+    {
+        QTimer::singleShot(0, this, [=] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            *titulo = box->windowTitle();
+            *texto = box->text();
+            box->button(b)->click();
+        });
+    }
+
+    QString logRVA() const { return dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA"); }
+    void grava(const QString &caminho, const QByteArray &bytes, QIODevice::OpenMode modo = QIODevice::WriteOnly)
+    {
+        QDir().mkpath(QFileInfo(caminho).absolutePath());
+        QFile f(caminho);
+        QVERIFY(f.open(modo));
+        f.write(bytes);
+    }
+    static QByteArray ciclo(double t, int base)
+    {
+        QByteArray b;
+        for (int s = 0; s < 3; ++s)
+            b += Registro_Temperatura(3, 29 + s, base + s, t) + '\n';
+        return b;
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        relogio_.set(1.7e9);
+        usaRelogio_ = std::make_unique<calvetra::ScopedClock>(relogio_);
+        Mapa_RS485_Reset();
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        supervisorio_Modbus.Set_Address_RVA(3);
+        pedido_ = 0;
+    }
+    void cleanup()
+    {
+        usaRelogio_.reset();
+        dir_.reset();
+    }
+
+    void liveBuffersKeepTheLastFiftySamples_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("valor");
+        QTest::addColumn<double>("graus");
+        QTest::newRow("RVA 235") << EQ_RVA << 235 << 23.5;
+        QTest::newRow("RVB 235") << EQ_RVB << 235 << 23.5;
+        QTest::newRow("RVC 1253") << EQ_RVC << 1253 << 25.3;
+        QTest::newRow("RVC 1000") << EQ_RVC << 1000 << 0.0;
+    }
+    void liveBuffersKeepTheLastFiftySamples()
+    {
+        QFETCH(int, device);
+        QFETCH(int, valor);
+        QFETCH(double, graus);
+        const Modelo_Rele &m = modeloRele(device);
+        Draw_Run_Plot plot(m);
+        for (int n = 0; n < m.sensors; ++n)
+            Read_Registro_RS485.setValue(m.campos.tempS1 + n, valor);
+        for (int tick = 0; tick < 60; ++tick) {
+            plot.plot_updater();
+            relogio_.advance(0.5);
+        }
+        for (int n = 1; n <= m.sensors; ++n) {
+            QCOMPARE(plot.buffer(n).size(), 50);
+            QCOMPARE(plot.curvaOnline(n)->data()->size(), 50);
+            // Ticks 10..59 are kept, oldest first.
+            QCOMPARE(plot.buffer(n).first().key, 1.7e9 + 10 * 0.5);
+            QCOMPARE(plot.buffer(n).last().key, 1.7e9 + 59 * 0.5);
+            QCOMPARE(plot.buffer(n).last().value, graus);
+        }
+        // Not running (window closed): ticks change nothing.
+        plot.setStartStopGraphic(false);
+        QVERIFY(!plot.StartStopGraphic());
+        plot.plot_updater();
+        QCOMPARE(plot.buffer(1).last().key, 1.7e9 + 59 * 0.5);
+    }
+
+    void oneTimerHoweverOftenStarted()
+    {
+        Draw_Run_Plot plot(Modelo_RVA());
+        QVERIFY(!plot.timer());
+        plot.start();
+        QTimer *t = plot.timer();
+        plot.start();
+        plot.start();
+        QCOMPARE(plot.timer(), t);
+        QVERIFY(t->isActive());
+        QCOMPARE(t->interval(), 500);
+        const QList<QTimer *> timers = plot.findChildren<QTimer *>();
+        QCOMPARE(std::count_if(timers.begin(), timers.end(),
+                               [](QTimer *x) { return x->isActive() && x->interval() == 500; }),
+                 1);
+    }
+
+    void sensorButtonsOfBothTabsStayAlikeAndDriveBothCurves()
+    {
+        auto w = janela(Modelo_RVA());
+        Draw_Run_Plot *plot = w->plot();
+        Read_Registro_RS485.setValue(Modelo_RVA().campos.tempS1 + 1, 300);
+        grava(logRVA(), ciclo(1.7e9, 200) + ciclo(1.7e9 + 1, 210));
+        plot->clickMethod(COM_RS485);
+        for (int i = 0; i < 3; ++i)
+            plot->plot_updater();
+        QCOMPARE(plot->curvaLog(2)->data()->size(), 2);
+
+        // Sensor 2 on the history tab: both buttons unchecked, flag cleared.
+        QTest::mouseClick(w->botaoLog(2), Qt::LeftButton);
+        QVERIFY(!w->botaoLog(2)->isChecked());
+        QVERIFY(!w->botaoOnline(2)->isChecked());
+        QVERIFY(!plot->show_graphic(2));
+        // Live curve 2 empties at the next tick; the others keep their points.
+        plot->plot_updater();
+        QCOMPARE(plot->curvaOnline(2)->data()->size(), 0);
+        QCOMPARE(plot->curvaOnline(1)->data()->size(), 4);
+        // The history curve follows at the next reload.
+        QCOMPARE(plot->curvaLog(2)->data()->size(), 2);
+        plot->clickMethod(COM_RS485);
+        QCOMPARE(plot->curvaLog(2)->data()->size(), 0);
+        QCOMPARE(plot->curvaLog(1)->data()->size(), 2);
+
+        // Back on from the live tab: both checked, the live curve starts afresh.
+        QTest::mouseClick(w->botaoOnline(2), Qt::LeftButton);
+        QVERIFY(w->botaoOnline(2)->isChecked() && w->botaoLog(2)->isChecked());
+        plot->plot_updater();
+        QCOMPARE(plot->curvaOnline(2)->data()->size(), 1);
+        QCOMPARE(plot->curvaOnline(1)->data()->size(), 5);
+    }
+
+    void clearButtonsAndReloadDrawAgain()
+    {
+        auto w = janela(Modelo_RVA());
+        Draw_Run_Plot *plot = w->plot();
+        grava(logRVA(), ciclo(1.7e9, 200));
+        plot->clickMethod(COM_RS485);
+        plot->plot_updater();
+        QTest::mouseClick(w->findChild<QPushButton *>("pushButton_Clear_Grafico"), Qt::LeftButton);
+        QCOMPARE(plot->curvaOnline(1)->data()->size(), 0);
+        QCOMPARE(plot->buffer(1).size(), 0);
+        QCOMPARE(plot->curvaLog(1)->data()->size(), 1);   // the history is another plot
+
+        QTest::mouseClick(w->findChild<QPushButton *>("pushButton_Clear_Log"), Qt::LeftButton);
+        QCOMPARE(plot->curvaLog(1)->data()->size(), 0);
+        grava(logRVA(), ciclo(1.7e9 + 1, 220), QIODevice::Append);
+        QTest::mouseClick(w->findChild<QPushButton *>("pushButton_Atualizar"), Qt::LeftButton);
+        QCOMPARE(plot->curvaLog(1)->data()->size(), 2);
+        QCOMPARE(plot->curvaLog(3)->data()->at(1)->value, 22.2);
+    }
+
+    void browsedFileAndAMalformedOneKeepTheLastGoodLoad()
+    {
+        auto w = janela(Modelo_RVA());
+        Draw_Run_Plot *plot = w->plot();
+        const QString outro = dir_->path() + "/copia.RVA";
+        grava(outro, ciclo(1.7e9, 200) + ciclo(1.7e9 + 1, 201) + ciclo(1.7e9 + 2, 202));
+        w->escolheArquivo = [&] { return outro; };
+        QTest::mouseClick(w->findChild<QPushButton *>("pushButton_Browse"), Qt::LeftButton);
+        QCOMPARE(plot->pathfileSerial, outro);
+        w->Atualizar_Log_RV();
+        QCOMPARE(plot->curvaLog(1)->data()->size(), 3);
+
+        // A cancelled dialog keeps the chosen file.
+        w->escolheArquivo = [] { return QString(); };
+        w->Select_file();
+        QCOMPARE(plot->pathfileSerial, outro);
+
+        grava(outro, "A3  ,R30  ,V235  \n" + ciclo(1.7e9 + 3, 203), QIODevice::Append);
+        w->Atualizar_Log_RV();
+        QCOMPARE(plot->curvaLog(1)->data()->size(), 3);
+        QCOMPARE(plot->curvaLog(2)->data()->size(), 3);
+        QVERIFY(w->statusBar()->currentMessage().contains("linha 1"));
+    }
+
+    void firebaseReloadAsksTheWorkerOnceForTheLatestModel()
+    {
+        auto rva = janela(Modelo_RVA());
+        auto rvb = janela(Modelo_RVB());
+        supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
+        grava(rva->plot()->pathfileSerial, ciclo(1.7e9, 200));   // not read in Firebase mode
+        rva->Atualizar_Log_RV();
+        QCOMPARE(pedido_.load(), EQ_RVA);
+        rvb->Atualizar_Log_RV();
+        QCOMPARE(pedido_.load(), EQ_RVB);
+        QCOMPARE(rva->plot()->curvaLog(1)->data()->size(), 0);
+
+        // What the worker's redraw does: the Firebase history file is read.
+        grava(Draw_Run_Plot::pathFirebase(), Registro_Temperatura(5, 32, 412, 1.7e9) + '\n');
+        rvb->plot()->clickMethod(COM_Firebase);
+        QCOMPARE(rvb->plot()->curvaLog(4)->data()->size(), 1);
+        QCOMPARE(rvb->plot()->curvaLog(4)->data()->at(0)->value, 41.2);
+
+        // Over TCP there is no history: nothing is asked or read.
+        pedido_ = 0;
+        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
+        rva->Atualizar_Log_RV();
+        QCOMPARE(pedido_.load(), 0);
+        QCOMPARE(rva->plot()->curvaLog(1)->data()->size(), 0);
+    }
+
+    void closingAsksAndStopsTheLiveSampling()
+    {
+        auto w = janela(Modelo_RVB());
+        w->show();
+        QVERIFY(w->plot()->StartStopGraphic());
+        QString titulo, texto;
+        responde(QMessageBox::No, &titulo, &texto);
+        w->findChild<QAction *>("actionFechar")->trigger();
+        QCOMPARE(titulo, QStringLiteral("Warning..."));
+        QCOMPARE(texto, QStringLiteral("Fechar o gráfico?"));
+        QVERIFY(w->isVisible());
+        QVERIFY(w->plot()->StartStopGraphic());
+
+        responde(QMessageBox::Yes, &titulo, &texto);
+        QVERIFY(w->close());
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->plot()->StartStopGraphic());
+
+        // Opening again runs the sampling again (and reloads RVA/RVB history).
+        w->Abre_Grafico_RV(5);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->plot()->StartStopGraphic());
+        QVERIFY(w->plot()->pathfileSerial.endsWith("/Log/LogAddress_5.RVB"));
+        w->hide();
+    }
+
+    void formTitlesAndButtonsFollowTheModel_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<int>("largura");
+        QTest::newRow("RVA") << EQ_RVA << "Gráfico Rva" << 640;
+        QTest::newRow("RVB") << EQ_RVB << "Gráfico Rvb" << 640;
+        QTest::newRow("RVC") << EQ_RVC << "Gráfico Rvc" << 972;
+    }
+    void formTitlesAndButtonsFollowTheModel()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, titulo);
+        QFETCH(int, largura);
+        const Modelo_Rele &m = modeloRele(device);
+        auto w = janela(m);
+        QCOMPARE(w->windowTitle(), titulo);
+        QCOMPARE(w->width(), largura);
+        QCOMPARE(w->findChildren<QPushButton *>(QRegularExpression("^pushButton_Log_S\\d$")).size(), m.sensors);
+        QCOMPARE(w->findChild<QTabWidget *>("Escolha_Tela")->currentIndex(), 0);
+        for (int n = 1; n <= m.sensors; ++n) {
+            QCOMPARE(w->plot()->curvaLog(n)->name(), QStringLiteral("Sensor %1").arg(n));
+            QCOMPARE(w->plot()->curvaOnline(n)->pen().color(), Cor_Sensor(n));
+            QVERIFY(w->botaoOnline(n)->isChecked());
+        }
+        QVERIFY(w->findChild<QPushButton *>("pushButton_Browse")->maximumWidth() <= 20);
+    }
+
+    void toolbarExportsTheVisibleRangeAndSavesAPicture()
+    {
+        auto w = janela(Modelo_RVA());
+        w->show();
+        grava(logRVA(), ciclo(1.7e9, 200) + ciclo(1.7e9 + 60, 210) + ciclo(1.7e9 + 120, 220));
+        w->plot()->clickMethod(COM_RS485);
+        w->plot()->historico()->xAxis->setRange(1.7e9 + 30, 1.7e9 + 130);
+        const QString csv = dir_->path() + "/t.csv", png = dir_->path() + "/t.png";
+        w->escolheSaida = [&](const QString &tipo) { return tipo == "csv" ? csv : png; };
+        w->findChild<QAction *>("actionExportar_CSV")->trigger();
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = f.readAll().split('\n');
+        QCOMPARE(linhas.size(), 4);   // header, two rows, nothing after the last line end
+        QVERIFY(linhas[1].endsWith(";21,0;21,1;21,2\r"));
+        QVERIFY(linhas[2].endsWith(";22,0;22,1;22,2\r"));
+
+        w->findChild<QTabWidget *>("Escolha_Tela")->setCurrentIndex(1);
+        w->findChild<QAction *>("actionSalvar_PNG")->trigger();
+        QImage img(png);
+        QVERIFY(!img.isNull());
+        QVERIFY(img.width() > 100);
+
+        // The cursor: two clicks give the readings, then the differences.
+        w->findChild<QAction *>("actionCursor")->setChecked(true);
+        w->Marca_Cursor(1.7e9 + 60);
+        QVERIFY(w->cursor()->text().contains("S1 21,0 ºC"));
+        w->Marca_Cursor(1.7e9 + 120);
+        QVERIFY(w->cursor()->text().contains("Δt 00:01:00"));
+        QVERIFY(w->cursor()->text().contains("S3 Δ +1,0 ºC"));
+        w->hide();
+    }
+
+    void openingNeedsARunningScan()
+    {
+        supervisorio_Modbus.Set_SerialEnable(QString());
+        VisualizerApp app;
+        app.Abre_Grafico_RV(EQ_RVB);
+        QVERIFY(app.Tela_Error->isVisible());
+        QVERIFY(!app.Tela_Draw_RVB()->isVisible());
+        QVERIFY(!app.Tela_Draw_RVB()->plot()->timer());
+        app.Tela_Error->hide();
+
+        // The device window's graph action goes the same way once the scan runs.
+        app.scan.Set_Scan_Equipamento = true;   // as Play leaves it (no worker here)
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        grava(logRVA(), ciclo(1.7e9, 200));
+        grava(dir_->parent() + "/Log/LogAddress_7.RVC", Registro_Temperatura(7, 100, 1253, 1.7e9) + '\n');
+        app.show_Tela_Scan_RVA();
+        app.Tela_App_RVA()->findChild<QAction *>("action_Grafico_RVA")->trigger();
+        QVERIFY(app.Tela_Draw_RVA()->isVisible());
+        QVERIFY(app.Tela_Draw_RVA()->plot()->timer()->isActive());
+        QVERIFY(app.Tela_Draw_RVA()->plot()->pathfileSerial.endsWith("/Log/LogAddress_3.RVA"));
+        // RVA and RVB read their history on opening; RVC waits for "Atualizar".
+        QCOMPARE(app.Tela_Draw_RVA()->plot()->curvaLog(1)->data()->size(), 1);
+        supervisorio_Modbus.Set_Address_RVC(7);
+        app.Abre_Grafico_RV(EQ_RVC);
+        QVERIFY(app.Tela_Draw_RVC()->isVisible());
+        QCOMPARE(app.Tela_Draw_RVC()->plot()->curvaLog(1)->data()->size(), 0);
+        app.Tela_Draw_RVC()->findChild<QPushButton *>("pushButton_Atualizar")->click();
+        QCOMPARE(app.Tela_Draw_RVC()->plot()->curvaLog(1)->data()->size(), 1);
+        app.Tela_Draw_RVC()->hide();
+        app.scan.Set_Scan_Equipamento = false;
+        app.Tela_Draw_RVA()->hide();
+        app.Tela_App_RVA()->hide();
+    }
+};
+
+QTEST_MAIN(TestJanelaGrafico)
+#include "tst_janela_grafico.moc"
