@@ -7,6 +7,7 @@
 #include "Estado_Scan.h"
 #include "Imagens.h"
 #include "Modelos.h"
+#include "Simulador.h"
 #include "Tela_Configuracao.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Close.h"
@@ -119,8 +120,6 @@ void VisualizerApp::constroiJanelas()
         j.tela = new Tela_Dispositivo(*m, carregaImagem);
         j.mapa = janela(QStringLiteral("Mapa_") + code, QStringLiteral("Mapa de Registros - ") + code, 800, 600);
         j.status = janela(QStringLiteral("Estatistica_") + code, QStringLiteral("Estatística - ") + code, 600, 200);
-        if (!m->simuladorNaJanela)
-            j.simulador = dialogo(QStringLiteral("Simulador_") + code, QStringLiteral("Simulador de Temperatura"), 340, 280);
     }
     const QIcon logo = carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png"));
 
@@ -308,6 +307,7 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
         } else if (!scan.Scan_Modelo(m->device).load()) {
             // A model that is not polled alternates a simulation step and a refresh.
             Atualiza_Equipamento_set(m->refreshEntry, true);
+            Simula_Acionamento(*m);
             if (aoSimular)
                 aoSimular(m->device);
         }
@@ -388,9 +388,9 @@ void VisualizerApp::Atualiza_tela_RVA() { atualizaTela(EQ_RVA); }
 void VisualizerApp::Atualiza_tela_RVB() { atualizaTela(EQ_RVB); }
 void VisualizerApp::Atualiza_tela_RVC() { atualizaTela(EQ_RVC); }
 
-void VisualizerApp::Simula_Acionamento_RVA() { if (aoSimular) aoSimular(EQ_RVA); }
-void VisualizerApp::Simula_Acionamento_RVB() { if (aoSimular) aoSimular(EQ_RVB); }
-void VisualizerApp::Simula_Acionamento_RVC() { if (aoSimular) aoSimular(EQ_RVC); }
+void VisualizerApp::Simula_Acionamento_RVA() { Simula_Acionamento(Modelo_RVA()); if (aoSimular) aoSimular(EQ_RVA); }
+void VisualizerApp::Simula_Acionamento_RVB() { Simula_Acionamento(Modelo_RVB()); if (aoSimular) aoSimular(EQ_RVB); }
+void VisualizerApp::Simula_Acionamento_RVC() { Simula_Acionamento(Modelo_RVC()); if (aoSimular) aoSimular(EQ_RVC); }
 void VisualizerApp::Atualiza_Mapa_Variaveis() { if (aoAtualizarMapa) aoAtualizarMapa(); }
 
 void VisualizerApp::St_NetWork_RVA(bool online) { atualizaDe(EQ_RVA)->St_NetWork(online); }

@@ -152,6 +152,8 @@ const Modelo_Rele &Modelo_RVB()
         m.controles = kControles;
         m.nControles = std::size(kControles);
         m.falha = Falha_Sensor::Texto_Alarme;
+        m.formularioSimulador = "Simulador_RVB";
+        m.mascaraProtecao = 0xFF;
         m.gruposResfriamento = 1;
         m.ventilacao = Ventilacao_Forcada::Alterna_Palavra;
         m.resetMaxima = Reset_Maxima::Palavra_Resf;

@@ -141,6 +141,13 @@ struct Modelo_Rele {
     Reset_Maxima resetMaxima = Reset_Maxima::Nenhum;
     bool painelFrente = false;        // a front panel with a display cycling through the sensors
     bool simuladorNaJanela = false;   // its simulator switches are in the window, not in a dialog
+    const char *formularioSimulador = nullptr;   // the form of its simulator dialog (nullptr: none)
+    // Its simulated temperature is sent to the relay only while it is polled,
+    // and switching a sensor's simulation off leaves the shown value alone.
+    bool simulaSoEmScan = false;
+    // The off-line logic clears a sensor's alarm or trip bit with a mask this
+    // wide (0xFF: the bits above the eighth go with it, as the relay does).
+    int mascaraProtecao = 0xFFFF;
     // A sensor switched off on the status page also unticks its simulator box.
     bool desmarcaSimulador = true;
     // Over the Firebase gateway the forced cooling and the sensor switches are off.
