@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
+#include "Arquivo_Parametros.h"
 #include "Atualiza_Tela.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
@@ -145,6 +146,7 @@ void VisualizerApp::constroiJanelas()
     constroiEstatisticas();
     constroiSimuladores();
     constroiAtualizacao();
+    constroiArquivosParametros();
     telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config, scan, Tela_Error);
 
     // Unsaved-parameters warning: each button has one handler for the life of
@@ -402,6 +404,7 @@ void VisualizerApp::St_Gateway_RVB(bool falhou) { atualizaDe(EQ_RVB)->St_Gateway
 
 void VisualizerApp::Grava_Mapa_Registrador(int device)
 {
+    arquivoParametros->Grava_Mapa_Registrador(device);
     if (aoGravarMapa)
         aoGravarMapa(device);
 }

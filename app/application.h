@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class Arquivo_Parametros;
 class Atualiza_Tela;
 class QLabel;
 class QMainWindow;
@@ -139,6 +140,9 @@ public:
     // message say which port and what the system said.
     void Mostra_Erro_Porta(const QString &motivo);
     void Grava_Mapa_Registrador(int device);
+    // Parameter map files: open (Opcao 0) or open and write to the relay (Opcao 1).
+    void Open_Mapa_Registrador(int device, int Opcao);
+    std::unique_ptr<Arquivo_Parametros> arquivoParametros;
 
     // Observers of the timer's work (tests and diagnostics).
     std::function<void(int device)> aoAtualizarTela;
@@ -164,6 +168,7 @@ private:
     void constroiEstatisticas();
     void constroiSimuladores();
     void constroiAtualizacao();
+    void constroiArquivosParametros();
     void conectaScan();
     void sincronizaIndicadores();
     void mostraWarning(int mask);

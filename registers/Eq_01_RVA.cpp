@@ -128,6 +128,7 @@ const Modelo_Rele &Modelo_RVA()
         m.falha = Falha_Sensor::Texto_Alarme;
         m.formularioSimulador = "Simulador_RVA";
         m.mascaraProtecao = 0xFF;
+        m.mapaParametros = true;
         m.resetMaxima = Reset_Maxima::Registro_Reset;
         m.desmarcaSimulador = false;   // the status page leaves the simulator box ticked
         m.temperaturasAoAbrir = true;

@@ -154,6 +154,7 @@ const Modelo_Rele &Modelo_RVB()
         m.falha = Falha_Sensor::Texto_Alarme;
         m.formularioSimulador = "Simulador_RVB";
         m.mascaraProtecao = 0xFF;
+        m.mapaParametros = true;
         m.gruposResfriamento = 1;
         m.ventilacao = Ventilacao_Forcada::Alterna_Palavra;
         m.resetMaxima = Reset_Maxima::Palavra_Resf;

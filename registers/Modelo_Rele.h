@@ -166,6 +166,9 @@ struct Modelo_Rele {
     // Register address file: name under Address_Reg and the order of its lines
     // as read slot indexes. Null / empty for a model without a file.
     const char *arquivo = nullptr;
+    // Its setting registers can be saved to and opened from parameter map
+    // files (folder "Rele_<code>", extension ".<code>").
+    bool mapaParametros = false;
     const int *ordemArquivo = nullptr;
     std::size_t nOrdemArquivo = 0;
 };
