@@ -4,12 +4,19 @@
 // the line ends, which lines apply, what open-and-write queues, and files that
 // are not parameter files at all.
 #include "Arquivo_Parametros.h"
+#include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "TesteJanelas.h"
 
+#include "ui_Msg_Warning.h"
+#include "ui_Tela_Inic_V1_0.h"
+
 #include <QAction>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QFile>
 #include <QtTest>
 
@@ -318,6 +325,42 @@ private slots:
             app_->Set_Scan_Stop();
             QTRY_VERIFY(!app_->scan.workerActive());
         }
+    }
+
+    // An edit made while the relay is not polled is offered for saving by
+    // the next Play: "Salvar" writes it to the file the user chooses, clears
+    // the mark and starts the scan.
+    void offlineEditSavedByTheNextPlay()
+    {
+        calvetra::FakeClock clock;   // the warning's pauses
+        calvetra::ScopedClock scoped(clock);
+        app_->show_tela_escolha();
+        app_->show_Tela_Scan_RVB();
+        tela(EQ_RVB)->controles().paginas->setCurrentIndex(2);
+        auto *ata = tela(EQ_RVB)->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_RVB_ATA_S2"));
+        QVERIFY(ata);
+        ata->selectAll();
+        QTest::keyClick(ata, Qt::Key_Delete);
+        QTest::keyClicks(ata, ata->locale().toString(85.5, 'f', 1));
+        QTest::keyClick(ata, Qt::Key_Return);
+        QCOMPARE(Read_Registro_RS485.value(Read_RVB_ATA_S2), 855);
+        QCOMPARE(pendentes(), QVector<int>{});
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 2);
+
+        app_->App_show->action_Play->trigger();
+        QVERIFY(app_->Tela_Warning->isVisible());
+        QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
+        escolhido_ = caminho(QStringLiteral("offline.RVB"));
+        app_->App_Warning->pushButton_Salvar->click();
+        QCOMPARE(perguntas_.size(), 1);
+        QVERIFY(perguntas_[0].contains(QLatin1String("Mapa_Registrador.RVB")));
+        const QString texto = QString::fromLocal8Bit(le(escolhido_));
+        QVERIFY2(texto.contains(QRegularExpression(QStringLiteral("\\tTemperatura de alarme do sensor 2 *\\t  855  \\n"))),
+                 qPrintable(texto));
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QVERIFY(app_->scan.Set_Scan_Equipamento.load());
+        app_->Set_Scan_Stop();
+        QTRY_VERIFY(!app_->scan.workerActive());
     }
 
     // A cancelled dialog reads and writes nothing; the RVC has no parameter files.
