@@ -126,7 +126,7 @@ Tela_Simulador::Tela_Simulador(const Modelo_Rele &m, const Carregador_Imagem &ca
     }
     setObjectName(QStringLiteral("Simulador_") + QLatin1String(m.code));
     setWindowIcon(QIcon(carrega(QStringLiteral("Imagem/logo_vellomar7.png"))));
-    setFixedSize(340, 280);
+    resize(340, 280);
 }
 
 Tela_Simulador::~Tela_Simulador() = default;
