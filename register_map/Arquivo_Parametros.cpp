@@ -195,10 +195,13 @@ void Arquivo_Parametros::Grava_Mapa_Registrador(int Device)
         return;
     const QString pasta = Pasta_Mapa_Parametros(*m);
     QDir().mkpath(pasta);
-    const QString arquivo =
+    QString arquivo =
         escolheArquivo(true, QString(), pasta + QLatin1Char('/') + Nome_Padrao_Mapa(*m), Filtro_Mapa_Parametros(*m));
     if (arquivo.size() < 4)
         return;   // cancelled: the changes stay marked as unsaved
+    // A name typed without an extension gets the model's, so the open dialog's filter shows it.
+    if (QFileInfo(arquivo).suffix().isEmpty())
+        arquivo += QLatin1Char('.') + QLatin1String(m->code);
     if (!Grava_Mapa_Parametros(arquivo, *m)) {
         diz(Device, QStringLiteral("Não foi possível gravar o arquivo de parâmetros %1: nada foi gravado.").arg(arquivo),
             true);

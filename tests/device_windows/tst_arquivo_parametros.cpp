@@ -140,14 +140,14 @@ private slots:
         int k = 0;
         for (int i = m.base; i < m.end; ++i)
             Read_Registro_RS485.setValue(i, 100 + 7 * k++);
-        escolhido_ = caminho(QStringLiteral("primeiro"));
+        escolhido_ = caminho(QStringLiteral("primeiro.") + QLatin1String(m.code));
         aciona(device, "action_Salvar");
         const QByteArray primeiro = le(escolhido_);
         for (int i = m.base; i < m.end; ++i)
             Read_Registro_RS485.setValue(i, 1);
         aciona(device, "action_Abrir");
         QCOMPARE(pendentes(), QVector<int>{});
-        escolhido_ = caminho(QStringLiteral("segundo"));
+        escolhido_ = caminho(QStringLiteral("segundo.") + QLatin1String(m.code));
         aciona(device, "action_Salvar");
         QCOMPARE(le(escolhido_), primeiro);
         k = 0;
@@ -168,9 +168,10 @@ private slots:
         aciona(EQ_RVA, "action_Salvar");
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 1 | 2);
         QVERIFY(avisos_.last().startsWith(QLatin1String("! ")));
-        escolhido_ = caminho(QStringLiteral("x.RVA"));
+        escolhido_ = caminho(QStringLiteral("sem_extensao"));
         aciona(EQ_RVA, "action_Salvar");
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 2);
+        QVERIFY(QFile::exists(escolhido_ + QStringLiteral(".RVA")));   // the model's extension added
     }
 
     // Reading: any line end, blanks around the fields, a description with
