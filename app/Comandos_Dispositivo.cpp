@@ -8,21 +8,21 @@
 #include "Atualiza_Tela.h"
 #include "Defaut_Setup.h"
 #include "Edicao_Parametros.h"
+#include "Imagens.h"
 #include "Mapa_Variaveis.h"
 #include "Modelos.h"
+#include "Simulador.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Close.h"
 #include "Warning_Exit.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTextEdit>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -37,27 +37,11 @@ void mostraNaFrente(QWidget *w)
 
 } // namespace
 
-// The simulator dialogs' sensor switches and sliders; what they do is the simulator's.
+// The simulator dialogs, for the models whose switches are not in their window.
 void VisualizerApp::constroiSimuladores()
 {
-    for (const Janelas_Modelo &j : janelas_) {
-        if (!j.simulador)
-            continue;
-        auto *linha = new QHBoxLayout(j.simulador);
-        const QString code = QString::fromLatin1(j.modelo->code);
-        for (int n = 1; n <= j.modelo->sensors; ++n) {
-            auto *coluna = new QVBoxLayout;
-            auto *slider = new QSlider(Qt::Vertical, j.simulador);
-            slider->setObjectName(QStringLiteral("verticalSlider_%1_S%2").arg(code).arg(n));
-            slider->setRange(10, 2000);
-            slider->setEnabled(false);
-            auto *box = new QCheckBox(QStringLiteral("Enable S%1").arg(n), j.simulador);
-            box->setObjectName(QStringLiteral("checkBox_%1_S%2").arg(code).arg(n));
-            coluna->addWidget(slider, 0, Qt::AlignHCenter);
-            coluna->addWidget(box);
-            linha->addLayout(coluna);
-        }
-    }
+    for (Janelas_Modelo &j : janelas_)
+        j.simulador = Cria_Simulador(*j.modelo, carregaImagem);
 }
 
 void VisualizerApp::constroiAtualizacao()
@@ -188,6 +172,10 @@ void VisualizerApp::conectaTela(int device)
     edicao.emScan = &scanDe(device);
     edicao.simulaSensor = atualizaDe(device)->contexto().simulaSensor;
     edicao.simulaSlider = atualizaDe(device)->contexto().simulaSlider;
+    edicao.simulaTemperatura = [this, device](int sensor, int v) {
+        Simula_Temperatura(device, sensor, v, scanDe(device).load());
+    };
+    Conecta_Sliders(*j.modelo, edicao.simulaSlider, &scanDe(device), tela);
     (new Edicao_Parametros(*tela, std::move(edicao), tela))->Conecta();
 }
 

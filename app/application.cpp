@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
+#include "Arquivo_Parametros.h"
 #include "Atualiza_Tela.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Estado_Scan.h"
 #include "Imagens.h"
 #include "Modelos.h"
+#include "Simulador.h"
 #include "Tela_Configuracao.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Close.h"
@@ -48,15 +50,6 @@ QMainWindow *janela(const QString &objectName, const QString &titulo, int w, int
     j->resize(w, h);
     j->setCentralWidget(new QWidget(j));
     return j;
-}
-
-QDialog *dialogo(const QString &objectName, const QString &titulo, int w, int h)
-{
-    auto *d = new QDialog;
-    d->setObjectName(objectName);
-    d->setWindowTitle(titulo);
-    d->resize(w, h);
-    return d;
 }
 
 void mostra(QWidget *w)
@@ -114,15 +107,11 @@ VisualizerApp::~VisualizerApp()
 
 void VisualizerApp::constroiJanelas()
 {
-    // Each model's device window with its status bar and, where its window
-    // has none, its simulator dialog.
+    // Each model's device window with its status bar.
     for (const Modelo_Rele *m : todosModelos()) {
         Janelas_Modelo &j = janelas_[static_cast<std::size_t>(m->indice)];
-        const QString code = QString::fromLatin1(m->code);
         j.modelo = m;
         j.tela = new Tela_Dispositivo(*m, carregaImagem);
-        if (!m->simuladorNaJanela)
-            j.simulador = dialogo(QStringLiteral("Simulador_") + code, QStringLiteral("Simulador de Temperatura"), 340, 280);
     }
     const QIcon logo = carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png"));
 
@@ -141,6 +130,7 @@ void VisualizerApp::constroiJanelas()
     constroiJanelasGerais();
     constroiSimuladores();
     constroiAtualizacao();
+    constroiArquivosParametros();
     telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config, scan, Tela_Error);
 
     // Unsaved-parameters warning: each button has one handler for the life of
@@ -287,6 +277,7 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
         } else if (!scan.Scan_Modelo(m->device).load()) {
             // A model that is not polled alternates a simulation step and a refresh.
             Atualiza_Equipamento_set(m->refreshEntry, true);
+            Simula_Acionamento(*m);
             if (aoSimular)
                 aoSimular(m->device);
         }
@@ -367,9 +358,9 @@ void VisualizerApp::Atualiza_tela_RVA() { atualizaTela(EQ_RVA); }
 void VisualizerApp::Atualiza_tela_RVB() { atualizaTela(EQ_RVB); }
 void VisualizerApp::Atualiza_tela_RVC() { atualizaTela(EQ_RVC); }
 
-void VisualizerApp::Simula_Acionamento_RVA() { if (aoSimular) aoSimular(EQ_RVA); }
-void VisualizerApp::Simula_Acionamento_RVB() { if (aoSimular) aoSimular(EQ_RVB); }
-void VisualizerApp::Simula_Acionamento_RVC() { if (aoSimular) aoSimular(EQ_RVC); }
+void VisualizerApp::Simula_Acionamento_RVA() { Simula_Acionamento(Modelo_RVA()); if (aoSimular) aoSimular(EQ_RVA); }
+void VisualizerApp::Simula_Acionamento_RVB() { Simula_Acionamento(Modelo_RVB()); if (aoSimular) aoSimular(EQ_RVB); }
+void VisualizerApp::Simula_Acionamento_RVC() { Simula_Acionamento(Modelo_RVC()); if (aoSimular) aoSimular(EQ_RVC); }
 void VisualizerApp::Atualiza_Mapa_Variaveis()
 {
     mapas_->Atualiza_Mapa_Variaveis();
@@ -386,6 +377,7 @@ void VisualizerApp::St_Gateway_RVB(bool falhou) { atualizaDe(EQ_RVB)->St_Gateway
 
 void VisualizerApp::Grava_Mapa_Registrador(int device)
 {
+    arquivoParametros->Grava_Mapa_Registrador(device);
     if (aoGravarMapa)
         aoGravarMapa(device);
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class Arquivo_Parametros;
 class Atualiza_Tela;
 class Mapas_Registro;
 class QMessageBox;
@@ -155,6 +156,9 @@ public:
     // message say which port and what the system said.
     void Mostra_Erro_Porta(const QString &motivo);
     void Grava_Mapa_Registrador(int device);
+    // Parameter map files: open (Opcao 0) or open and write to the relay (Opcao 1).
+    void Open_Mapa_Registrador(int device, int Opcao);
+    std::unique_ptr<Arquivo_Parametros> arquivoParametros;
 
     // Register map windows (Janelas_Gerais.cpp).
     void Show_Mapa_RVA();
@@ -217,6 +221,7 @@ private:
     void constroiSimuladores();
     void constroiAtualizacao();
     void constroiGraficos();
+    void constroiArquivosParametros();
     void conectaScan();
     void sincronizaIndicadores();
     void mostraWarning(int mask);

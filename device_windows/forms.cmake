@@ -7,6 +7,8 @@ add_library(calvetra_device_forms STATIC
   ${CALVETRA_FORMS_DIR}/Display_RVA_V1_1.ui
   ${CALVETRA_FORMS_DIR}/Display_RVB_V1_1.ui
   ${CALVETRA_FORMS_DIR}/Display_RVC_V1_0.ui
+  ${CALVETRA_FORMS_DIR}/Simulador_RVA.ui
+  ${CALVETRA_FORMS_DIR}/Simulador_RVB.ui
   ${CMAKE_CURRENT_LIST_DIR}/device_forms.h
   ${CMAKE_CURRENT_LIST_DIR}/tabwidget.cpp ${CMAKE_CURRENT_LIST_DIR}/tabwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/Caixa_Numerica.cpp ${CMAKE_CURRENT_LIST_DIR}/Caixa_Numerica.h

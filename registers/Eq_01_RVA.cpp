@@ -170,6 +170,9 @@ const Modelo_Rele &Modelo_RVA()
         m.controles = kControles;
         m.nControles = std::size(kControles);
         m.falha = Falha_Sensor::Texto_Alarme;
+        m.formularioSimulador = "Simulador_RVA";
+        m.mascaraProtecao = 0xFF;
+        m.mapaParametros = true;
         m.resetMaxima = Reset_Maxima::Registro_Reset;
         m.desmarcaSimulador = false;   // the status page leaves the simulator box ticked
         m.temperaturasAoAbrir = true;

@@ -179,6 +179,9 @@ const Modelo_Rele &Modelo_RVB()
         m.controles = kControles;
         m.nControles = std::size(kControles);
         m.falha = Falha_Sensor::Texto_Alarme;
+        m.formularioSimulador = "Simulador_RVB";
+        m.mascaraProtecao = 0xFF;
+        m.mapaParametros = true;
         m.gruposResfriamento = 1;
         m.ventilacao = Ventilacao_Forcada::Alterna_Palavra;
         m.resetMaxima = Reset_Maxima::Palavra_Resf;

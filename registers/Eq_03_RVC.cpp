@@ -141,6 +141,7 @@ const Modelo_Rele &Modelo_RVC()
         m.ventilacao = Ventilacao_Forcada::Bit_Por_Grupo;
         m.painelFrente = true;
         m.simuladorNaJanela = true;
+        m.simulaSoEmScan = true;
 
         m.cor = "\033[35m";
         m.grupos = kGrupos;

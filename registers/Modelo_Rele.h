@@ -180,6 +180,13 @@ struct Modelo_Rele {
     Reset_Maxima resetMaxima = Reset_Maxima::Nenhum;
     bool painelFrente = false;        // a front panel with a display cycling through the sensors
     bool simuladorNaJanela = false;   // its simulator switches are in the window, not in a dialog
+    const char *formularioSimulador = nullptr;   // the form of its simulator dialog (nullptr: none)
+    // Its simulated temperature is sent to the relay only while it is polled,
+    // and switching a sensor's simulation off leaves the shown value alone.
+    bool simulaSoEmScan = false;
+    // The off-line logic clears a sensor's alarm or trip bit with a mask this
+    // wide (0xFF: the bits above the eighth go with it, as the relay does).
+    int mascaraProtecao = 0xFFFF;
     // A sensor switched off on the status page also unticks its simulator box.
     bool desmarcaSimulador = true;
     // Over the Firebase gateway the forced cooling and the sensor switches are off.
@@ -201,6 +208,9 @@ struct Modelo_Rele {
     // Register address file: name under Address_Reg and the order of its lines
     // as read slot indexes. Null / empty for a model without a file.
     const char *arquivo = nullptr;
+    // Its setting registers can be saved to and opened from parameter map
+    // files (folder "Rele_<code>", extension ".<code>").
+    bool mapaParametros = false;
     const int *ordemArquivo = nullptr;
     std::size_t nOrdemArquivo = 0;
 

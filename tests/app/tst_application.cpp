@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
+#include "Arquivo_Parametros.h"
 #include "Imagens.h"
 #include "Tela_Dispositivo.h"
 #include "TestSupport.h"
@@ -277,6 +278,9 @@ private slots:
         app_->show_tela_escolha();
         QList<int> gravados;
         app_->aoGravarMapa = [&gravados](int d) { gravados << d; };
+        app_->arquivoParametros->escolheArquivo = [](bool, const QString &, const QString &, const QString &) {
+            return QString();   // the save dialog cancelled
+        };
         supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVB, true);
 
         app_->App_show->action_Play->trigger();

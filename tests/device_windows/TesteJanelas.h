@@ -13,8 +13,26 @@
 
 #include <QObject>
 #include <QThread>
+#include <QVector>
 
 #include <memory>
+
+// Write slots with a pending request.
+inline QVector<int> pendentes()
+{
+    QVector<int> v;
+    for (int i = 0; i < DEFAULT_MAX_REGISTRE; ++i)
+        if (Write_Registro_RS485.flag(i))
+            v << i;
+    return v;
+}
+
+// Forgets every pending request (as if the poll worker had sent them).
+inline void limpaEscritas()
+{
+    for (int i = 0; i < DEFAULT_MAX_REGISTRE; ++i)
+        Write_Registro_RS485.modify(i, [](WriteSlot &w) { w.Flag = false; });
+}
 
 // A scan loop that polls nothing and runs until the scan ends.
 inline void loopOcioso(ScanControl &s)

@@ -9,8 +9,12 @@
 #include "Config_Serial.h"
 #include "TestSupport.h"
 #include "application.h"
+#include "Arquivo_Parametros.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QSlider>
+#include <QStandardPaths>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -35,6 +39,27 @@ private:
     std::unique_ptr<VisualizerApp> app_;
     QProcess sim_;
     QString link_, control_;
+
+    // The relay's holding registers as an independent master (mbpoll) reads
+    // them, one request each; -1 where it got no answer.
+    QMap<int, int> leRegistros(int unidade, const QList<int> &registros)
+    {
+        QMap<int, int> r;
+        for (int reg : registros) {
+            QProcess p;
+            p.start(QStringLiteral("mbpoll"), {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-b"),
+                                               QStringLiteral("57600"), QStringLiteral("-P"), QStringLiteral("none"),
+                                               QStringLiteral("-a"), QString::number(unidade), QStringLiteral("-0"),
+                                               QStringLiteral("-r"), QString::number(reg), QStringLiteral("-c"),
+                                               QStringLiteral("1"), QStringLiteral("-1"), QStringLiteral("-o"),
+                                               QStringLiteral("1"), link_});
+            p.waitForFinished(5000);
+            const QRegularExpression valor(QStringLiteral("\\[%1\\]:\\s+(-?\\d+)").arg(reg));
+            const QRegularExpressionMatch m = valor.match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+            r[reg] = m.hasMatch() ? m.captured(1).toInt() : -1;
+        }
+        return r;
+    }
 
     QLineEdit *edit(int device, const QString &name) { return app_->telaDe(device)->findChild<QLineEdit *>(name); }
 
@@ -150,6 +175,98 @@ private slots:
         Read_Registro_RS485.setValue(Read_RVB_ATA_S3, 0);
         QTRY_COMPARE_WITH_TIMEOUT(Read_Registro_RS485.value(Read_RVB_ATA_S3), 1230, 2 * TICK_MS);
         QTRY_COMPARE_WITH_TIMEOUT(ata->value(), 123.0, 2 * TICK_MS + 500);
+    }
+
+    // A parameter file opened and written to the RVA changes exactly the
+    // relay's registers whose values differ, as an independent master reads
+    // them before and after with the program's port closed.
+    void rvaParameterFileWritesOnlyTheDifferences()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty())
+            QSKIP("mbpoll (an independent Modbus master) is not installed");
+        QString escolhido;
+        app_->arquivoParametros->escolheArquivo = [&escolhido](bool, const QString &, const QString &,
+                                                               const QString &) { return escolhido; };
+        app_->show_Tela_Scan_RVA();
+        app_->telaDe(EQ_RVA)->actionPlay()->trigger();
+        // Every slot of the relay read twice over.
+        QTRY_VERIFY_WITH_TIMEOUT(Msg_RVA_RX.load() >= 2 * FIM_RVA_REGISTRO, 6 * TICK_MS);
+        escolhido = dir_->parent() + QStringLiteral("/rva.RVA");
+        app_->telaDe(EQ_RVA)->findChild<QAction *>(QStringLiteral("action_Salvar"))->trigger();
+        app_->Set_Scan_Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!app_->scan.workerActive(), 5000);
+
+        // The settings as the file has them: register -> (line, value).
+        QFile f(escolhido);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList linhas = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
+        f.close();
+        QMap<int, int> arquivo;
+        for (const QString &l : linhas) {
+            const QStringList c = l.split(QLatin1Char('\t'));
+            if (c.size() == 3 && c[0].trimmed() != QLatin1String("Reg"))
+                arquivo[c[0].trimmed().toInt()] = c[2].trimmed().toInt();
+        }
+        QCOMPARE(arquivo.size(), 14);
+        const QMap<int, int> antes = leRegistros(3, arquivo.keys());
+        QCOMPARE(antes, arquivo);   // what was saved is what the relay holds
+
+        // Two settings changed in the file: ATA_S2 and TRD.
+        const int regAta2 = Read_Registro_RS485.get(Read_RVA_ATA_S2).Registry;
+        const int regTrd = Read_Registro_RS485.get(Read_RVA_TRD).Registry;
+        QMap<int, int> esperado = antes;
+        esperado[regAta2] = antes[regAta2] + 50;
+        esperado[regTrd] = antes[regTrd] == 20 ? 19 : antes[regTrd] + 1;
+        for (QString &l : linhas) {
+            QStringList c = l.split(QLatin1Char('\t'));
+            if (c.size() == 3 && esperado.contains(c[0].trimmed().toInt()))
+                c[2] = Centraliza(QString::number(esperado[c[0].trimmed().toInt()]), LARGURA_VALOR);
+            l = c.join(QLatin1Char('\t'));
+        }
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(linhas.join(QLatin1Char('\n')).toLocal8Bit());
+        f.close();
+
+        app_->telaDe(EQ_RVA)->findChild<QAction *>(QStringLiteral("action_Gravar_Parametros"))->trigger();
+        QVERIFY(app_->scan.Set_Scan_Equipamento.load());
+        QTRY_VERIFY_WITH_TIMEOUT(!Write_Registro_RS485.flag(Write_RVA_ATA_S2) && !Write_Registro_RS485.flag(Write_RVA_TRD),
+                                 4 * TICK_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(Read_Registro_RS485.value(Read_RVA_TRD), esperado[regTrd], 4 * TICK_MS);
+        app_->Set_Scan_Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!app_->scan.workerActive(), 5000);
+        QCOMPARE(leRegistros(3, arquivo.keys()), esperado);
+    }
+
+    // The simulator on a polled RVB: a slider moves the relay's own
+    // temperature, and the alarm LED lights once it is at ATA.
+    void rvbSliderMovesTheRelaysTemperature()
+    {
+        app_->show_Tela_Scan_RVB();
+        app_->telaDe(EQ_RVB)->actionPlay()->trigger();
+        auto *caixa = app_->Tela_RVB_Simula()->findChild<QCheckBox *>(QStringLiteral("checkBox_RVB_S1"));
+        auto *slider = app_->Tela_RVB_Simula()->findChild<QSlider *>(QStringLiteral("verticalSlider_RVB_S1"));
+        auto *led = app_->telaDe(EQ_RVB)->findChild<QLabel *>(QStringLiteral("Imagem_Led_RVB_ATA_S1"));
+        QVERIFY(caixa && slider && led);
+        // The relay's firmware, once read, frees the switches.
+        QTRY_VERIFY_WITH_TIMEOUT(caixa->isEnabled(), 3 * TICK_MS);
+        app_->telaDe(EQ_RVB)->controles().acaoSimulador->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(Read_Registro_RS485.value(Read_RVB_ATA_S1) > 0, 2 * TICK_MS);
+        const int ata = Read_Registro_RS485.value(Read_RVB_ATA_S1);
+        QVERIFY(!led->property("aceso").toBool());
+        caixa->click();
+        QVERIFY(slider->isEnabled());
+        slider->setValue(ata - 30);
+        // Read back from the relay (not just mirrored): below ATA, no alarm.
+        Read_Registro_RS485.setValue(Read_RVB_TEMP_S1, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Read_Registro_RS485.value(Read_RVB_TEMP_S1), ata - 30, 2 * TICK_MS);
+        QTest::qWait(TICK_MS + 200);
+        QVERIFY(!led->property("aceso").toBool());
+        slider->setValue(ata);
+        QTRY_VERIFY_WITH_TIMEOUT(Read_Registro_RS485.value(Read_RVB_ST_ATA) & 1, 2 * TICK_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(led->property("aceso").toBool(), 2 * TICK_MS);
+        // Switched off: the relay measures again and its alarm clears.
+        caixa->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Read_Registro_RS485.value(Read_RVB_TEMP_S1) < ata - 100, 2 * TICK_MS);
     }
 };
 

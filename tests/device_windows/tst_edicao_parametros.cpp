@@ -33,16 +33,6 @@
 
 namespace {
 
-// Write slots with a pending request.
-QVector<int> pendentes()
-{
-    QVector<int> v;
-    for (int i = 0; i < DEFAULT_MAX_REGISTRE; ++i)
-        if (Write_Registro_RS485.flag(i))
-            v << i;
-    return v;
-}
-
 int bitAlteracao(int device) { return device == EQ_RVA ? 1 : device == EQ_RVB ? 2 : 4; }
 
 // Types a value into a spin box and, when asked, presses Enter.

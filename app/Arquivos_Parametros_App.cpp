@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The device windows' parameter-file menu entries ("&Salvar arquivo de
+// parâmetros..", "&Abrir arquivo de parâmetros..", "&Gravar parâmetros ...")
+// and where their outcome is told: the model's status bar and, when something
+// was not done, a message box that does not block the windows.
+#include "application.h"
+
+#include "Arquivo_Parametros.h"
+#include "Tela_Dispositivo.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QStatusBar>
+
+void VisualizerApp::constroiArquivosParametros()
+{
+    arquivoParametros = std::make_unique<Arquivo_Parametros>(scan);
+    arquivoParametros->informa = [this](int device, const QString &texto, bool alerta) {
+        Tela_Dispositivo *tela = telaDe(device);
+        tela->statusBar()->showMessage(texto, 30000);
+        if (!alerta)
+            return;
+        auto *caixa = new QMessageBox(QMessageBox::Warning, QStringLiteral("Arquivo de parâmetros"), texto,
+                                      QMessageBox::Ok, tela);
+        caixa->setAttribute(Qt::WA_DeleteOnClose);
+        caixa->setObjectName(QStringLiteral("Aviso_Arquivo_Parametros"));
+        caixa->show();
+    };
+    for (const Modelo_Rele *m : todosModelos()) {
+        if (!m->mapaParametros)
+            continue;
+        Tela_Dispositivo *tela = telaDe(m->device);
+        const int device = m->device;
+        const struct {
+            const char *acao;
+            std::function<void()> faz;
+        } entradas[] = {
+            {"action_Salvar", [this, device] { Grava_Mapa_Registrador(device); }},
+            {"action_Abrir", [this, device] { Open_Mapa_Registrador(device, 0); }},
+            {"action_Gravar_Parametros", [this, device] { Open_Mapa_Registrador(device, 1); }},
+        };
+        for (const auto &e : entradas)
+            if (auto *a = tela->findChild<QAction *>(QLatin1String(e.acao)))
+                connect(a, &QAction::triggered, this, e.faz);
+    }
+}
+
+void VisualizerApp::Open_Mapa_Registrador(int device, int Opcao)
+{
+    arquivoParametros->Open_Mapa_Registrador(device, Opcao);
+}

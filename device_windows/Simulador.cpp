@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Simulador.h"
+
+#include "Edicao_Parametros.h"
+#include "Estado_Scan.h"
+#include "device_forms.h"
+
+#include <QAbstractSlider>
+#include <QIcon>
+#include <QLabel>
+
+#include <array>
+#include <functional>
+
+namespace {
+
+// The status word and the setpoint of sensor 1 of each cooling group the model has.
+struct Grupo_Ventilacao {
+    int palavra;
+    int setpointS1;
+};
+
+std::array<Grupo_Ventilacao, 3> gruposVentilacao(const Campos_Modelo &c)
+{
+    return {{{c.stTar, c.tarS1}, {c.stTar1, c.tarS1}, {c.stTar2, c.tar2S1}}};
+}
+
+// Sets the bit at `liga`, clears it with `mascara` at `desliga`, otherwise leaves it.
+int aplicaHisterese(int palavra, int bit, int mascara, bool liga, bool desliga)
+{
+    if (liga)
+        return palavra | bit;
+    if (desliga)
+        return palavra & (mascara ^ bit);
+    return palavra;
+}
+
+} // namespace
+
+void Simula_Acionamento(const Modelo_Rele &m)
+{
+    const Campos_Modelo &c = m.campos;
+    // One consistent copy of the model's slots; only the status words are written back.
+    std::array<int, DEFAULT_MAX_REGISTRE> v{};
+    Read_Registro_RS485.readRange(m.base, m.end, [&v](int i, const ReadSlot &s) { v[static_cast<size_t>(i)] = s.Value; });
+    const auto val = [&v](int slot) { return v[static_cast<size_t>(slot)]; };
+    const auto temp = [&](int n) { return val(c.tempS1 + n); };
+
+    int ata = val(c.stAta), dta = val(c.stDta);
+    for (int n = 0; n < m.sensors; ++n) {
+        const int sp = val(c.ataS1 + n);
+        ata = aplicaHisterese(ata, 1 << n, m.mascaraProtecao, temp(n) >= sp, temp(n) <= sp - val(c.hda));
+    }
+    for (int n = 0; n < m.sensors; ++n) {
+        const int sp = val(c.dtaS1 + n);
+        dta = aplicaHisterese(dta, 1 << n, m.mascaraProtecao, temp(n) >= sp, temp(n) < sp - HISTERESE_DESLIGAMENTO);
+    }
+    Read_Registro_RS485.setValue(c.stAta, ata);
+    Read_Registro_RS485.setValue(c.stDta, dta);
+
+    for (const Grupo_Ventilacao &g : gruposVentilacao(c)) {
+        if (g.palavra < 0 || g.setpointS1 < 0)
+            continue;
+        int tar = val(g.palavra);
+        for (int n = 0; n < m.sensors; ++n) {
+            const int sp = val(g.setpointS1 + n);
+            tar = aplicaHisterese(tar, 1 << n, 0xFFFF, temp(n) >= sp, temp(n) <= sp - val(c.hdr));
+        }
+        Read_Registro_RS485.setValue(g.palavra, tar);
+    }
+}
+
+void Simula_Temperatura(int Device, int Sensor, int Value_Config, bool emScan)
+{
+    const Modelo_Rele *m = modeloOuNada(Device);
+    if (!m || Sensor < 0 || Sensor >= m->sensors || m->campos.tempS1 < 0)
+        return;
+    // 0 gives the sensor back to its measurement and is sent as it is.
+    const int raw = Value_Config == 0 ? 0 : Value_Config + m->tempOffset;
+    const int slot = m->campos.tempS1 + Sensor;
+    if (emScan || !m->simulaSoEmScan) {
+        Write_Registro_RS485.queue(Indice_Escrita(slot), raw);
+        Atualiza_Equipamento_set(m->refreshEntry, true);
+    }
+    if (Value_Config != 0 || !m->simulaSoEmScan)
+        Read_Registro_RS485.setValue(slot, raw);
+}
+
+namespace Altera_Valor_RVA {
+void RVA_Sensor_1(int Value) { Simula_Temperatura(EQ_RVA, SENSOR1, Value, true); }
+void RVA_Sensor_2(int Value) { Simula_Temperatura(EQ_RVA, SENSOR2, Value, true); }
+void RVA_Sensor_3(int Value) { Simula_Temperatura(EQ_RVA, SENSOR3, Value, true); }
+}
+namespace Altera_Valor_RVB {
+void RVB_Sensor_1(int Value) { Simula_Temperatura(EQ_RVB, SENSOR1, Value, true); }
+void RVB_Sensor_2(int Value) { Simula_Temperatura(EQ_RVB, SENSOR2, Value, true); }
+void RVB_Sensor_3(int Value) { Simula_Temperatura(EQ_RVB, SENSOR3, Value, true); }
+void RVB_Sensor_4(int Value) { Simula_Temperatura(EQ_RVB, SENSOR4, Value, true); }
+}
+
+Tela_Simulador::Tela_Simulador(const Modelo_Rele &m, const Carregador_Imagem &carregador, QWidget *parent)
+    : QDialog(parent)
+{
+    const Carregador_Imagem carrega = carregador ? carregador : [](const QString &p) { return QPixmap(p); };
+    // The forms by name; the model's description says which one.
+    const struct {
+        const char *nome;
+        std::function<QLabel *(Tela_Simulador &)> monta;
+    } formularios[] = {
+        {"Simulador_RVA", [](Tela_Simulador &t) {
+             t.rva_ = std::make_unique<Ui_Simulador_RVA>();
+             t.rva_->setupUi(&t);
+             return t.rva_->label_RVA_Imagem_Simula;
+         }},
+        {"Simulador_RVB", [](Tela_Simulador &t) {
+             t.rvb_ = std::make_unique<Ui_Simulador_RVB>();
+             t.rvb_->setupUi(&t);
+             return t.rvb_->label_RVB_Imagem_Simula;
+         }},
+    };
+    for (const auto &f : formularios) {
+        if (qstrcmp(f.nome, m.formularioSimulador) != 0)
+            continue;
+        QLabel *aviso = f.monta(*this);
+        aviso->setPixmap(carrega(QStringLiteral("Imagem/warning3.png")));
+    }
+    setObjectName(QStringLiteral("Simulador_") + QLatin1String(m.code));
+    setWindowIcon(QIcon(carrega(QStringLiteral("Imagem/logo_vellomar7.png"))));
+    resize(340, 280);
+}
+
+Tela_Simulador::~Tela_Simulador() = default;
+
+Tela_Simulador *Cria_Simulador(const Modelo_Rele &m, const Carregador_Imagem &carregador)
+{
+    return m.formularioSimulador ? new Tela_Simulador(m, carregador) : nullptr;
+}
+
+void Conecta_Sliders(const Modelo_Rele &m, const QVector<QWidget *> &sliders, const std::atomic<bool> *emScan,
+                     QObject *dono)
+{
+    const int device = m.device;
+    for (int n = 0; n < sliders.size() && n < m.sensors; ++n)
+        if (auto *s = qobject_cast<QAbstractSlider *>(sliders[n]))
+            QObject::connect(s, &QAbstractSlider::valueChanged, dono, [device, n, emScan](int v) {
+                Simula_Temperatura(device, n, v, emScan && emScan->load());
+            });
+}
