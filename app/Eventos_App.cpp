@@ -92,27 +92,21 @@ void Eventos_App::aoEvento(const Evento &e)
 void Eventos_App::atualizaTitulos()
 {
     const std::vector<Evento> pendentes = app_.scan.diario.desligamentosPendentes();
-    auto aviso = [](const std::vector<const Evento *> &v) {
-        QStringList s;
-        for (const Evento *e : v)
-            s << QStringLiteral("%1 %2 S%3")
-                     .arg(QString::fromLatin1(modeloRele(e->device).code))
-                     .arg(e->endereco)
-                     .arg(e->sensor);
-        s.removeDuplicates();
-        return v.empty() ? QString()
-                         : QStringLiteral("  —  DESLIGAMENTO NÃO RECONHECIDO: ") + s.join(QStringLiteral(", "));
-    };
-    std::vector<const Evento *> todos;
+    const QString aviso = QStringLiteral("  —  DESLIGAMENTO NÃO RECONHECIDO: ");
+    // The main window names the relays; a relay's window names its sensors.
+    QStringList reles;
     for (const Evento &e : pendentes)
-        todos.push_back(&e);
-    janelas_[0]->setWindowTitle(titulos_[0] + aviso(todos));
+        reles << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(modeloRele(e.device).code)).arg(e.endereco);
+    reles.removeDuplicates();
+    janelas_[0]->setWindowTitle(titulos_[0] + (reles.isEmpty() ? QString() : aviso + reles.join(QStringLiteral(", "))));
     for (const Modelo_Rele *m : todosModelos()) {
-        std::vector<const Evento *> deste;
+        QStringList sensores;
         for (const Evento &e : pendentes)
             if (e.device == m->device)
-                deste.push_back(&e);
+                sensores << QStringLiteral("S%1").arg(e.sensor);
+        sensores.removeDuplicates();
         const std::size_t i = posicao(m->device);
-        janelas_[i]->setWindowTitle(titulos_[i] + aviso(deste));
+        janelas_[i]->setWindowTitle(titulos_[i] +
+                                    (sensores.isEmpty() ? QString() : aviso + sensores.join(QStringLiteral(", "))));
     }
 }

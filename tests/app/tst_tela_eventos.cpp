@@ -157,9 +157,11 @@ private slots:
     // the acknowledgement is in the journal with the time and who.
     void reconhecimentoLimpaTitulos()
     {
-        const QString aviso = QStringLiteral("DESLIGAMENTO NÃO RECONHECIDO: RVB");
-        QVERIFY2(app_->tela_escolha->windowTitle().contains(aviso), qPrintable(app_->tela_escolha->windowTitle()));
-        QVERIFY(app_->telaDe(EQ_RVB)->windowTitle().contains(aviso));
+        const QString aviso = QStringLiteral("DESLIGAMENTO NÃO RECONHECIDO: ");
+        QVERIFY2(app_->tela_escolha->windowTitle().endsWith(aviso + QStringLiteral("RVB (%1)").arg(Modelo_RVB().defaultAddress)),
+                 qPrintable(app_->tela_escolha->windowTitle()));
+        QVERIFY2(app_->telaDe(EQ_RVB)->windowTitle().endsWith(aviso + QStringLiteral("S3")),
+                 qPrintable(app_->telaDe(EQ_RVB)->windowTitle()));
         QVERIFY(!app_->telaDe(EQ_RVA)->windowTitle().contains(QStringLiteral("DESLIGAMENTO")));
 
         Tela_Eventos *t = eventos_->tela(EQ_RVB);
@@ -203,7 +205,7 @@ private slots:
         QTRY_COMPARE(eventos_->alertas(), 1);
         eventos_->acaoSom()->setChecked(false);
         app_->scan.diario.detector().leitura(Read_RVB_ST_DTA, 3, clock_.now());
-        QTRY_VERIFY(app_->tela_escolha->windowTitle().contains(QStringLiteral("RVB %1 S2").arg(Read_Registro_RS485.get(Read_RVB_ST_DTA).Address)));
+        QTRY_VERIFY(app_->telaDe(EQ_RVB)->windowTitle().endsWith(QStringLiteral("S3, S1, S2")));
         QCOMPARE(eventos_->alertas(), 1);
     }
 

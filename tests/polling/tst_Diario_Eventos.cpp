@@ -140,6 +140,27 @@ private slots:
         QCOMPARE(texto(saida), texto(esperados));
     }
 
+    // A temperature record that cannot be stored is an event when it starts
+    // failing and when it is stored again, not at every refused record.
+    void registroNaoGravado()
+    {
+        std::vector<Evento> saida;
+        Detector_Eventos d([&](Evento e) { saida.push_back(e); });
+        Log_Comunicacao log([](int device) { return modeloRele(device).defaultAddress; });
+        log.eventos = &d;
+        const int reg = Read_Registro_RS485.get(Read_RVB_TEMP_S1).Registry;
+        Log_Comunicacao::setEscreve(semEspaco);
+        QVERIFY(!log.GravaLogDados(Read_RVB_TEMP_S1, 1, reg, 250, 100.0));
+        QVERIFY(!log.GravaLogDados(Read_RVB_TEMP_S1, 1, reg, 251, 101.0));
+        Log_Comunicacao::setEscreve(nullptr);
+        QVERIFY(log.GravaLogDados(Read_RVB_TEMP_S1, 1, reg, 252, 102.0));
+        QCOMPARE(texto(saida), QStringLiteral("REGISTRO_NAO_GRAVADO/0/1 REGISTRO_NAO_GRAVADO/0/0"));
+        QCOMPARE(saida[0].device, EQ_RVB);
+        QCOMPARE(saida[0].endereco, 1);
+        QVERIFY(saida[0].detalhe.contains(QStringLiteral("LogAddress_1.RVB")));
+        QCOMPARE(saida[1].quando, 102.0);
+    }
+
     // An event carries the relay's address and the sensor's temperature of
     // the moment (RVC temperatures carry an offset of 1000).
     void eventoLevaEnderecoETemperatura()
@@ -282,8 +303,15 @@ private slots:
         QVERIFY(outro.open(QIODevice::WriteOnly));
         outro.close();
 
+        // The count comes from the settings folder; a file that says nothing
+        // usable means the default.
+        QCOMPARE(Diario_Eventos::Le_Dias_Retidos(), Diario_Eventos::kDiasPadrao);
+        QDir().mkpath(QStringLiteral("Conf"));
+        QVERIFY(Grava_Linhas(QStringLiteral("Conf/Eventos.Conf"), {QStringLiteral("0\n")}));
+        QCOMPARE(Diario_Eventos::Le_Dias_Retidos(), Diario_Eventos::kDiasPadrao);
+        QVERIFY(Grava_Linhas(QStringLiteral("Conf/Eventos.Conf"), {QStringLiteral("3\n")}));
         Diario_Eventos d;
-        d.setDiasRetidos(3);
+        d.setDiasRetidos(Diario_Eventos::Le_Dias_Retidos());
         d.abre();
         auto dias = [&] {
             QStringList s;
