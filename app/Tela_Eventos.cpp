@@ -237,6 +237,8 @@ void Tela_Eventos::atualiza()
     tabela_->setUpdatesEnabled(true);
     if (tabela_->columnWidth(Col_Data) < 140)
         tabela_->resizeColumnsToContents();
+    else
+        tabela_->resizeColumnToContents(Col_Reconhecido);   // filled in by acknowledging
 }
 
 void Tela_Eventos::reconheceSelecionados()

@@ -130,9 +130,14 @@ private slots:
 
     void filtros()
     {
-        // The RVA's own window shows the RVA only, and cannot be switched.
+        // The RVA's own window, opened from the RVA's window, shows the RVA
+        // only, and cannot be switched.
+        auto *acao = app_->telaDe(EQ_RVA)->findChild<QAction *>(QStringLiteral("action_Eventos_RVA"));
+        QVERIFY(acao);
+        acao->trigger();
         Tela_Eventos *rva = eventos_->tela(EQ_RVA);
-        rva->atualiza();
+        QVERIFY(rva->isVisible());
+        QCOMPARE(rva->windowTitle(), QStringLiteral("Eventos - RVA"));
         QCOMPARE(coluna(rva, Tela_Eventos::Col_Evento), (QStringList{QStringLiteral("Fim do alarme"), QStringLiteral("Alarme")}));
         QVERIFY(!rva->filtroRele()->isEnabled());
 
