@@ -55,6 +55,9 @@ ScanControl::ScanControl(QObject *parent)
     // Stop requests from the worker are carried out in the GUI thread.
     connect(this, &ScanControl::pedeScanStop, this, &ScanControl::Set_Scan_Stop, Qt::QueuedConnection);
     log.eventos = &diario.detector();
+    // A journal that cannot be written is told where a temperature log that
+    // cannot be written is.
+    connect(&diario, &Diario_Eventos::aviso, &log, &Log_Comunicacao::aviso);
     vigia_.setInterval(250);
     connect(&vigia_, &QTimer::timeout, this, &ScanControl::Verifica_Ligacoes);
     vigia_.start();
