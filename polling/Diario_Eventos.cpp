@@ -246,9 +246,18 @@ void Diario_Eventos::escritor()
         }
         // In order: a line that fails keeps the ones after it waiting, so the
         // file never has a later event before an earlier one.
+        // The lines of one day go as one record: a burst of events costs one
+        // append, and is stored whole or not at all.
         QString porque;
-        while (!pendentes.empty() && grava(pendentes.front(), &porque))
-            pendentes.pop_front();
+        while (!pendentes.empty()) {
+            const QDate dia = diaDe(pendentes.front().quando);
+            auto fim = pendentes.begin();
+            while (fim != pendentes.end() && diaDe(fim->quando) == dia)
+                ++fim;
+            if (!grava(dia, std::vector<Evento>(pendentes.begin(), fim), &porque))
+                break;
+            pendentes.erase(pendentes.begin(), fim);
+        }
         QString texto;
         if (!pendentes.empty() && porque != falha_)
             texto = QStringLiteral("Diário de eventos NÃO gravado em %1: %2").arg(QDir::cleanPath(pasta()), porque);
@@ -271,9 +280,8 @@ void Diario_Eventos::escritor()
     }
 }
 
-bool Diario_Eventos::grava(const Evento &e, QString *porque)
+bool Diario_Eventos::grava(const QDate &dia, const std::vector<Evento> &eventos, QString *porque)
 {
-    const QDate dia = diaDe(e.quando);
     if (dia != diaArquivo_) {
         diaArquivo_ = dia;
         limpa(dia);
@@ -285,7 +293,8 @@ bool Diario_Eventos::grava(const Evento &e, QString *porque)
         // A new file starts with its header; the byte order mark tells
         // spreadsheets the text is UTF-8.
         registro = QByteArray("\xEF\xBB\xBF") + Cabecalho_Eventos().toUtf8() + FIM_DE_LINHA;
-    registro += Linha_Evento(e).toUtf8() + FIM_DE_LINHA;
+    for (const Evento &e : eventos)
+        registro += Linha_Evento(e).toUtf8() + FIM_DE_LINHA;
     return Log_Comunicacao::acrescentaRegistro(caminho, registro, porque);
 }
 

@@ -76,7 +76,8 @@ signals:
 
 private:
     void escritor();
-    bool grava(const Evento &e, QString *porque);
+    // Appends the lines of `eventos`, all of day `dia`, as one record.
+    bool grava(const QDate &dia, const std::vector<Evento> &eventos, QString *porque);
     void limpa(const QDate &hoje);
     qint64 proximoId(double quando);
 
