@@ -126,6 +126,7 @@ public:
     void show_Tela_Scan_RVA() { show_Tela_Scan(EQ_RVA); }
     void show_Tela_Scan_RVB() { show_Tela_Scan(EQ_RVB); }
     void show_Tela_Scan_RVC() { show_Tela_Scan(EQ_RVC); }
+    void show_Tela_Scan_Modelo(int device) { show_Tela_Scan(device); }
     void Start_Stop_Device(int device);
     void Close_Tela_Scan_RVB();
     void Reset_Statisca_RVA(int Opcao = 0) { Reset_Statisca(EQ_RVA, Opcao); }

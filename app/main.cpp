@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Calvetra: the supervisor entry. Opens the main window.
+// Calvetra: the supervisor entry. Opens the main window; it does not look for updates.
 #include "Clock.h"
 #include "Configura_Serial.h"
 #include "Defaut_Setup.h"
 #include "Modelos.h"
 #include "Modo_Headless.h"
+#include "Pasta_Usuario.h"
 #include "application.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    Aplica_Pasta_Usuario(args);
 
     // Writing the settings for a serial line touches nothing else of the working directory.
     const Opcoes_Config_Serial configuraSerial = Le_Opcoes_Config_Serial(args);
@@ -35,6 +37,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvetra"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.1"));
     QApplication::setOrganizationName(QStringLiteral("Vellomar"));
 
     int rc = 0;

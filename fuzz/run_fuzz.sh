@@ -10,7 +10,7 @@ if [ $# -ne 2 ]; then
 fi
 build=$1
 total=$2
-targets=(fuzz_modbus_replies fuzz_texto_csv)
+targets=(fuzz_modbus_replies fuzz_atualizacao fuzz_texto_csv)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/calvetra-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -28,6 +28,10 @@ seed write6_rtu    '\x05\x00\x00\x05\x06\x00\x00\x05\x78\x8b\x3c'
 # Good CRC, byte count not twice the quantity (4, then 0, for one register).
 seed count4_rtu    '\x02\x00\x01\x03\x03\x04\x7a\x69\xc2\xcb'
 seed count0_rtu    '\x02\x00\x01\x03\x03\x00\x7a\x69\x83\x0a'
+# Update formats: byte 0 = 1 a manifest, 2 a version (an archive seed is a tar made below).
+seed manifesto     '\x01{"app":"Rele_RVA","channel":"stable","version":"1.0.4","file":"a.tar","size":10,"signature":"'$(head -c 64 /dev/zero | base64 -w0)'"}'
+seed versao        '\x021.0.10'
+{ printf "\x00"; tar --format=ustar -cf - -C "$work" seeds/read1_rtu seeds/versao; } > "$work/seeds/pacote"
 
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1

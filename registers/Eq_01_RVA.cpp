@@ -118,6 +118,8 @@ const Modelo_Rele &Modelo_RVA()
         m.rx = &Msg_RVA_RX;
         m.err = &Msg_RVA_Error;
 
+        m.programa = {"Rele_RVA", "1.0.3", "/software/oficial/Rele_Rva/", "Relé RVA Updater",
+                      "Você está executando a versão %1, a versão %2 está disponível. Gostaria de atualizar?"};
         m.janela = {"Display_RVA_V1_1", "tabWidget_Apresentacao_RVA", "action_Play_RVA", nullptr,
                     "action_Fechar", "action_Status", "action_Mapa", "actionComunicao_RVA",
                     "action_Grafico_RVA", "action_Simulador_RVA", "action_HomePage", "action_Sobre", nullptr,

@@ -145,6 +145,8 @@ const Modelo_Rele &Modelo_RVB()
         m.rx = &Msg_RVB_RX;
         m.err = &Msg_RVB_Error;
 
+        m.programa = {"Rele_RVB", "1.0.3", "/software/oficial/Rele_Rvb/", "Rele_RVB Updater",
+                      "Você está executando a versão %1 a versão %2 está disponível. Gostaria de atualizar?"};
         m.janela = {"Display_RVB_V1_1", "tabWidget_Apresentacao_RVB", "action_Play_RVB", nullptr,
                     "action_Fechar", "action_Status", "action_Mapa", "actionComunicao_RVB",
                     "action_Grafico_RVB", "action_Simulador_RVB", "action_HomePage", "action_Sobre",

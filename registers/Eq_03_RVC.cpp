@@ -99,6 +99,8 @@ const Modelo_Rele &Modelo_RVC()
         m.rx = &Msg_RVC_RX;
         m.err = &Msg_RVC_Error;
 
+        m.programa = {"Rele_RVC", "1.0.0", "/software/oficial/Rele_Rvc/", "Rele_RVC Updater",
+                      "Você está executando a versão %1 a versão %2 está disponível. Gostaria de atualizar?"};
         m.janela = {"Display_RVC_V1_0", "tabWidget_RVC_Indicao", nullptr, "pushButtonStart_RVC",
                     "action_Fechar_RVC", "action_Status_RVC", "action_Mapa_RVC", "action_Comunicacao_RVC",
                     "action_Grafico_RVC", nullptr, "action_HomePage_RVC", "action_Sobre_RVC", nullptr,

@@ -104,6 +104,16 @@ enum class Reset_Maxima {
     Palavra_Resf,     // 4 to RESF, keeping its forced-cooling bit
 };
 
+// The model's own entry program, which opens its device window directly and
+// looks for a newer version of itself first.
+struct Programa_Modelo {
+    const char *nome = "";              // application name ("Rele_RVA")
+    const char *versao = "";            // its version ("1.0.3")
+    const char *pastaAtualizacao = "";  // its folder on the update server
+    const char *tituloPergunta = "";    // title of the "update now?" question
+    const char *textoPergunta = "";     // its text: %1 the running version, %2 the new one
+};
+
 struct Modelo_Rele {
     // Identity and slots.
     int device = 0;              // EQ_RVA, EQ_RVB, EQ_RVC
@@ -132,7 +142,8 @@ struct Modelo_Rele {
     std::atomic<int> *statusSensor = nullptr;   // STATUS_SENSOR_* (sensors entries)
     MsgCounter *tx = nullptr, *rx = nullptr, *err = nullptr;
 
-    // Device window.
+    // Device window and the program that opens it alone.
+    Programa_Modelo programa{};
     Nomes_Janela janela{};
     const Controle_Modelo *controles = nullptr;
     std::size_t nControles = 0;

@@ -12,6 +12,7 @@ PKGS=(
   libgtest-dev googletest
   libmodbus-dev mbpoll python3-pymodbus python3-serial python3-serial-asyncio
   socat xvfb xauth imagemagick fonts-dejavu-core
+  openssl python3
   # fuzzing
   clang libclang-rt-14-dev
 )
