@@ -143,10 +143,16 @@ private slots:
         controle("load rvb:0\n");
         QTRY_VERIFY_WITH_TIMEOUT(eventosDoSensor(1, tipos).contains(QStringLiteral("Ventilação GR1 desligada")), 30000);
 
-        QCOMPARE(eventosDoSensor(1, tipos),
+        // The count-down's end and the trip come at the same moment; the relay
+        // may switch between the reads of the two words, so either is told first.
+        QStringList sequencia = eventosDoSensor(1, tipos);
+        const int fimContagem = sequencia.indexOf(QStringLiteral("Fim da contagem para desligamento"));
+        QVERIFY(fimContagem > sequencia.indexOf(QStringLiteral("Contagem para desligamento")));
+        QVERIFY(fimContagem < sequencia.indexOf(QStringLiteral("Fim do desligamento")));
+        sequencia.removeAt(fimContagem);
+        QCOMPARE(sequencia,
                  (QStringList{QStringLiteral("Ventilação GR1 ligada"), QStringLiteral("Alarme"),
-                              QStringLiteral("Contagem para desligamento"),
-                              QStringLiteral("Fim da contagem para desligamento"), QStringLiteral("Desligamento"),
+                              QStringLiteral("Contagem para desligamento"), QStringLiteral("Desligamento"),
                               QStringLiteral("Fim do desligamento"), QStringLiteral("Fim do alarme"),
                               QStringLiteral("Ventilação GR1 desligada")}));
         for (const Evento &e : scan_->diario.eventos()) {
