@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +87,8 @@ Opcoes_Headless Le_Opcoes_Headless(const QStringList &args)
                 o.erro = QStringLiteral("--seconds %1: give a number of seconds above 0 and up to %2 (ten years)")
                              .arg(texto)
                              .arg(kSegundosMaximos, 0, 'f', 0);
+        } else if (a == QStringLiteral("--journal-only")) {
+            o.soEventos = true;
         } else if (o.headless) {
             o.erro = QStringLiteral("unknown option: %1").arg(a);
         }
@@ -98,7 +101,7 @@ Opcoes_Headless Le_Opcoes_Headless(const QStringList &args)
 int Executa_Headless(const Opcoes_Headless &opcoes)
 {
     if (!opcoes.erro.isEmpty()) {
-        std::fprintf(stderr, "Calvetra: %s\nusage: Calvetra --headless [--models RVA,RVB,RVC] [--seconds N]\n",
+        std::fprintf(stderr, "Calvetra: %s\nusage: Calvetra --headless [--models RVA,RVB,RVC] [--seconds N] [--journal-only]\n",
                      qPrintable(opcoes.erro));
         return 2;
     }
@@ -161,10 +164,34 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
     }
 
     quint64 ciclos = 0;
-    QObject::connect(&scan, &ScanControl::cicloConcluido, &scan, [&](double duracao) {
-        std::printf("%s\n", qPrintable(resumo(++ciclos, duracao, devices, scan.log)));
-        std::fflush(stdout);
-    });
+    if (!opcoes.soEventos)
+        QObject::connect(&scan, &ScanControl::cicloConcluido, &scan, [&](double duracao) {
+            std::printf("%s\n", qPrintable(resumo(++ciclos, duracao, devices, scan.log)));
+            std::fflush(stdout);
+        });
+    // One line per event of the journal, as it is kept. With --journal-only
+    // they are all the output has: the engine's traces go to /dev/null.
+    FILE *saidaEventos = stdout;
+    if (opcoes.soEventos) {
+        const int fd = ::dup(STDOUT_FILENO);
+        const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        FILE *f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (f && nulo >= 0) {
+            std::fflush(stdout);
+            ::dup2(nulo, STDOUT_FILENO);
+            saidaEventos = f;
+        } else if (f) {
+            std::fclose(f);
+        }
+        if (nulo >= 0)
+            ::close(nulo);
+    }
+    QObject::connect(&scan.diario, &Diario_Eventos::novoEvento, &scan, [saidaEventos](const Evento &e) {
+        std::fprintf(saidaEventos, "%s\n", qPrintable(Texto_Console_Evento(e)));
+        std::fflush(saidaEventos);
+    }, Qt::QueuedConnection);
+    scan.diario.setDiasRetidos(Diario_Eventos::Le_Dias_Retidos());
+    scan.diario.abre();
     QObject::connect(&scan, &ScanControl::pausado, qApp, &QCoreApplication::quit);
 
     std::printf("Calvetra headless: %s over %s\n", qPrintable(opcoes.modelos.join(QLatin1Char(','))),
@@ -174,6 +201,8 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
     scan.Set_Scan();
     QCoreApplication::exec();
     scan.shutdown();
+    if (saidaEventos != stdout)
+        std::fclose(saidaEventos);
 
     // A run that ended by itself (a port that cannot be opened, no transport)
     // is a failure; one that was asked to stop is not.

@@ -6,11 +6,12 @@
 
 #include <QStringList>
 
-// Options of `Calvetra --headless [--models RVA,RVB,RVC] [--seconds N]`.
+// Options of `Calvetra --headless [--models RVA,RVB,RVC] [--seconds N] [--journal-only]`.
 struct Opcoes_Headless {
     bool headless = false;
     QStringList modelos{QStringLiteral("RVA"), QStringLiteral("RVB"), QStringLiteral("RVC")};
     double segundos = 0;   // 0: until SIGINT or SIGTERM
+    bool soEventos = false;   // --journal-only: print the journal's events and nothing per cycle
     QString erro;          // a usage error, when not empty
 };
 

@@ -5,6 +5,7 @@
 #include "Atualiza_Tela.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Eventos_App.h"
 #include "Estado_Scan.h"
 #include "Imagens.h"
 #include "Modelos.h"
@@ -88,6 +89,7 @@ VisualizerApp::VisualizerApp()
     FlagAtualizaDadosFirebase = 0;
 
     conectaScan();
+    new Eventos_App(*this);
 }
 
 VisualizerApp::~VisualizerApp()

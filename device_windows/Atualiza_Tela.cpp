@@ -316,7 +316,7 @@ void Atualiza_Tela::Atualiza_Linha_Temperatura()
     if (w.stTar >= 0) {
         const int tar = valor(w.stTar);
         Sinaliza_Led(Led_TAR, tar);
-        const bool forcada = tar & BIT_4;
+        const bool forcada = w.bitForcada >= 0 && bit(tar, w.bitForcada);
         tela_.Mostra_Led(c_.ledForcada, forcada);
         if (c_.acaoVentilacao && c_.acaoVentilacao->isChecked() != forcada) {
             const QSignalBlocker bs(c_.acaoVentilacao);

@@ -10,7 +10,7 @@ if [ $# -ne 2 ]; then
 fi
 build=$1
 total=$2
-targets=(fuzz_modbus_replies fuzz_atualizacao fuzz_historico)
+targets=(fuzz_modbus_replies fuzz_atualizacao fuzz_historico fuzz_texto_csv)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/calvetra-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT

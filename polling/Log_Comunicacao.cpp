@@ -3,6 +3,7 @@
 
 #include "Arquivo_Texto.h"
 #include "Clock.h"
+#include "Evento_Diario.h"
 #include "Modelo_Rele.h"
 #include "Registro_Temperatura.h"
 
@@ -86,19 +87,25 @@ bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int va
     const bool ok = acrescentaRegistro(nome, Registro_Temperatura(address, registry, value, timestamp) + FIM_DE_LINHA, &porque);
     // Announce only a change: a full disk must not flood the operator.
     QString texto;
+    std::optional<bool> falhou;   // a change between storing and not storing
     {
         std::lock_guard<std::mutex> g(falhasMutex_);
         const auto it = falhas_.find(nome);
         if (!ok && (it == falhas_.end() || it.value() != porque)) {
+            if (it == falhas_.end())
+                falhou = true;
             falhas_.insert(nome, porque);
             texto = QStringLiteral("Registro de temperatura NÃO gravado em %1: %2").arg(QDir::cleanPath(nome), porque);
         } else if (ok && it != falhas_.end()) {
             falhas_.erase(it);
+            falhou = false;
             texto = QStringLiteral("Registro de temperatura gravado de novo em %1").arg(QDir::cleanPath(nome));
         }
     }
     if (!texto.isEmpty())
         avisa(texto);
+    if (falhou && eventos)
+        eventos->registro(m->device, address, *falhou, texto, timestamp);
     return ok;
 }
 
@@ -192,6 +199,12 @@ void Log_Comunicacao::marcaInicio(int device)
     ultimaLeitura_.insert(device, calvetra::now());
 }
 
+double Log_Comunicacao::ultimaResposta(int device) const
+{
+    std::lock_guard<std::mutex> g(leiturasMutex_);
+    return ultimaResposta_.value(device, 0.0);
+}
+
 double Log_Comunicacao::limiteValoresVelhos(double periodoSegundos) { return std::max(3.0 * periodoSegundos, 10.0); }
 
 void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
@@ -202,7 +215,9 @@ void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
         if (kind == 0) {
             {
                 std::lock_guard<std::mutex> g(leiturasMutex_);
-                ultimaLeitura_.insert(m->device, calvetra::now());
+                const double agora = calvetra::now();
+                ultimaLeitura_.insert(m->device, agora);
+                ultimaResposta_.insert(m->device, agora);
             }
             ++*m->rx;
             if (auto *c = counterMsgTx(m->device))

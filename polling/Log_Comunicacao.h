@@ -19,6 +19,8 @@
 #include <optional>
 #include <mutex>
 
+class Detector_Eventos;
+
 class Log_Comunicacao : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +59,8 @@ public:
     // Clock time of the model's last good read, or of its start when it has
     // not answered since (0: neither). Any thread.
     double ultimaLeituraBoa(int device) const;
+    // Clock time of the model's last good read (0: none yet). Any thread.
+    double ultimaResposta(int device) const;
     // A model switched on: its age counts from now.
     void marcaInicio(int device);
     // Values older than this many seconds are stale: three poll periods or
@@ -83,6 +87,10 @@ public:
     // emitted as `aviso` for the windows. Worker or GUI thread.
     void avisa(const QString &text);
 
+    // The event journal's detector, told of every value read and of records
+    // that cannot be stored (null: none). Set before polling starts.
+    Detector_Eventos *eventos = nullptr;
+
 signals:
     // A log line for the window of `device` (a model with a communication log view).
     void linha(int device, const QString &kind, const QString &text);
@@ -96,4 +104,5 @@ private:
     QHash<QString, QString> falhas_;
     mutable std::mutex leiturasMutex_;
     QHash<int, double> ultimaLeitura_;   // by device
+    QHash<int, double> ultimaResposta_;  // by device
 };

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -53,6 +54,13 @@ ScanControl::ScanControl(QObject *parent)
     threadpool.setExpiryTimeout(-1);
     // Stop requests from the worker are carried out in the GUI thread.
     connect(this, &ScanControl::pedeScanStop, this, &ScanControl::Set_Scan_Stop, Qt::QueuedConnection);
+    log.eventos = &diario.detector();
+    // A journal that cannot be written is told where a temperature log that
+    // cannot be written is.
+    connect(&diario, &Diario_Eventos::aviso, &log, &Log_Comunicacao::aviso);
+    vigia_.setInterval(250);
+    connect(&vigia_, &QTimer::timeout, this, &ScanControl::Verifica_Ligacoes);
+    vigia_.start();
     loops_.serial = [this](ScanControl &) { scanSerial(); };
     loops_.tcp = [this](ScanControl &) { scanTCP(); };
     loops_.firebase = [this](ScanControl &) { scanFirebase(); };
@@ -69,6 +77,9 @@ void ScanControl::scanSerial()
     // port that cannot be opened at Play is also said in a message.
     serial.aoAviso = [this](const QString &texto) { log.avisa(texto); };
     serial.aoFalhaAbertura = [this] { emit erroComunicacaoSerial(barramento_->erroConexao()); };
+    serial.aoLigacao = [this](bool perdida, const QString &texto) {
+        diario.detector().porta(perdida, texto, calvetra::now());
+    };
     serial.Scan_Eddress_Serial();
 }
 
@@ -78,6 +89,9 @@ void ScanControl::scanTCP()
     Scan_TCP tcp(bus, log, [this] { return Scan_Ativo(); });
     tcp.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     tcp.aoAviso = [this](const QString &texto) { log.avisa(texto); };
+    tcp.aoLigacao = [this](bool perdida, const QString &texto) {
+        diario.detector().porta(perdida, texto, calvetra::now());
+    };
     if (!tcp.Scan_Eddress_TCP())
         Set_Scan_Equipamento = false;
     // The worker's end stops the scan ("Off Line"), unless a newer run is
@@ -89,7 +103,16 @@ void ScanControl::scanFirebase()
     Canal_Supervisor_Firebase canal;
     Scan_Firebase firebase(canal, log, FlagAtualizaDadosFirebase, [this] { return Scan_Ativo(); });
     firebase.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
-    firebase.aoEstadoGateway = [this](bool erro) { emit gatewayFirebase(erro); };
+    // The gateway's heartbeat is told every cycle; the journal keeps its changes.
+    std::optional<bool> gatewayErro;
+    firebase.aoEstadoGateway = [this, &gatewayErro](bool erro) {
+        emit gatewayFirebase(erro);
+        if (gatewayErro != erro && (gatewayErro || erro))
+            diario.detector().porta(erro, erro ? QStringLiteral("Gateway Firebase sem sinal")
+                                               : QStringLiteral("Gateway Firebase com sinal"),
+                                    calvetra::now());
+        gatewayErro = erro;
+    };
     firebase.aoHistorico = [this](int device) { emit historicoFirebase(device); };
     firebase.Scan_Eddress_Firebase();
     calvetra::Libera_Conexao_Firebase();
@@ -282,6 +305,26 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
             loops_.firebase(*this);
     }
     std::fflush(stdout);
+}
+
+void ScanControl::Verifica_Ligacoes()
+{
+    const double agora = calvetra::now();
+    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
+    for (const Modelo_Rele *m : todosModelos()) {
+        double &desde = ligadoDesde_[static_cast<std::size_t>(m->indice)];
+        if (!Set_Scan_Equipamento.load() || !Scan_Modelo(m->device).load()) {
+            desde = 0.0;   // not polled: nothing to tell about it
+            continue;
+        }
+        if (desde == 0.0)
+            desde = agora;
+        const double ultima = log.ultimaLeituraBoa(m->device);
+        if (ultima > 0.0 && agora - ultima > limite)
+            diario.detector().ligacao(m->device, false, agora);
+        else if (log.ultimaResposta(m->device) >= desde)
+            diario.detector().ligacao(m->device, true, agora);
+    }
 }
 
 std::atomic<bool> &ScanControl::Scan_Modelo(int device)

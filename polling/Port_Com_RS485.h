@@ -7,6 +7,7 @@
 // a signal that reaches the GUI thread queued.
 #pragma once
 
+#include "Diario_Eventos.h"
 #include "Log_Comunicacao.h"
 #include "Scan_Serial.h"
 
@@ -14,6 +15,7 @@
 #include <QRunnable>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVariant>
 
 #include <atomic>
@@ -71,8 +73,16 @@ public:
     // fresh Firebase data; the next Firebase cycle serves it instead of reading.
     std::atomic<int> FlagAtualizaDadosFirebase{0};
 
+    // The event journal: status changes and link events of the poll engine.
+    Diario_Eventos diario;
     // Log lines, temperature records and message counters of the poll cycles.
     Log_Comunicacao log;
+
+    // Tells the journal which polled relays answer: on line from the first
+    // good read after they are switched on, off line while their values are
+    // older than Log_Comunicacao::limiteValoresVelhos. Runs on a timer of
+    // the GUI thread (headless too); tests call it directly.
+    void Verifica_Ligacoes();
 
     // True while the calling worker's run may go on: the run flag is set and no
     // newer run has been requested. Scan loops check it on every pass.
@@ -158,6 +168,8 @@ private:
     void startWorker();
 
     Loops loops_;
+    QTimer vigia_;
+    std::array<double, 3> ligadoDesde_{};   // by model position: when the link check first saw it polled
     std::unique_ptr<Barramento_Serial> barramento_;
     mutable std::mutex serialMutex_;
     QString serial_ = QStringLiteral("COM_RS485");

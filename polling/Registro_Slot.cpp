@@ -3,6 +3,7 @@
 
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
+#include "Evento_Diario.h"
 #include "Log_Comunicacao.h"
 
 #include <cstdio>
@@ -29,6 +30,8 @@ bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int
     const ReadSlot r = Read_Registro_RS485.get(n);
     if (valor) {
         Read_Registro_RS485.setValue(n, *valor);
+        if (log.eventos)
+            log.eventos->leitura(n, *valor, stamp);
         log.Stamp_Log_Status(QStringLiteral("Read"), n, stamp);
         Traco_Slot("\033[0;32m", "Read", n, r, r.Msg, &*valor);
         // A record that cannot be stored is announced by the log itself; the

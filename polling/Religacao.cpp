@@ -5,7 +5,17 @@
 
 #include <algorithm>
 
-Religacao::Religacao(QString nome, Aviso avisa) : nome_(std::move(nome)), avisa_(std::move(avisa)) {}
+Religacao::Religacao(QString nome, Aviso avisa, Estado estado)
+    : nome_(std::move(nome)), avisa_(std::move(avisa)), estado_(std::move(estado))
+{
+}
+
+void Religacao::muda(bool perdida, const QString &texto)
+{
+    avisa_(texto);
+    if (estado_)
+        estado_(perdida, texto);
+}
 
 double Religacao::esperaAteTentar(const QString &marca) const
 {
@@ -17,7 +27,7 @@ double Religacao::esperaAteTentar(const QString &marca) const
 void Religacao::abriu()
 {
     if (aguardando_ && !jaLigou_)
-        avisa_(QStringLiteral("Ligação aberta: %1").arg(nome_));
+        muda(false, QStringLiteral("Ligação aberta: %1").arg(nome_));
     recuperando_ = aguardando_ && jaLigou_;
     ligado_ = true;
     jaLigou_ = true;
@@ -35,7 +45,7 @@ void Religacao::respondeu()
     espera_ = kPrimeiraEspera;
     const double agora = calvetra::now();
     duracoes_.push_back(agora - desde_);
-    avisa_(QStringLiteral("Ligação restabelecida: %1 (após %2 s)").arg(nome_).arg(agora - desde_, 0, 'f', 1));
+    muda(false, QStringLiteral("Ligação restabelecida: %1 (após %2 s)").arg(nome_).arg(agora - desde_, 0, 'f', 1));
 }
 
 void Religacao::falhou(const QString &why, const QString &marca)
@@ -43,7 +53,7 @@ void Religacao::falhou(const QString &why, const QString &marca)
     const double agora = calvetra::now();
     if (!aguardando_) {
         desde_ = agora;
-        avisa_(QStringLiteral("Aguardando a %1: %2; nova tentativa automática").arg(nome_, why));
+        muda(true, QStringLiteral("Aguardando a %1: %2; nova tentativa automática").arg(nome_, why));
         aguardando_ = true;
         espera_ = kPrimeiraEspera;
     } else {
@@ -82,5 +92,5 @@ void Religacao::perdeu(const QString &why, const QString &marca)
         proxima_ = agora;
     }
     if (!mesma)
-        avisa_(QStringLiteral("Ligação perdida: %1: %2; reabrindo automaticamente").arg(nome_, why));
+        muda(true, QStringLiteral("Ligação perdida: %1: %2; reabrindo automaticamente").arg(nome_, why));
 }

@@ -15,11 +15,13 @@
 class Religacao {
 public:
     using Aviso = std::function<void(const QString &)>;
+    // The link went down (true) or came back, with the message that says so.
+    using Estado = std::function<void(bool perdida, const QString &)>;
     static constexpr double kPrimeiraEspera = 1.0;
     static constexpr double kEsperaMaxima = 30.0;
 
     // `nome` names the link in messages ("porta /dev/ttyUSB0").
-    Religacao(QString nome, Aviso avisa);
+    Religacao(QString nome, Aviso avisa, Estado estado = {});
 
     // Seconds to wait before the next attempt, 0 when one may be made now.
     // `marca` tells what the link's name points at now (empty: nothing); a
@@ -44,6 +46,8 @@ public:
 private:
     QString nome_;
     Aviso avisa_;
+    Estado estado_;
+    void muda(bool perdida, const QString &texto);
     bool ligado_ = false;
     bool jaLigou_ = false;
     bool aguardando_ = false;   // a wait has been announced and not ended

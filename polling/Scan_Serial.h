@@ -92,6 +92,8 @@ public:
     std::function<void(double)> aoFimDoCiclo;
     // Link state messages (one per change), on the worker thread.
     std::function<void(const QString &)> aoAviso;
+    // The same changes of the link as a state: lost (true) or back.
+    std::function<void(bool perdida, const QString &)> aoLigacao;
     // Called when the line cannot be opened at the start of the run (the
     // reason is on the bus); later failures to reopen are link notices.
     std::function<void()> aoFalhaAbertura;

@@ -53,6 +53,8 @@ public:
     std::function<void(double)> aoFimDoCiclo;
     // Link state messages (one per change), on the worker thread.
     std::function<void(const QString &)> aoAviso;
+    // The same changes of the link as a state: lost (true) or back.
+    std::function<void(bool perdida, const QString &)> aoLigacao;
 
 private:
     Barramento_TCP &bus_;

@@ -142,6 +142,7 @@ const Modelo_Rele &Modelo_RVB()
         c.stPreDes = Read_RVB_ST_PRE_DES;
         c.stDta = Read_RVB_ST_DTA;
         c.stTar = Read_RVB_ST_TAR;
+        c.bitForcada = 4;
         c.stFalha = Read_RVB_ST_FALHA;
         c.resf = Read_RVB_RESF;
         c.firmware = Read_RVB_FIRMWARE;

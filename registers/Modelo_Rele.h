@@ -46,6 +46,7 @@ struct Campos_Modelo {
     int tempS1 = -1, maxS1 = -1;                                                         // readings
     int stSen = -1, stAta = -1, stPreDes = -1, stDta = -1, stTar = -1, stTar1 = -1, stTar2 = -1,
         stFalha = -1;                                                                    // status words
+    int bitForcada = -1;   // the bit of stTar that shows forced cooling (-1: none)
     int resf = -1, firmware = -1, resetTemp = -1, lorRele = -1, exercicio = -1;         // commands
     int ers = -1, dspt = -1, rasa = -1, iotc = -1, protocolo = -1, baudrate = -1;       // settings
 };

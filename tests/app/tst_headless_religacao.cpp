@@ -81,6 +81,55 @@ private slots:
         root_.reset();
     }
 
+    // With --journal-only the output is the journal's events and nothing
+    // else: the relay on line, the port lost, the relay off line once its
+    // values are too old, and both back when relay-sim returns, in that order
+    // and as the journal file holds them. The program's clock runs ten times
+    // fast so the 10 s age limit passes in one second.
+    void journalOnlyTellsTheLinkEventsInOrder()
+    {
+        iniciaSimulador();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CALVETRA_TIME_SCALE"), QStringLiteral("10"));
+        p.setProcessEnvironment(env);
+        inicia(p, {QStringLiteral("--models"), QStringLiteral("RVA"), QStringLiteral("--journal-only")});
+        QByteArray out;
+        auto le = [&] {
+            out += p.readAllStandardOutput();
+            return QString::fromUtf8(out);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(le().contains(QStringLiteral("Relé em linha")), 15000);
+        sim_.kill();
+        sim_.waitForFinished();
+        QFile::remove(link());
+        QTRY_VERIFY_WITH_TIMEOUT(le().contains(QStringLiteral("Relé fora de linha")), 15000);
+        iniciaSimulador();
+        QTRY_VERIFY_WITH_TIMEOUT(le().count(QStringLiteral("Relé em linha")) == 2, 15000);
+        termina(p);
+        le();
+
+        QStringList oque;
+        const QStringList linhas = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &l : linhas) {
+            QVERIFY2(l.startsWith(QStringLiteral("EVENTO ")), qPrintable(l));
+            for (const char *t : {"RVA 3 Relé em linha", "RVA 3 Relé fora de linha", "Ligação perdida",
+                                  "Ligação restabelecida"})
+                if (l.contains(QString::fromUtf8(t)))
+                    oque << QString::fromUtf8(t);
+        }
+        QCOMPARE(oque, (QStringList{QStringLiteral("RVA 3 Relé em linha"), QStringLiteral("Ligação perdida"),
+                                    QStringLiteral("RVA 3 Relé fora de linha"), QStringLiteral("Ligação restabelecida"),
+                                    QStringLiteral("RVA 3 Relé em linha")}));
+        int noArquivo = 0;
+        for (const QString &nome : QDir(raiz() + QStringLiteral("/Log")).entryList({QStringLiteral("Eventos_*.csv")})) {
+            QFile f(raiz() + QStringLiteral("/Log/") + nome);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            noArquivo += f.readAll().count('\n') - 1;   // without the header
+        }
+        QCOMPARE(noArquivo, linhas.size());
+    }
+
     // relay-sim dies and comes back on the same link path: the program reopens
     // the new device by itself and the records resume, with one line for the
     // loss and one for the recovery.

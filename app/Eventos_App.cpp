@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Eventos_App.h"
+
+#include "Tela_Eventos.h"
+#include "Tela_Dispositivo.h"
+#include "Warning_Close.h"
+#include "application.h"
+
+#include "ui_Tela_Inic_V1_0.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QToolBar>
+
+namespace {
+
+std::size_t posicao(int device)
+{
+    const Modelo_Rele *m = modeloOuNada(device);
+    return m ? static_cast<std::size_t>(m->indice) + 1 : 0;
+}
+
+} // namespace
+
+Eventos_App::Eventos_App(VisualizerApp &app) : QObject(&app), app_(app)
+{
+    Diario_Eventos &diario = app_.scan.diario;
+    diario.setDiasRetidos(Diario_Eventos::Le_Dias_Retidos());
+    diario.abre();
+
+    janelas_[0] = app_.tela_escolha;
+    auto *abre = new QAction(QStringLiteral("Eventos"), app_.tela_escolha);
+    abre->setObjectName(QStringLiteral("action_Eventos"));
+    app_.App_show->toolBar_Scan->addAction(abre);
+    app_.App_show->menuArquivo->addAction(abre);
+    connect(abre, &QAction::triggered, this, [this] { mostra(0); });
+    som_ = new QAction(QStringLiteral("Alerta sonoro de desligamento"), app_.tela_escolha);
+    som_->setObjectName(QStringLiteral("action_Som_Desligamento"));
+    som_->setCheckable(true);
+    som_->setChecked(true);
+    app_.App_show->menuConfiguracao->addAction(som_);
+
+    for (const Modelo_Rele *m : todosModelos()) {
+        Tela_Dispositivo *t = app_.telaDe(m->device);
+        janelas_[posicao(m->device)] = t;
+        auto *a = new QAction(QStringLiteral("Eventos"), t);
+        a->setObjectName(QStringLiteral("action_Eventos_") + QString::fromLatin1(m->code));
+        if (auto *barra = t->findChild<QToolBar *>())
+            barra->addAction(a);
+        else
+            t->addAction(a);
+        const int device = m->device;
+        connect(a, &QAction::triggered, this, [this, device] { mostra(device); });
+    }
+    for (std::size_t i = 0; i < janelas_.size(); ++i)
+        titulos_[i] = janelas_[i]->windowTitle();
+
+    connect(&diario, &Diario_Eventos::novoEvento, this, &Eventos_App::aoEvento, Qt::QueuedConnection);
+    atualizaTitulos();
+}
+
+Tela_Eventos *Eventos_App::tela(int device)
+{
+    Tela_Eventos *&t = telas_[posicao(device)];
+    if (!t) {
+        t = new Tela_Eventos(app_.scan.diario, posicao(device) ? device : 0, janelas_[posicao(device)]);
+        t->setWindowFlag(Qt::Window);
+    }
+    return t;
+}
+
+void Eventos_App::mostra(int device)
+{
+    Tela_Eventos *t = tela(device);
+    t->atualiza();
+    t->show();
+    t->raise();
+    t->activateWindow();
+}
+
+void Eventos_App::aoEvento(const Evento &e)
+{
+    if (e.tipo == Tipo_Evento::Desligamento && e.ativo && som_->isChecked()) {
+        ++alertas_;
+        QApplication::beep();
+    }
+    if (e.tipo == Tipo_Evento::Desligamento || e.tipo == Tipo_Evento::Reconhecimento)
+        atualizaTitulos();
+}
+
+void Eventos_App::atualizaTitulos()
+{
+    const std::vector<Evento> pendentes = app_.scan.diario.desligamentosPendentes();
+    const QString aviso = QStringLiteral("  —  DESLIGAMENTO NÃO RECONHECIDO: ");
+    // The main window names the relays; a relay's window names its sensors.
+    QStringList reles;
+    for (const Evento &e : pendentes)
+        reles << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(modeloRele(e.device).code)).arg(e.endereco);
+    reles.removeDuplicates();
+    janelas_[0]->setWindowTitle(titulos_[0] + (reles.isEmpty() ? QString() : aviso + reles.join(QStringLiteral(", "))));
+    for (const Modelo_Rele *m : todosModelos()) {
+        QStringList sensores;
+        for (const Evento &e : pendentes)
+            if (e.device == m->device)
+                sensores << QStringLiteral("S%1").arg(e.sensor);
+        sensores.removeDuplicates();
+        const std::size_t i = posicao(m->device);
+        janelas_[i]->setWindowTitle(titulos_[i] +
+                                    (sensores.isEmpty() ? QString() : aviso + sensores.join(QStringLiteral(", "))));
+    }
+}

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Eventos" windows on a journal with a night of events: order and
+// emphasis, filters, acknowledgement and the titles that show an
+// unacknowledged trip, the alert sound, and the export of the rows shown.
+#include "Arquivo_Texto.h"
+#include "Clock.h"
+#include "Defaut_Setup.h"
+#include "Eventos_App.h"
+#include "Mapa_RS485.h"
+#include "Modelos.h"
+#include "Tela_Dispositivo.h"
+#include "Tela_Eventos.h"
+#include "TestSupport.h"
+#include "Texto_CSV.h"
+#include "Warning_Close.h"
+#include "application.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+Evento evento(int device, int sensor, Tipo_Evento tipo, bool ativo, double quando, double temp = 100.0)
+{
+    Evento e;
+    e.device = device;
+    e.endereco = modeloRele(device).defaultAddress;
+    e.sensor = sensor;
+    e.tipo = tipo;
+    e.ativo = ativo;
+    e.quando = quando;
+    if (sensor > 0)
+        e.temperatura = temp;
+    return e;
+}
+
+} // namespace
+
+class TestTelaEventos : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempWorkDir> dir_;
+    // 10/03/2026 06:00, the morning after the night.
+    const double manha_ = QDateTime(QDate(2026, 3, 10), QTime(6, 0)).toMSecsSinceEpoch() / 1000.0;
+    calvetra::FakeClock clock_{manha_};
+    std::unique_ptr<calvetra::ScopedClock> scoped_;
+    std::unique_ptr<VisualizerApp> app_;
+    Eventos_App *eventos_ = nullptr;
+    qint64 idDesligamento_ = 0;
+
+    // A night on the journal file, as a previous run left it: from 18:00 the
+    // RVB's sensor 2 cools on and off every 20 minutes, an RVA alarm comes and
+    // goes, the RVC is off line for a while, and at 03:00 the RVB trips and
+    // stays tripped.
+    void escreveNoite()
+    {
+        Diario_Eventos d;
+        d.setPasta(dir_->parent() + QStringLiteral("/Log"));
+        const double tarde = manha_ - 12 * 3600.0;
+        for (int i = 0; i < 36; ++i)
+            d.registra(evento(EQ_RVB, 2, Tipo_Evento::Ventilacao_GR1, i % 2 == 0, tarde + i * 1200.0, 90.0));
+        d.registra(evento(EQ_RVA, 1, Tipo_Evento::Alarme, true, manha_ - 10 * 3600.0, 141.0));
+        d.registra(evento(EQ_RVA, 1, Tipo_Evento::Alarme, false, manha_ - 9 * 3600.0, 129.0));
+        d.registra(evento(EQ_RVC, 0, Tipo_Evento::Fora_De_Linha, true, manha_ - 5 * 3600.0));
+        d.registra(evento(EQ_RVC, 0, Tipo_Evento::Fora_De_Linha, false, manha_ - 4 * 3600.0));
+        d.registra(evento(EQ_RVB, 3, Tipo_Evento::Alarme, true, manha_ - 3.5 * 3600.0, 140.5));
+        d.registra(evento(EQ_RVB, 3, Tipo_Evento::Desligamento, true, manha_ - 3 * 3600.0, 151.0));
+        d.esvazia();
+        idDesligamento_ = d.eventos().back().id;
+    }
+
+    QStringList coluna(Tela_Eventos *t, int c) const
+    {
+        QStringList s;
+        for (int r = 0; r < t->tabela()->rowCount(); ++r)
+            s << t->tabela()->item(r, c)->text();
+        return s;
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        clock_.set(manha_);
+        scoped_ = std::make_unique<calvetra::ScopedClock>(clock_);
+        Mapa_RS485_Reset();
+        supervisorio_Modbus.Set_SerialEnable(QString());
+        escreveNoite();
+        app_ = std::make_unique<VisualizerApp>();
+        eventos_ = app_->findChild<Eventos_App *>();
+        QVERIFY(eventos_);
+    }
+
+    void cleanup()
+    {
+        app_.reset();
+        scoped_.reset();
+        dir_.reset();
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+    }
+
+    // The trip still on and not acknowledged, and the alarm under it, come
+    // first and bold; everything else follows newest first.
+    void ordemEDestaque()
+    {
+        Tela_Eventos *t = eventos_->tela(0);
+        t->atualiza();
+        QCOMPARE(t->tabela()->rowCount(), 36 + 6);
+        QCOMPARE(coluna(t, Tela_Eventos::Col_Evento).mid(0, 3).join(QLatin1Char('|')),
+                 QStringLiteral("Desligamento|Alarme|Ventilação GR1 desligada"));
+        QVERIFY(t->tabela()->item(0, 0)->font().bold());
+        QVERIFY(t->tabela()->item(1, 0)->font().bold());
+        QVERIFY(!t->tabela()->item(2, 0)->font().bold());
+        QCOMPARE(t->tabela()->item(0, Tela_Eventos::Col_Temperatura)->text(), QStringLiteral("151.0 ºC"));
+        QCOMPARE(t->tabela()->item(0, Tela_Eventos::Col_Rele)->text(), QStringLiteral("RVB (%1)").arg(Modelo_RVB().defaultAddress));
+        // Below the emphasised rows, newest first.
+        for (std::size_t i = 3; i < t->mostrados().size(); ++i)
+            QVERIFY(t->mostrados()[i - 1].quando >= t->mostrados()[i].quando);
+        // A kind has its colour; the trip's differs from the alarm's.
+        QVERIFY(t->tabela()->item(0, 0)->background() != t->tabela()->item(1, 0)->background());
+    }
+
+    void filtros()
+    {
+        // The RVA's own window, opened from the RVA's window, shows the RVA
+        // only, and cannot be switched.
+        auto *acao = app_->telaDe(EQ_RVA)->findChild<QAction *>(QStringLiteral("action_Eventos_RVA"));
+        QVERIFY(acao);
+        acao->trigger();
+        Tela_Eventos *rva = eventos_->tela(EQ_RVA);
+        QVERIFY(rva->isVisible());
+        QCOMPARE(rva->windowTitle(), QStringLiteral("Eventos - RVA"));
+        QCOMPARE(coluna(rva, Tela_Eventos::Col_Evento), (QStringList{QStringLiteral("Fim do alarme"), QStringLiteral("Alarme")}));
+        QVERIFY(!rva->filtroRele()->isEnabled());
+
+        Tela_Eventos *t = eventos_->tela(0);
+        t->filtroTipo()->setCurrentIndex(t->filtroTipo()->findText(QStringLiteral("Relé fora de linha")));
+        QCOMPARE(coluna(t, Tela_Eventos::Col_Evento), (QStringList{QStringLiteral("Relé em linha"), QStringLiteral("Relé fora de linha")}));
+        t->filtroTipo()->setCurrentIndex(0);
+        t->filtroRele()->setCurrentIndex(t->filtroRele()->findText(QStringLiteral("RVB")));
+        QCOMPARE(t->tabela()->rowCount(), 38);
+        // Only the 9th: the night's events before midnight go.
+        t->filtroRele()->setCurrentIndex(0);
+        t->de()->setDate(QDate(2026, 3, 9));
+        t->ate()->setDate(QDate(2026, 3, 9));
+        t->filtroDatas()->setChecked(true);
+        for (const Evento &e : t->mostrados())
+            QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(e.quando * 1000)).date(), QDate(2026, 3, 9));
+        QCOMPARE(t->tabela()->rowCount(), 18 + 2);   // 18:00 to 23:40, and the RVA alarm
+    }
+
+    // The unacknowledged trip shows in the titles of the main window and of
+    // the RVB's window, not the RVA's, until a row's "Reconhecer" takes it;
+    // the acknowledgement is in the journal with the time and who.
+    void reconhecimentoLimpaTitulos()
+    {
+        const QString aviso = QStringLiteral("DESLIGAMENTO NÃO RECONHECIDO: ");
+        QVERIFY2(app_->tela_escolha->windowTitle().endsWith(aviso + QStringLiteral("RVB (%1)").arg(Modelo_RVB().defaultAddress)),
+                 qPrintable(app_->tela_escolha->windowTitle()));
+        QVERIFY2(app_->telaDe(EQ_RVB)->windowTitle().endsWith(aviso + QStringLiteral("S3")),
+                 qPrintable(app_->telaDe(EQ_RVB)->windowTitle()));
+        QVERIFY(!app_->telaDe(EQ_RVA)->windowTitle().contains(QStringLiteral("DESLIGAMENTO")));
+
+        Tela_Eventos *t = eventos_->tela(EQ_RVB);
+        t->atualiza();
+        clock_.advance(120.0);
+        t->tabela()->selectRow(0);
+        QTest::mouseClick(t->botaoReconhecer(), Qt::LeftButton);
+        QVERIFY(app_->scan.diario.reconhecimento(idDesligamento_).has_value());
+        QTRY_VERIFY(!app_->tela_escolha->windowTitle().contains(QStringLiteral("DESLIGAMENTO")));
+        QVERIFY(!app_->telaDe(EQ_RVB)->windowTitle().contains(QStringLiteral("DESLIGAMENTO")));
+        // Acknowledged, the trip leaves the top: the alarm alone is bold.
+        QCOMPARE(t->tabela()->item(0, Tela_Eventos::Col_Evento)->text(), QStringLiteral("Alarme"));
+        QVERIFY(t->tabela()->item(0, 0)->font().bold());
+        QVERIFY(!t->tabela()->item(1, 0)->font().bold());
+        // Its row, now among the others by time, says when and by whom.
+        int linha = -1;
+        for (std::size_t i = 0; i < t->mostrados().size(); ++i)
+            if (t->mostrados()[i].id == idDesligamento_)
+                linha = int(i);
+        QVERIFY(linha > 1);
+        QCOMPARE(t->tabela()->item(linha, Tela_Eventos::Col_Reconhecido)->text(),
+                 QStringLiteral("10/03/2026 06:02:00 (%1)").arg(Tela_Eventos::operador()));
+        QVERIFY(!t->tabela()->item(linha, 0)->font().bold());
+
+        // "Reconhecer todos": every start shown; the journal file holds them.
+        QTest::mouseClick(t->botaoReconhecerTodos(), Qt::LeftButton);
+        for (const Evento &e : t->mostrados())
+            QCOMPARE(app_->scan.diario.reconhecimento(e.id).has_value(), e.ativo);
+        app_->scan.diario.esvazia();
+        int reconhecimentos = 0;
+        for (const QString &l : Read_Conf_Salva(dir_->parent() + QStringLiteral("/Log/Eventos_2026-03-10.csv")))
+            if (const std::optional<Evento> e = Le_Linha_Evento(l))
+                reconhecimentos += e->tipo == Tipo_Evento::Reconhecimento;
+        QCOMPARE(reconhecimentos, 1 + 18 + 1);   // the trip, 18 cooling starts, the alarm
+    }
+
+    // A new trip sounds the alert while it is switched on.
+    void alertaSonoro()
+    {
+        app_->scan.diario.detector().leitura(Read_RVB_ST_DTA, 1, clock_.now());
+        QTRY_COMPARE(eventos_->alertas(), 1);
+        eventos_->acaoSom()->setChecked(false);
+        app_->scan.diario.detector().leitura(Read_RVB_ST_DTA, 3, clock_.now());
+        QTRY_VERIFY(app_->telaDe(EQ_RVB)->windowTitle().endsWith(QStringLiteral("S3, S1, S2")));
+        QCOMPARE(eventos_->alertas(), 1);
+    }
+
+    // The export holds the rows shown, as shown, under the column names.
+    void exportaOsMostrados()
+    {
+        Tela_Eventos *t = eventos_->tela(0);
+        t->filtroRele()->setCurrentIndex(t->filtroRele()->findText(QStringLiteral("RVA")));
+        const QString arquivo = dir_->path() + QStringLiteral("/rva.csv");
+        QVERIFY(t->exporta(arquivo));
+        const QStringList linhas = Read_Conf_Salva(arquivo);
+        QCOMPARE(linhas.size(), 3);
+        QCOMPARE(Separa_CSV(linhas[0])->value(0), QStringLiteral("Data e hora"));
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("\xEF\xBB\xBF"));   // UTF-8, said to spreadsheets
+        const QStringList alarme = *Separa_CSV(linhas[2]);
+        QCOMPARE(alarme.size(), int(Tela_Eventos::Col_Total));
+        QCOMPARE(alarme[Tela_Eventos::Col_Evento], QStringLiteral("Alarme"));
+        QCOMPARE(alarme[Tela_Eventos::Col_Temperatura], QStringLiteral("141.0 ºC"));
+        QVERIFY(!t->exporta(dir_->path() + QStringLiteral("/nao/existe/x.csv")));
+    }
+};
+
+QTEST_MAIN(TestTelaEventos)
+#include "tst_tela_eventos.moc"
