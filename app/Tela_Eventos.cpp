@@ -26,9 +26,14 @@
 
 namespace {
 
+QDateTime dataHora(double quando)
+{
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(quando * 1000.0)));
+}
+
 QDate diaDe(double quando)
 {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(quando * 1000.0))).date();
+    return dataHora(quando).date();
 }
 
 // The colour of a kind's rows.
@@ -205,18 +210,24 @@ void Tela_Eventos::atualiza()
         const Modelo_Rele *m = modeloOuNada(e.device);
         const std::optional<Evento> ack = diario_.reconhecimento(e.id);
         const QString textos[Col_Total] = {
-            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(e.quando * 1000.0)))
-                .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+            dataHora(e.quando).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
             m ? QStringLiteral("%1 (%2)").arg(QString::fromLatin1(m->code)).arg(e.endereco) : QString(),
             e.sensor > 0 ? QString::number(e.sensor) : QString(),
             Descricao_Evento(e),
             e.temperatura ? QStringLiteral("%1 ºC").arg(*e.temperatura, 0, 'f', 1) : QString(),
-            ack ? QStringLiteral("%1 (%2)")
-                      .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(ack->quando * 1000.0)))
-                               .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                           ack->detalhe)
+            ack ? QStringLiteral("%1 (%2)").arg(dataHora(ack->quando).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                                                ack->detalhe)
                 : QString(),
             e.detalhe,
+        };
+        // The export follows the graph export: ISO 8601 local time, a bare number with a decimal comma.
+        const QString exportados[Col_Total] = {
+            dataHora(e.quando).toString(Qt::ISODate),
+            {}, {}, {},
+            e.temperatura ? QString::number(*e.temperatura, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','))
+                          : QString(),
+            ack ? QStringLiteral("%1 (%2)").arg(dataHora(ack->quando).toString(Qt::ISODate), ack->detalhe) : QString(),
+            {},
         };
         const bool destaque = r < static_cast<int>(topo.size());
         for (int c = 0; c < Col_Total; ++c) {
@@ -226,6 +237,7 @@ void Tela_Eventos::atualiza()
                 tabela_->setItem(r, c, item);
             }
             item->setText(textos[c]);
+            item->setData(Qt::UserRole, exportados[c].isNull() ? QVariant() : QVariant(exportados[c]));
             item->setBackground(corDe(e.tipo));
             // An end is history: its colour is the kind's, its text grey.
             item->setForeground(e.ativo || e.tipo == Tipo_Evento::Reconhecimento ? QColor(Qt::black) : QColor(90, 90, 90));
@@ -275,8 +287,11 @@ bool Tela_Eventos::exporta(const QString &caminho) const
     linhas << QChar(0xFEFF) + Junta_CSV(cab) + QString::fromLatin1(FIM_DE_LINHA);
     for (int r = 0; r < tabela_->rowCount(); ++r) {
         QStringList campos;
-        for (int c = 0; c < Col_Total; ++c)
-            campos << tabela_->item(r, c)->text();
+        for (int c = 0; c < Col_Total; ++c) {
+            const QTableWidgetItem *item = tabela_->item(r, c);
+            const QVariant exportado = item->data(Qt::UserRole);
+            campos << (exportado.isValid() ? exportado.toString() : item->text());
+        }
         linhas << Junta_CSV(campos) + QString::fromLatin1(FIM_DE_LINHA);
     }
     return Grava_Linhas(caminho, linhas);

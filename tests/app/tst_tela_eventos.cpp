@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(eventos_->alertas(), 1);
     }
 
-    // The export holds the rows shown, as shown, under the column names.
+    // The export holds the rows shown, under the column names.
     void exportaOsMostrados()
     {
         Tela_Eventos *t = eventos_->tela(0);
@@ -230,7 +230,10 @@ private slots:
         const QStringList alarme = *Separa_CSV(linhas[2]);
         QCOMPARE(alarme.size(), int(Tela_Eventos::Col_Total));
         QCOMPARE(alarme[Tela_Eventos::Col_Evento], QStringLiteral("Alarme"));
-        QCOMPARE(alarme[Tela_Eventos::Col_Temperatura], QStringLiteral("141.0 ºC"));
+        // As the graph export: a bare number with a decimal comma, ISO 8601 local time.
+        QCOMPARE(alarme[Tela_Eventos::Col_Temperatura], QStringLiteral("141,0"));
+        QVERIFY2(QDateTime::fromString(alarme[Tela_Eventos::Col_Data], Qt::ISODate).isValid(),
+                 qPrintable(alarme[Tela_Eventos::Col_Data]));
         QVERIFY(!t->exporta(dir_->path() + QStringLiteral("/nao/existe/x.csv")));
     }
 };
