@@ -23,6 +23,17 @@ public:
     // `nome` names the link in messages ("porta /dev/ttyUSB0").
     Religacao(QString nome, Aviso avisa, Estado estado = {});
 
+    // A callback that calls the owner's hook as it is when the message comes
+    // (owners set their hooks after building the link), or nothing if unset.
+    template <class... Args>
+    static std::function<void(Args...)> encaminha(const std::function<void(Args...)> &gancho)
+    {
+        return [&gancho](Args... args) {
+            if (gancho)
+                gancho(args...);
+        };
+    }
+
     // Seconds to wait before the next attempt, 0 when one may be made now.
     // `marca` tells what the link's name points at now (empty: nothing); a
     // mark other than at the last failed attempt ends the wait at once.

@@ -25,16 +25,8 @@ bool Scan_Serial::Scan_Eddress_Serial()
     const double passo = 0.001;
     Delay_Config = 0.0;
     const double periodo = bus_.periodo();
-    religacao_ = std::make_unique<Religacao>(
-        bus_.nome(),
-        [this](const QString &texto) {
-            if (aoAviso)
-                aoAviso(texto);
-        },
-        [this](bool perdida, const QString &texto) {
-            if (aoLigacao)
-                aoLigacao(perdida, texto);
-        });
+    religacao_ = std::make_unique<Religacao>(bus_.nome(), Religacao::encaminha(aoAviso),
+                                             Religacao::encaminha(aoLigacao));
     ligado_ = abre();
     if (!ligado_ && aoFalhaAbertura)
         aoFalhaAbertura();

@@ -12,16 +12,7 @@
 
 Scan_TCP::Scan_TCP(Barramento_TCP &bus, Log_Comunicacao &log, std::function<bool()> ativo)
     : bus_(bus), log_(log), ativo_(std::move(ativo)),
-      religacao_(
-          QStringLiteral("gateway Modbus TCP"),
-          [this](const QString &texto) {
-              if (aoAviso)
-                  aoAviso(texto);
-          },
-          [this](bool perdida, const QString &texto) {
-              if (aoLigacao)
-                  aoLigacao(perdida, texto);
-          })
+      religacao_(QStringLiteral("gateway Modbus TCP"), Religacao::encaminha(aoAviso), Religacao::encaminha(aoLigacao))
 {
 }
 
