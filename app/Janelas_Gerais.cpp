@@ -70,20 +70,15 @@ Dados_Fabricante Le_Dados_Fabricante()
 {
     Dados_Fabricante d;
     const QString arquivo = QStringLiteral("Conf/Fabricante.Conf");
-    const QStringList linhas = Read_Conf_Salva(arquivo);
-    if (linhas.isEmpty()) {
+    const auto pares = Chaves_Conf(arquivo);
+    if (pares.isEmpty() && Read_Conf_Salva(arquivo).isEmpty()) {
         QDir().mkpath(QStringLiteral("Conf"));
         const QString fim = QString::fromLatin1(FIM_DE_LINHA);
         Grava_Linhas(arquivo, {QStringLiteral("WebSite=") + d.webSite + fim, QStringLiteral("email=") + d.email + fim,
                                QStringLiteral("HomePage=") + d.homePage + fim});
         return d;
     }
-    for (const QString &l : linhas) {
-        const int igual = l.indexOf(QLatin1Char('='));
-        if (igual <= 0)
-            continue;
-        const QString chave = l.left(igual).trimmed();
-        const QString valor = l.mid(igual + 1).trimmed();
+    for (const auto &[chave, valor] : pares) {
         if (valor.isEmpty())
             continue;
         if (chave == QLatin1String("WebSite"))

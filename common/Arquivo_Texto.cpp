@@ -59,6 +59,17 @@ QStringList Read_Conf_Salva(const QString &arquivo)
     return texto ? Read_Config_Save(*texto) : QStringList();
 }
 
+QList<QPair<QString, QString>> Chaves_Conf(const QString &arquivo)
+{
+    QList<QPair<QString, QString>> pares;
+    for (const QString &linha : Read_Conf_Salva(arquivo)) {
+        const int igual = linha.indexOf(QLatin1Char('='));
+        if (igual > 0)
+            pares.append({linha.left(igual).trimmed(), linha.mid(igual + 1).trimmed()});
+    }
+    return pares;
+}
+
 std::optional<QString> Problema_Arquivo_Texto(const QString &arquivo)
 {
     const QFileInfo info(arquivo);

@@ -6,6 +6,8 @@
 // read gives no lines, and every caller then falls back value by value.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,10 @@ QStringList Read_Config_Save(const QString &buffer);
 // them. A file that is missing, unreadable, not a regular file or larger than
 // TAMANHO_MAXIMO_ARQUIVO gives no lines.
 QStringList Read_Conf_Salva(const QString &arquivo);
+
+// The "name=value" lines of a settings file, both sides trimmed, in file
+// order; lines without a name before '=' are skipped.
+QList<QPair<QString, QString>> Chaves_Conf(const QString &arquivo);
 
 // Why a file that exists cannot be read as one of our text files (not a
 // regular file, larger than TAMANHO_MAXIMO_ARQUIVO, unreadable, binary), or

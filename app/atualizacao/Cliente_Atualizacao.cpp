@@ -440,12 +440,7 @@ Ajustes_Atualizacao Le_Ajustes_Atualizacao(const QString &arquivo)
     Ajustes_Atualizacao a;
     a.servidor = QStringLiteral(CALVETRA_SERVIDOR_ATUALIZACAO);
     a.chave = QStringLiteral(CALVETRA_CHAVE_ATUALIZACAO);
-    for (const QString &linha : Read_Conf_Salva(arquivo)) {
-        const int igual = linha.indexOf(QLatin1Char('='));
-        if (igual <= 0)
-            continue;
-        const QString nome = linha.left(igual).trimmed();
-        const QString valor = linha.mid(igual + 1).trimmed();
+    for (const auto &[nome, valor] : Chaves_Conf(arquivo)) {
         if (nome == QLatin1String("servidor"))
             a.servidor = valor;
         else if (nome == QLatin1String("chave"))
