@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -198,10 +199,13 @@ void Detector_Eventos::leitura(int index, int valor, double quando)
     const Modelo_Rele *m = modeloDoIndice(index);
     if (!m)
         return;
-    const Campos_Modelo &c = m->campos;
-    if (index != c.stAta && index != c.stPreDes && index != c.stDta && index != c.stTar && index != c.stTar1 &&
-        index != c.stTar2 && index != c.stFalha)
+    // Only the status words carry events: the bits this word means, if any.
+    std::vector<Sinal_Status> sinais = Sinais_Status(*m);
+    sinais.erase(std::remove_if(sinais.begin(), sinais.end(), [index](const Sinal_Status &s) { return s.slot != index; }),
+                 sinais.end());
+    if (sinais.empty())
         return;
+    const Campos_Modelo &c = m->campos;
     std::vector<Evento> eventos;
     {
         std::lock_guard<std::mutex> g(m_);
@@ -210,9 +214,7 @@ void Detector_Eventos::leitura(int index, int valor, double quando)
         const int antes = it == palavras_.end() ? 0 : it->second;
         palavras_[index] = valor;
         const int endereco = Read_Registro_RS485.get(index).Address;
-        for (const Sinal_Status &s : Sinais_Status(*m)) {
-            if (s.slot != index)
-                continue;
+        for (const Sinal_Status &s : sinais) {
             const bool era = (antes >> s.bit) & 1, e = (valor >> s.bit) & 1;
             if (era == e)
                 continue;
