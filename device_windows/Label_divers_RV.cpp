@@ -128,6 +128,9 @@ QStatusBar *Monta_Barra_Status(QMainWindow *janela, const Descricao_Barra &descr
     seletor->setCurrentIndex(0);
     barra->addPermanentWidget(seletor);
     barra->addPermanentWidget(Novo_Campo(barra, descricao.estatistica, Largura_Estatistica));
+    // The fields leave a narrow window (the RVC's) little room for a message:
+    // its whole text is on the bar's tooltip.
+    QObject::connect(barra, &QStatusBar::messageChanged, barra, [barra](const QString &m) { barra->setToolTip(m); });
     return barra;
 }
 

@@ -276,6 +276,7 @@ private slots:
         QCOMPARE(sb->text(), mostrado);
         const QString msg = t->statusBar()->currentMessage();
         QVERIFY2(msg.contains(QStringLiteral("fora da faixa")) && msg.contains(texto), qPrintable(msg));
+        QCOMPARE(t->statusBar()->toolTip(), msg);   // whole, however narrow the window
 
         // The refused edit is over: leaving the field afterwards sends nothing either.
         emit sb->editingFinished();
