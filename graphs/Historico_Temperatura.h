@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Historico_Temperatura: the series of a history plot and the file they came
-// from. A load reads the file in large blocks (never line by line); a reload of
+// from. A load reads the file in large blocks (never line by line), a large
+// file in parts on as many threads as the machine has cores; a reload of
 // the same file reads only what was appended since the last good load, since
 // the temperature logs only grow. A file that shrank, was replaced or whose
 // last read bytes changed is read whole again. A load that meets a malformed
@@ -36,6 +37,7 @@ public:
         quint64 dispositivo = 0, inode = 0;
         QByteArray cauda;        // the last bytes already loaded, to tell a rewritten file
         qint64 tamanho = -1;     // file size when asked (-1: missing)
+        int partes = 0;          // a whole load in this many parts, a thread each (0: as the machine suits)
     };
 
     enum class Estado { Ok, Sem_Arquivo, Malformado };

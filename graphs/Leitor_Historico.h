@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 // The register tokens of a model's temperature records: sensor n (0-based)
@@ -82,6 +83,222 @@ inline long registroDoToken(const char *b, const char *e)
     return r;
 }
 
+// Quick paths for the writer's own records,
+// "A3  ,R29  ,V235  ,T1700000000.125    \n": address, register, value and time,
+// each padded with blanks, and a time written as digits, a point and digits.
+// A line in any other shape, or one they cannot convert exactly, is left to
+// the token reader, which gives the same sample for every line they take.
+
+inline bool digito(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// 10^k, exact as a double for k <= 22.
+inline double potencia10(int k)
+{
+    static constexpr double p[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return p[k];
+}
+
+// The time "I.F" (F of k digits) as the nearest double, or false where this
+// cheap form is not provably the nearest. I and F are exact doubles below
+// 2^53; F / 10^k is then within 2^-54 of the exact fraction, and the sum
+// rounds to the nearest double unless a rounding midpoint lies that close to
+// the exact value. Midpoints of numbers of I's size are multiples of
+// 2^-(52 - e) (2^e <= I); a k-digit decimal is either on one or at least
+// 1 / (10^k 2^(53 - e)) from it, more than 2^-54 when 10^k <= I.
+inline bool tempoExato(std::uint64_t inteiro, std::uint64_t fracao, int k, double &t)
+{
+    if (k > 15 || inteiro >= (std::uint64_t{1} << 53) || inteiro < static_cast<std::uint64_t>(potencia10(k)))
+        return false;
+    t = static_cast<double>(inteiro) + static_cast<double>(fracao) / potencia10(k);
+    return true;
+}
+
+// Eight bytes at a time where the byte order allows: the first byte of the
+// text is the lowest of the word.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool PALAVRAS = true;
+#else
+constexpr bool PALAVRAS = false;
+#endif
+
+inline std::uint64_t palavra(const char *q)
+{
+    std::uint64_t w;
+    std::memcpy(&w, q, sizeof w);
+    return w;
+}
+
+// How many of the word's bytes, from the first, are digits. (A carry out of a
+// byte that is no digit only reaches the bytes after it.)
+inline int digitosNaPalavra(std::uint64_t w)
+{
+    const std::uint64_t ruins = ((w & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u) |
+                                (((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u);
+    return ruins ? __builtin_ctzll(ruins) / 8 : 8;
+}
+
+// The number the word's first n (1..8) bytes, all digits, write.
+inline std::uint64_t valorDigitos(std::uint64_t w, int n)
+{
+    w <<= 8 * (8 - n);   // the bytes after them out, zeros (leading digits 0) in
+    w = (w & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+    w = (w & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+    return (w & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32;
+}
+
+// The run of digits at q: its length (16 where it may go on) and value.
+inline int numero(const char *q, const char *fim, std::uint64_t &valor)
+{
+    if (PALAVRAS && fim - q >= 16) {
+        const std::uint64_t w1 = palavra(q);
+        const int n1 = digitosNaPalavra(w1);
+        if (n1 < 8) {
+            valor = n1 ? valorDigitos(w1, n1) : 0;
+            return n1;
+        }
+        const std::uint64_t w2 = palavra(q + 8);
+        const int n2 = digitosNaPalavra(w2);
+        valor = valorDigitos(w1, 8);
+        if (n2)
+            valor = valor * static_cast<std::uint64_t>(potencia10(n2)) + valorDigitos(w2, n2);
+        return 8 + n2;
+    }
+    int n = 0;
+    valor = 0;
+    while (n < 16 && q + n < fim && digito(q[n])) {
+        valor = valor * 10 + static_cast<std::uint64_t>(q[n] - '0');
+        ++n;
+    }
+    return n;
+}
+
+inline const char *brancos(const char *q, const char *fim)
+{
+    if (PALAVRAS && fim - q >= 8) {
+        const std::uint64_t outros = palavra(q) ^ 0x2020202020202020u;
+        if (outros)
+            return q + __builtin_ctzll(outros) / 8;
+        q += 8;
+    }
+    while (q < fim && *q == ' ')
+        ++q;
+    return q;
+}
+
+// Bytes of a record as the writer pads it, its line end included.
+constexpr std::ptrdiff_t LINHA_DO_GRAVADOR = 38;
+
+// The first n (0..8) bytes of w are digits and the rest of its first
+// `largura` bytes blanks: n, or -1.
+inline int digitosEBrancos(std::uint64_t w, int largura)
+{
+    const int n = digitosNaPalavra(w);
+    const int resto = largura - n;
+    if (resto < 0)
+        return -1;
+    const std::uint64_t brancos = (w ^ 0x2020202020202020u) >> (8 * n);
+    const std::uint64_t mascara = resto >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * resto)) - 1;
+    return (brancos & mascara) == 0 ? n : -1;
+}
+
+// The line [p, p + 37] exactly as the writer pads it:
+// "A<3>,R<4>,V<5>,T<10 digits>.<digits, then blanks to 7>\n", each field its
+// digits and then blanks. Every field is found where it must be, so nothing
+// waits for the field before it. Any other line: false.
+inline bool linhaFixa(const char *p, const char *fim, const Formato_Historico &f, int &sensor, double &t, double &y)
+{
+    if (!PALAVRAS || fim - p < LINHA_DO_GRAVADOR || p[LINHA_DO_GRAVADOR - 1] != '\n' || p[0] != 'A' ||
+        p[4] != ',' || p[5] != 'R' || p[10] != ',' || p[11] != 'V' || p[17] != ',' || p[18] != 'T' || p[29] != '.')
+        return false;
+    const std::uint64_t wA = palavra(p + 1), wR = palavra(p + 6), wV = palavra(p + 12);
+    const std::uint64_t wI = palavra(p + 19), wI2 = palavra(p + 27), wF = palavra(p + 30);
+    const int nA = digitosEBrancos(wA, 3), nR = digitosEBrancos(wR, 4), nV = digitosEBrancos(wV, 5);
+    const int nF = digitosEBrancos(wF, 7);
+    if (nA < 0 || nR < 1 || nV < 1 || nF < 1 || (nR > 1 && p[6] == '0') || digitosNaPalavra(wI) != 8 ||
+        digitosNaPalavra(wI2) < 2)
+        return false;
+    sensor = f.sensorDe(static_cast<long>(valorDigitos(wR, nR)));
+    if (sensor < 0)
+        return false;
+    const std::uint64_t inteiro = valorDigitos(wI, 8) * 100 + valorDigitos(wI2, 2);
+    if (!tempoExato(inteiro, valorDigitos(wF, nF), nF, t))
+        return false;
+    y = f.temperatura(static_cast<long>(valorDigitos(wV, nV)));
+    return true;
+}
+
+// The line [p, e) (*e is its line end; the bytes up to fim may be looked at)
+// as a record in the writer's layout, its fields padded or not.
+inline bool linhaRapida(const char *p, const char *e, const char *fim, const Formato_Historico &f, int &sensor,
+                          double &t, double &y)
+{
+    const char *q = p;
+    // The blanks after a field and its comma.
+    auto virgula = [&q, fim] {
+        q = brancos(q, fim);
+        if (q == fim || *q != ',')
+            return false;
+        ++q;
+        return true;
+    };
+    std::uint64_t valor = 0;
+
+    if (q == fim || *q != 'A')
+        return false;
+    ++q;
+    const int nA = numero(q, fim, valor);
+    q += nA;
+    if (nA == 16 || !virgula())
+        return false;
+
+    if (q == fim || *q != 'R')
+        return false;
+    ++q;
+    const int nR = numero(q, fim, valor);
+    if (nR == 0 || nR > 7 || (nR > 1 && *q == '0'))
+        return false;
+    q += nR;
+    if (!virgula())
+        return false;
+    sensor = f.sensorDe(static_cast<long>(valor));
+    if (sensor < 0)
+        return false;
+
+    if (q == fim || *q != 'V')
+        return false;
+    ++q;
+    const bool negativo = q != fim && *q == '-';
+    q += negativo;
+    const int nV = numero(q, fim, valor);
+    if (nV == 0 || nV > 9)
+        return false;
+    q += nV;
+    if (!virgula())
+        return false;
+    const long v = negativo ? -static_cast<long>(valor) : static_cast<long>(valor);
+
+    if (q == fim || *q != 'T')
+        return false;
+    ++q;
+    std::uint64_t inteiro = 0, fracao = 0;
+    const int nI = numero(q, fim, inteiro);
+    q += nI;
+    if (nI == 0 || nI == 16 || q == fim || *q != '.')
+        return false;
+    ++q;
+    const int k = numero(q, fim, fracao);
+    q += k;
+    if (k == 0 || !tempoExato(inteiro, fracao, k, t))
+        return false;
+    q = brancos(q, fim);
+    while (q != e && (*q == ' ' || *q == '\r'))
+        ++q;
+    if (q != e)
+        return false;
+    y = f.temperatura(v);
+    return true;
+}
 } // namespace leitor_historico
 
 // Reads the whole lines of [data, data + size). For each sample calls
@@ -95,7 +312,28 @@ Resultado_Leitura Le_Historico(const char *data, std::size_t size, const Formato
     const char *const fim = data + size;
     long linha = 0;
     while (p < fim) {
-        // One pass: the first four tokens, then on to the line end.
+        // The writer's records by the quick paths (exactly as it pads them,
+        // then in its layout with any padding), any other line by tokens.
+        {
+            int sensor = 0;
+            double t = 0, y = 0;
+            if (linhaFixa(p, fim, f, sensor, t, y)) {
+                ++linha;
+                p += LINHA_DO_GRAVADOR;
+                amostra(sensor, t, y);
+                continue;
+            }
+            const char *e = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
+            if (!e)
+                break;   // being written: not yet a record
+            if (linhaRapida(p, e, fim, f, sensor, t, y)) {
+                ++linha;
+                p = e + 1;
+                amostra(sensor, t, y);
+                continue;
+            }
+        }
+        // Any other line: the first four tokens, then on to the line end.
         const char *tb[4];
         const char *te[4];
         int n = 0;

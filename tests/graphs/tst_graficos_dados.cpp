@@ -14,8 +14,12 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <random>
+#include <tuple>
 
 // Readable failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -265,6 +269,48 @@ TEST(LeitorHistoricoTest, MalformedSamplesAbandonTheRead)
     }
 }
 
+// The writer's records, in its own padded layout and in others the reader
+// takes by other paths (without blanks, CR LF, a leading blank), give back
+// the very time written: the writer prints the shortest text that reads back
+// as the same double.
+TEST(LeitorHistoricoTest, EveryLayoutOfARecordGivesBackTheTimeWritten)
+{
+    std::mt19937_64 rnd(14);
+    const std::vector<std::function<double()>> tempos = {
+        [&] { return std::uniform_real_distribution<double>(1e9, 4.1e9)(rnd); },                        // any double
+        [&] { return 1.7e9 + static_cast<double>(rnd() % 100000000) * 0.6; },                          // a poll period
+        [&] { return std::floor(std::uniform_real_distribution<double>(1e9, 4e9)(rnd)) + (rnd() % 1000) / 1000.0; },   // milliseconds
+        [&] { return std::floor(std::uniform_real_distribution<double>(1e9, 4e9)(rnd)); },             // whole seconds
+        [&] { return std::uniform_real_distribution<double>(1e12, 9e15)(rnd); },                        // long integer part
+        [&] { return std::uniform_real_distribution<double>(0.001, 1e6)(rnd); },                        // short integer part
+    };
+    const Modelo_Rele *modelos[] = {&Modelo_RVA(), &Modelo_RVB(), &Modelo_RVC()};
+    for (int i = 0; i < 60000; ++i) {
+        const Modelo_Rele &m = *modelos[i % 3];
+        const Formato_Historico f = Formato_Modelo(m);
+        const int sensor = static_cast<int>(rnd() % static_cast<unsigned>(f.sensores));
+        const int valor = static_cast<int>(rnd() % (i % 7 ? 2000 : 65536)) + (i % 7 ? f.tempOffset : 0);
+        const int endereco = 1 + static_cast<int>(rnd() % 247);
+        // Times whose digits, added up as whole part plus fraction in doubles,
+        // would come out one step off: a reader taking that shortcut fails here.
+        static const double dificeis[] = {20451.47690882805, 28.74184168632212, 4492.907815367485, 25.83983696214076};
+        const double t = i < 12 ? dificeis[i % 4] : tempos[static_cast<std::size_t>(i) % tempos.size()]();
+        const QByteArray gravado = Registro_Temperatura(endereco, f.registros[static_cast<std::size_t>(sensor)], valor, t);
+        QByteArray semBrancos = gravado;
+        semBrancos.replace(' ', "");
+        for (const QByteArray &linha : {gravado + '\n', gravado + "\r\n", semBrancos + '\n', ' ' + gravado + '\n'}) {
+            std::vector<std::tuple<int, double, double>> vistos;
+            const Resultado_Leitura r = Le_Historico(linha.constData(), static_cast<std::size_t>(linha.size()), f,
+                                                     [&](int s, double x, double y) { vistos.emplace_back(s, x, y); });
+            ASSERT_FALSE(r.malformado) << linha.constData();
+            ASSERT_EQ(vistos.size(), 1u) << linha.constData();
+            ASSERT_EQ(std::get<0>(vistos[0]), sensor) << linha.constData();
+            ASSERT_EQ(std::get<1>(vistos[0]), t) << linha.constData();   // exactly
+            ASSERT_EQ(std::get<2>(vistos[0]), f.temperatura(valor)) << linha.constData();
+        }
+    }
+}
+
 // ------------------------------------------------------------------ history series
 
 class HistoricoTest : public ::testing::Test {
@@ -384,6 +430,73 @@ TEST_F(HistoricoTest, ATimeGoingBackIsPutInOrder)
     Historico_Temperatura h(Formato_Modelo(Modelo_RVA()));
     ASSERT_EQ(h.carrega(arquivo_), Historico_Temperatura::Estado::Ok);
     EXPECT_EQ(pontos(h)[0], (std::vector<std::pair<double, double>>{{1.7e9 + 5, 21.0}, {1.7e9 + 10, 20.0}, {1.7e9 + 20, 22.0}}));
+}
+
+// A whole load read in parts, each on its own thread, gives what one read
+// gives: the same samples in file order, the same end, and the same line
+// reported when one is malformed, wherever the parts happen to begin.
+TEST_F(HistoricoTest, AWholeLoadInPartsMatchesOneRead)
+{
+    QByteArray b;
+    int linhas = 0;
+    for (int c = 0; c < 30000; ++c) {
+        const double t = 1.7e9 + c * 0.6;
+        switch (c % 50) {
+        case 7: b += "\n"; break;                                              // a blank line
+        case 13: b += registro(3, 28, 100, t); break;                          // not a temperature
+        case 21: b += Registro_Temperatura(3, 30, 301, t) + "\r\n"; break;     // CR LF
+        case 33: b += "A3,R31,V" + QByteArray::number(c % 900) + ",T" + QByteArray::number(t, 'f', 1) + "\n"; break;
+        default: b += registro(3, 29 + c % 3, 200 + c % 700, t); break;
+        }
+        ++linhas;
+        if (c == 12345) {
+            b += QByteArray(3 << 20, 'x') + '\n';   // longer than a read block: no record
+            ++linhas;
+        }
+    }
+    const QByteArray incompleta = "A3  ,R30  ,V2";
+    grava(arquivo_, b + incompleta);
+
+    auto carrega = [this](int partes, std::atomic<qint64> *progresso = nullptr) {
+        Historico_Temperatura h(Formato_Modelo(Modelo_RVA()));
+        Historico_Temperatura::Pedido p = h.pedido(arquivo_);
+        p.partes = partes;
+        Historico_Temperatura::Leitura l = Historico_Temperatura::le(p, progresso);
+        const auto estado = l.estado;
+        const long malformada = l.linhaMalformada;
+        const qint64 fim = l.fim, lidos = l.bytesLidos;
+        h.aplica(std::move(l));
+        return std::make_tuple(estado, malformada, fim, lidos, pontos(h));
+    };
+    const auto umaSo = carrega(1);
+    ASSERT_EQ(std::get<0>(umaSo), Historico_Temperatura::Estado::Ok);
+    EXPECT_EQ(std::get<2>(umaSo), b.size());
+    EXPECT_GT(std::get<4>(umaSo)[0].size(), 9000u);
+    for (int partes : {2, 3, 4, 7, 64}) {
+        SCOPED_TRACE(partes);
+        std::atomic<qint64> progresso{0};
+        const auto emPartes = carrega(partes, &progresso);
+        EXPECT_EQ(std::get<0>(emPartes), Historico_Temperatura::Estado::Ok);
+        EXPECT_EQ(std::get<2>(emPartes), b.size());
+        EXPECT_EQ(std::get<3>(emPartes), b.size() + incompleta.size());
+        EXPECT_EQ(progresso.load(), b.size() + incompleta.size());
+        EXPECT_TRUE(std::get<4>(emPartes) == std::get<4>(umaSo));
+    }
+
+    // A sample without its time near the end: every split names its line.
+    int corte = b.size();
+    for (int k = 0; k < 201; ++k)
+        corte = b.lastIndexOf('\n', corte - 1);
+    ++corte;   // the start of the 200th line from the end
+    const int antes = b.left(corte).count('\n');
+    grava(arquivo_, b.left(corte) + "A3  ,R30  ,V235  \n" + b.mid(corte));
+    for (int partes : {1, 2, 3, 5, 64}) {
+        SCOPED_TRACE(partes);
+        const auto r = carrega(partes);
+        EXPECT_EQ(std::get<0>(r), Historico_Temperatura::Estado::Malformado);
+        EXPECT_EQ(std::get<1>(r), antes + 1);
+    }
+    EXPECT_EQ(linhas, b.count('\n'));
 }
 
 // ------------------------------------------------------------------ cursor and CSV
