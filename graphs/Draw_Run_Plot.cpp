@@ -199,21 +199,26 @@ void Draw_Run_Plot::esperaCarga()
 
 void Draw_Run_Plot::termina(Historico_Temperatura::Leitura &&l)
 {
+    const QString caminho = l.caminho;
+    const long linha = l.linhaMalformada;
     QString texto;
-    switch (l.estado) {
+    switch (historico_.aplica(std::move(l))) {
     case Historico_Temperatura::Estado::Ok:
         break;
     case Historico_Temperatura::Estado::Sem_Arquivo:
-        texto = l.caminho.isEmpty() ? QStringLiteral("Nenhum arquivo escolhido")
-                                    : QStringLiteral("Arquivo não encontrado: %1").arg(QFileInfo(l.caminho).fileName());
+        texto = caminho.isEmpty() ? QStringLiteral("Nenhum arquivo escolhido")
+                                  : QStringLiteral("Arquivo não encontrado: %1").arg(QFileInfo(caminho).fileName());
         break;
     case Historico_Temperatura::Estado::Malformado:
         texto = QStringLiteral("Registro inválido em %1 (linha %2 lida agora); mostrando a última leitura boa")
-                    .arg(QFileInfo(l.caminho).fileName())
-                    .arg(l.linhaMalformada);
+                    .arg(QFileInfo(caminho).fileName())
+                    .arg(linha);
+        break;
+    case Historico_Temperatura::Estado::Sem_Memoria:
+        texto = QStringLiteral("Memória insuficiente para ler %1; mostrando a última leitura boa")
+                    .arg(QFileInfo(caminho).fileName());
         break;
     }
-    historico_.aplica(std::move(l));
     AtualizaGrafico();
     emit cargaConcluida(texto);
 }

@@ -124,6 +124,7 @@ struct Trecho {
     qint64 reservaPara = 0;        // bytes the first block's guess sizes the series for
     std::vector<QVector<QCPGraphData>> pontos;
     bool erro = false;             // the file could not be read
+    bool semMemoria = false;       // the series did not fit
     bool malformado = false;
     long linhas = 0;               // whole lines read
     long linhaMalformada = 0;      // 1-based, within this range
@@ -131,7 +132,19 @@ struct Trecho {
     qint64 bytesLidos = 0;
 };
 
+void leTrechoOuFalha(const Descritor &arquivo, const Formato_Historico &formato, Trecho &t, std::atomic<qint64> *progresso);
+
 void leTrecho(const Descritor &arquivo, const Formato_Historico &formato, Trecho &t, std::atomic<qint64> *progresso)
+{
+    try {
+        leTrechoOuFalha(arquivo, formato, t, progresso);
+    } catch (const std::bad_alloc &) {
+        t.semMemoria = true;
+        t.pontos.clear();
+    }
+}
+
+void leTrechoOuFalha(const Descritor &arquivo, const Formato_Historico &formato, Trecho &t, std::atomic<qint64> *progresso)
 {
     t.pontos.resize(static_cast<std::size_t>(formato.sensores));
     QByteArray buffer(static_cast<int>(BLOCO), Qt::Uninitialized);
@@ -244,6 +257,18 @@ std::vector<qint64> iniciosDasPartes(const Descritor &arquivo, qint64 inicio, qi
 
 Historico_Temperatura::Leitura Historico_Temperatura::le(const Pedido &pedido, std::atomic<qint64> *progresso)
 {
+    try {
+        return leOuFalha(pedido, progresso);
+    } catch (const std::bad_alloc &) {
+        Leitura l;
+        l.estado = Estado::Sem_Memoria;
+        l.caminho = pedido.caminho;
+        return l;
+    }
+}
+
+Historico_Temperatura::Leitura Historico_Temperatura::leOuFalha(const Pedido &pedido, std::atomic<qint64> *progresso)
+{
     Leitura l;
     l.caminho = pedido.caminho;
     l.pontos.resize(static_cast<std::size_t>(pedido.formato.sensores));
@@ -304,8 +329,8 @@ Historico_Temperatura::Leitura Historico_Temperatura::le(const Pedido &pedido, s
     long linhas = 0;
     for (Trecho &t : trechos) {
         l.bytesLidos += t.bytesLidos;
-        if (t.erro)
-            return Leitura{Estado::Sem_Arquivo, pedido.caminho, true, {}, 0, 0, 0, {}, 0, 0};
+        if (t.erro || t.semMemoria)
+            return Leitura{t.erro ? Estado::Sem_Arquivo : Estado::Sem_Memoria, pedido.caminho, true, {}, 0, 0, 0, {}, 0, 0};
         if (t.malformado) {
             l.estado = Estado::Malformado;
             l.linhaMalformada = linhas + t.linhaMalformada;
@@ -330,10 +355,20 @@ Historico_Temperatura::Leitura Historico_Temperatura::le(const Pedido &pedido, s
     return l;
 }
 
-void Historico_Temperatura::aplica(Leitura &&leitura)
+Historico_Temperatura::Estado Historico_Temperatura::aplica(Leitura &&leitura)
 {
     if (leitura.estado != Estado::Ok)
-        return;   // the last good load stays
+        return leitura.estado;   // the last good load stays
+    if (!leitura.inteira) {
+        // Room for every appended point first, so running out of memory
+        // leaves all the series as they were.
+        try {
+            for (std::size_t n = 0; n < series_.size() && n < leitura.pontos.size(); ++n)
+                series_[n]->pontos().reserve(series_[n]->pontos().size() + leitura.pontos[n].size());
+        } catch (const std::bad_alloc &) {
+            return Estado::Sem_Memoria;
+        }
+    }
     for (std::size_t n = 0; n < series_.size() && n < leitura.pontos.size(); ++n) {
         QVector<QCPGraphData> &destino = series_[n]->pontos();
         QVector<QCPGraphData> &novos = leitura.pontos[n];
@@ -351,4 +386,5 @@ void Historico_Temperatura::aplica(Leitura &&leitura)
     dispositivo_ = leitura.dispositivo;
     inode_ = leitura.inode;
     cauda_ = leitura.cauda;
+    return Estado::Ok;
 }

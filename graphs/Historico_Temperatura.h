@@ -40,7 +40,8 @@ public:
         int partes = 0;          // a whole load in this many parts, a thread each (0: as the machine suits)
     };
 
-    enum class Estado { Ok, Sem_Arquivo, Malformado };
+    // Sem_Memoria: the series would not fit in memory (a log of years, a small machine).
+    enum class Estado { Ok, Sem_Arquivo, Malformado, Sem_Memoria };
 
     // What a load read; made on any thread, applied on the GUI thread.
     struct Leitura {
@@ -62,10 +63,11 @@ public:
     // bytes read so far.
     static Leitura le(const Pedido &pedido, std::atomic<qint64> *progresso = nullptr);
     // Takes a load's result: a good one replaces or extends the series, any
-    // other leaves them as they were.
-    void aplica(Leitura &&leitura);
+    // other leaves them as they were. Returns the load's state, or Sem_Memoria
+    // where extending the series found no memory (they stay as they were).
+    Estado aplica(Leitura &&leitura);
     // A load of the whole file, at once (tests, the benchmark and small files).
-    Estado carrega(const QString &caminho) { Leitura l = le(pedido(caminho)); const Estado e = l.estado; aplica(std::move(l)); return e; }
+    Estado carrega(const QString &caminho) { return aplica(le(pedido(caminho))); }
 
     int sensores() const { return formato_.sensores; }
     const QSharedPointer<Serie_Historico> &serie(int sensor) const { return series_[static_cast<std::size_t>(sensor)]; }
@@ -74,6 +76,8 @@ public:
     void esquece() { caminho_.clear(); fim_ = 0; }
 
 private:
+    static Leitura leOuFalha(const Pedido &pedido, std::atomic<qint64> *progresso);
+
     Formato_Historico formato_;
     std::vector<QSharedPointer<Serie_Historico>> series_;
     QString caminho_;

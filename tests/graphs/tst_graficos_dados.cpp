@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <ctime>
 #include <functional>
 #include <random>
@@ -497,6 +498,44 @@ TEST_F(HistoricoTest, AWholeLoadInPartsMatchesOneRead)
         EXPECT_EQ(std::get<1>(r), antes + 1);
     }
     EXPECT_EQ(linhas, b.count('\n'));
+}
+
+// A whole load of `arquivo` in `partes` parts with the address space capped
+// `mb` megabytes above what the process uses: 0 where the load said
+// Sem_Memoria and left the series empty. For a child process: the cap stays.
+int cargaSemMemoria(const QString &arquivo, int partes, long mb)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    long kb = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &linha : status.readAll().split('\n'))
+            if (linha.startsWith("VmSize:"))
+                kb = linha.mid(7).trimmed().split(' ').value(0).toLong();
+    rlimit limite{};
+    limite.rlim_cur = limite.rlim_max = static_cast<rlim_t>(kb + mb * 1024) * 1024;
+    if (kb <= 0 || setrlimit(RLIMIT_AS, &limite) != 0)
+        return 3;
+    Historico_Temperatura h(Formato_Modelo(Modelo_RVA()));
+    Historico_Temperatura::Pedido p = h.pedido(arquivo);
+    p.partes = partes;
+    const Historico_Temperatura::Estado e = h.aplica(Historico_Temperatura::le(p));
+    return e == Historico_Temperatura::Estado::Sem_Memoria && h.serie(0)->isEmpty() ? 0 : 1;
+}
+
+// A log whose series do not fit in the memory there is (years of records on
+// a small machine) is a message, not the end of the program: the load says
+// so and the series stay as they were.
+TEST_F(HistoricoTest, ALogTooLargeForTheMemoryIsReportedNotACrash)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
+#else
+    grava(arquivo_, ciclos(0, 1000).repeated(400));   // 1.2 million samples: about 19 MB of series
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // Read here, and in two parts, one on a thread of its own (with room for its stack).
+    EXPECT_EXIT(std::_Exit(cargaSemMemoria(arquivo_, 1, 8)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(cargaSemMemoria(arquivo_, 2, 24)), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // ------------------------------------------------------------------ cursor and CSV
