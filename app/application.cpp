@@ -321,6 +321,15 @@ bool VisualizerApp::Valores_Velhos(int device) const
     return ultima > 0.0 && calvetra::now() - ultima > limite;
 }
 
+bool VisualizerApp::Sem_Leitura_Atual(int device)
+{
+    if (!scan.Set_Scan_Equipamento.load() || !scan.Scan_Modelo(device).load())
+        return false;   // not polled: the slots hold what the user set or simulated
+    const double resposta = scan.log.ultimaResposta(device);
+    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
+    return resposta <= 0.0 || calvetra::now() - resposta > limite;
+}
+
 void VisualizerApp::mostraIdade(int device, bool emScan)
 {
     // Values not refreshed for too long are greyed out with the time of the

@@ -210,6 +210,9 @@ public:
     // A polled relay's values have not been refreshed for longer than three
     // poll periods or 10 s, whichever is longer.
     bool Valores_Velhos(int device) const;
+    // A polled relay that has not answered within that limit, or not at all:
+    // its slots hold no current reading.
+    bool Sem_Leitura_Atual(int device);
     std::atomic<bool> &scanDe(int device);
 
 private:

@@ -2,6 +2,7 @@
 #include "Draw_Run_Plot.h"
 
 #include "Clock.h"
+#include "Curva_Historico.h"
 #include "DateAxisItem.h"
 #include "Defaut_Setup.h"
 #include "Log_Comunicacao.h"
@@ -40,12 +41,12 @@ Draw_Run_Plot::Draw_Run_Plot(const Modelo_Rele &modelo, QWidget *parent)
 {
     show_.fill(true);
 
-    live_ = criaPlot(QStringLiteral("Temperatura do Sensor"), QStringLiteral("Temperatura \n(°C)"));
+    live_ = criaPlot(QStringLiteral("Temperatura do Sensor"), QStringLiteral("Temperatura \n(°C)"), false);
     live_->setInteractions(QCP::Interactions());
     live_->axisRect()->setRangeDrag(Qt::Orientations());
     live_->axisRect()->setRangeZoom(Qt::Orientations());
 
-    log_ = criaPlot(QStringLiteral("Temperatura dos Sensores"), QStringLiteral("Temperatura ºC"));
+    log_ = criaPlot(QStringLiteral("Temperatura dos Sensores"), QStringLiteral("Temperatura ºC"), true);
     log_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     log_->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
     log_->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
@@ -69,7 +70,7 @@ Draw_Run_Plot::~Draw_Run_Plot()
     }
 }
 
-QCustomPlot *Draw_Run_Plot::criaPlot(const QString &titulo, const QString &rotuloY)
+QCustomPlot *Draw_Run_Plot::criaPlot(const QString &titulo, const QString &rotuloY, bool historico)
 {
     auto *p = new QCustomPlot(this);
     p->plotLayout()->insertRow(0);
@@ -81,7 +82,7 @@ QCustomPlot *Draw_Run_Plot::criaPlot(const QString &titulo, const QString &rotul
     p->legend->setVisible(true);
     p->legend->setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
     for (int n = 1; n <= sensores(); ++n) {
-        QCPGraph *g = p->addGraph();
+        QCPGraph *g = historico ? new Curva_Historico(p->xAxis, p->yAxis) : p->addGraph();
         g->setName(QStringLiteral("Sensor %1").arg(n));
         g->setPen(QPen(Cor_Sensor(n), 1.5));
         // Months of samples draw as their envelope per pixel, not point by point.
@@ -117,13 +118,14 @@ void Draw_Run_Plot::plot_updater()
     if (!startStop_)
         return;
     const double t = calvetra::now();
+    const bool atual = !leituraAtual_ || leituraAtual_();
     for (int n = 1; n <= sensores(); ++n) {
         QVector<QCPGraphData> &b = buffers_[static_cast<std::size_t>(n - 1)];
         if (show_graphic(n)) {
             const int v = Read_Registro_RS485.value(modelo_.campos.tempS1 + n - 1);
             if (b.size() >= DATA_POINTS_TO_DISPLAY)
                 b.remove(0, b.size() - DATA_POINTS_TO_DISPLAY + 1);
-            b.append(QCPGraphData(t, static_cast<double>(v - modelo_.tempOffset) / 10.0));
+            b.append(QCPGraphData(t, atual ? static_cast<double>(v - modelo_.tempOffset) / 10.0 : qQNaN()));
             curvaOnline(n)->data()->set(b, true);
         } else {
             b.clear();
@@ -162,6 +164,14 @@ void Draw_Run_Plot::clickMethod(const QString &modo)
         return;
     }
     const QString caminho = modo == COM_Firebase ? pathFirebase() : pathfileSerial;
+    // A line breaks where a sensor went without a sample for over a minute,
+    // or three poll periods of the road that writes the file where longer.
+    const double periodo = modo == COM_Firebase ? supervisorio_Modbus.Get_Pulling_Firebaise()
+                                                : std::max(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0,
+                                                           static_cast<double>(supervisorio_Modbus.Get_Pulling_TCP()));
+    for (int n = 1; n <= sensores(); ++n)
+        if (auto *c = dynamic_cast<Curva_Historico *>(curvaLog(n)))
+            c->setLacuna(std::max(60.0, 3.0 * periodo));
     const Historico_Temperatura::Pedido pedido = historico_.pedido(caminho);
     const qint64 tamanho = QFileInfo(caminho).size();
     if (tamanho - pedido.inicio <= LEITURA_EM_FUNDO) {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QCustomPlot;
@@ -53,6 +54,11 @@ public:
     QCPGraph *curvaOnline(int sensor) const;   // 1-based
     // The live buffer of a sensor (1-based), oldest first.
     const QVector<QCPGraphData> &buffer(int sensor) const { return buffers_[static_cast<std::size_t>(sensor - 1)]; }
+    // Whether the slot table holds what the relay answered lately. A tick
+    // where it does not (a polled relay silent or not yet read) adds a point
+    // without a value, so the live curves break there instead of drawing old
+    // or initial values as readings. Unset: always.
+    void setLeituraAtual(std::function<bool()> atual) { leituraAtual_ = std::move(atual); }
 
     // Writing either flag inverts it, whatever is written: the graph window
     // writes only when it wants the other value, or once per sensor click.
@@ -90,7 +96,7 @@ signals:
     void cargaConcluida(const QString &texto);
 
 private:
-    QCustomPlot *criaPlot(const QString &titulo, const QString &rotuloY);
+    QCustomPlot *criaPlot(const QString &titulo, const QString &rotuloY, bool historico);
     void termina(Historico_Temperatura::Leitura &&l);
 
     const Modelo_Rele &modelo_;
@@ -99,6 +105,7 @@ private:
     std::array<QVector<QCPGraphData>, 9> buffers_;
     std::array<bool, 9> show_{};
     bool startStop_ = true;
+    std::function<bool()> leituraAtual_;
     QTimer *timer_ = nullptr;
 
     Historico_Temperatura historico_;

@@ -4,6 +4,7 @@
 // transport, the close question, the toolbar's CSV and PNG, and opening from
 // the application object.
 #include "Clock.h"
+#include "Curva_Historico.h"
 #include "Defaut_Setup.h"
 #include "Draw_Run_Plot.h"
 #include "Estado_Scan.h"
@@ -119,6 +120,118 @@ private slots:
         QVERIFY(!plot.StartStopGraphic());
         plot.plot_updater();
         QCOMPARE(plot.buffer(1).last().key, 1.7e9 + 59 * 0.5);
+    }
+
+    // A polled relay that has not answered lately (or at all) draws a gap in
+    // the live curves: neither its last value nor the table's initial one
+    // (-100 °C for an RVC never read) is drawn as a reading.
+    void liveCurvesBreakWhileThePolledRelayHasNoCurrentReading()
+    {
+        supervisorio_Modbus.Set_Pulling_RS485(QStringLiteral("600"));   // stale after 10 s
+        VisualizerApp app;
+        Draw_Run_Plot *plot = app.Tela_Draw_RVC()->plot();
+        const Modelo_Rele &m = Modelo_RVC();
+        plot->clear_scrolling_timestamp_plot();
+        auto tick = [&] {
+            plot->plot_updater();
+            relogio_.advance(0.5);
+            return plot->buffer(1).last().value;
+        };
+        // Not polled (the user's own or simulated values): drawn as they are.
+        Read_Registro_RS485.setValue(m.campos.tempS1, 1000);
+        QCOMPARE(tick(), 0.0);
+        // Polled, never answered: a gap, not -100 °C or 0 °C.
+        app.scan.Set_Scan_Equipamento = true;
+        app.scan.Scan_Modelo(EQ_RVC) = true;
+        QVERIFY(qIsNaN(tick()));
+        // An answer: its value.
+        Read_Registro_RS485.setValue(m.campos.tempS1, 1253);
+        app.scan.log.Atualiza_Msg_RX_Error(supervisorio_Modbus.Get_Address_Modelo(EQ_RVC), 0);
+        QCOMPARE(tick(), 25.3);
+        relogio_.advance(9);
+        QCOMPARE(tick(), 25.3);
+        // Silent past the stale limit: gaps until it answers again.
+        relogio_.advance(1);
+        QVERIFY(qIsNaN(tick()));
+        QVERIFY(qIsNaN(tick()));
+        app.scan.log.Atualiza_Msg_RX_Error(supervisorio_Modbus.Get_Address_Modelo(EQ_RVC), 0);
+        QCOMPARE(tick(), 25.3);
+        // The curve holds the same points, so its line breaks at the gaps.
+        QCOMPARE(plot->curvaOnline(1)->data()->size(), plot->buffer(1).size());
+        QVERIFY(qIsNaN((plot->curvaOnline(1)->data()->constEnd() - 2)->value));
+        app.scan.Set_Scan_Equipamento = false;
+        app.scan.Scan_Modelo(EQ_RVC) = false;
+    }
+
+    // The history line breaks where a sensor went without a sample for longer
+    // than the gap, never where samples merely come at their usual pace.
+    void historyLineBreaksAtGapsOnly_data()
+    {
+        QTest::addColumn<QVector<double>>("tempos");
+        QTest::addColumn<double>("lacuna");
+        QTest::addColumn<QVector<double>>("quebras");   // the times of the breaks
+        QTest::newRow("regular") << QVector<double>{0, 1, 2, 3} << 60.0 << QVector<double>{};
+        QTest::newRow("one gap") << QVector<double>{0, 1, 100, 101} << 60.0 << QVector<double>{50.5};
+        QTest::newRow("exactly the gap") << QVector<double>{0, 60, 120} << 60.0 << QVector<double>{};
+        QTest::newRow("two gaps") << QVector<double>{0, 70, 71, 200} << 60.0 << QVector<double>{35, 135.5};
+        QTest::newRow("no gap set") << QVector<double>{0, 1e6} << 0.0 << QVector<double>{};
+    }
+    void historyLineBreaksAtGapsOnly()
+    {
+        QFETCH(QVector<double>, tempos);
+        QFETCH(double, lacuna);
+        QFETCH(QVector<double>, quebras);
+        QVector<QCPGraphData> pontos;
+        for (double t : tempos)
+            pontos.append(QCPGraphData(t, 20.0 + t));
+        Quebra_Lacunas(pontos, lacuna);
+        QVector<double> vistas, amostras;
+        for (const QCPGraphData &p : pontos)
+            (qIsNaN(p.value) ? vistas : amostras).append(p.key);
+        QCOMPARE(vistas, quebras);
+        QCOMPARE(amostras, tempos);
+    }
+
+    // On the plot: a day of samples a second apart with a two-hour hole and
+    // a 90 s one. Seen whole (a pixel is over a minute) the line breaks once,
+    // at the long hole; zoomed into ten minutes around the short one, there;
+    // zoomed into ten minutes without a hole, nowhere.
+    void historyCurveBreaksAtTheHoleWhateverTheZoom()
+    {
+        struct Curva : Curva_Historico {
+            using Curva_Historico::Curva_Historico;
+            int quebras() const
+            {
+                QVector<QCPGraphData> linha;
+                // What the plot draws: the samples in view, and one beyond each side.
+                QCPGraphDataContainer::const_iterator de, ate;
+                getVisibleDataBounds(de, ate, QCPDataRange(0, dataCount()));
+                getOptimizedLineData(&linha, de, ate);
+                return static_cast<int>(std::count_if(linha.begin(), linha.end(),
+                                                      [](const QCPGraphData &d) { return qIsNaN(d.value); }));
+            }
+        };
+        QCustomPlot p;
+        p.resize(1000, 500);
+        auto *c = new Curva(p.xAxis, p.yAxis);
+        c->setAdaptiveSampling(true);
+        c->setLacuna(60);
+        QVector<QCPGraphData> pontos;
+        for (int s = 0; s < 86400; ++s)
+            if (s < 40000 || s >= 40000 + 7200)
+                pontos.append(QCPGraphData(1.7e9 + s, 30.0 + (s % 17)));
+        for (int s = 0; s < 90; ++s)   // a 90 s hole later on
+            pontos.removeAt(60000 - 7200);
+        c->data()->set(pontos, true);
+        p.xAxis->setRange(1.7e9, 1.7e9 + 86400);
+        p.replot();
+        QCOMPARE(c->quebras(), 1);
+        p.xAxis->setRange(1.7e9 + 59800, 1.7e9 + 60400);
+        p.replot();
+        QCOMPARE(c->quebras(), 1);
+        p.xAxis->setRange(1.7e9 + 1000, 1.7e9 + 1600);
+        p.replot();
+        QCOMPARE(c->quebras(), 0);
     }
 
     void oneTimerHoweverOftenStarted()
