@@ -51,13 +51,19 @@ QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const L
                      .arg(m.tx->load())
                      .arg(m.rx->load())
                      .arg(m.err->load());
+        // A relay that never answered has no temperatures: the table's initial
+        // values (-100.0 for an RVC) are no readings.
+        const bool nunca = log.ultimaResposta(d) <= 0.0;
         QStringList temps;
         for (int s = 0; s < m.sensors; ++s)
-            temps << QString::number((Read_Registro_RS485.value(m.campos.tempS1 + s) - m.tempOffset) / 10.0, 'f', 1);
+            temps << (nunca ? QStringLiteral("--")
+                            : QString::number((Read_Registro_RS485.value(m.campos.tempS1 + s) - m.tempOffset) / 10.0, 'f', 1));
         linha += temps.join(QLatin1Char(' '));
         // Values not refreshed for too long must not read as live.
         const double ultima = log.ultimaLeituraBoa(d);
-        if (ultima > 0.0 && calvetra::now() - ultima > limite)
+        if (nunca)
+            linha += QStringLiteral(" (sem leitura)");
+        else if (ultima > 0.0 && calvetra::now() - ultima > limite)
             linha += QStringLiteral(" VELHO (sem leitura desde %1)")
                          .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ultima * 1000.0))
                                   .toString(QStringLiteral("HH:mm:ss")));

@@ -234,6 +234,14 @@ private slots:
         QCOMPARE(m.captured(5).toInt(), 0);
         // Every RVC slot that names a quantity (57 of 58) failed in the first cycle.
         QVERIFY(m.captured(6).toInt() >= 57);
+        // It shows no temperatures, not the table's -100.0; the RVA shows its own.
+        QVERIFY2(out.contains(QStringLiteral("RVC tx=")) &&
+                     QRegularExpression(QStringLiteral("RVC tx=\\d+ rx=0 err=\\d+ T=-- -- -- -- -- -- -- -- -- \\(sem leitura\\)"))
+                         .match(out)
+                         .hasMatch(),
+                 qPrintable(out.right(800)));
+        QVERIFY(!out.contains(QStringLiteral("-100.0")));
+        QVERIFY(QRegularExpression(QStringLiteral("RVA tx=\\d+ rx=\\d+ err=0 T=\\d+\\.\\d \\d+\\.\\d \\d+\\.\\d")).match(out).hasMatch());
         int limpezas = 0;
         for (const Pedido &p : pedidos())
             limpezas += p == Pedido{47, 255};
