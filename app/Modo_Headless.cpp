@@ -42,7 +42,7 @@ int deviceDe(const QString &code)
 
 QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const Log_Comunicacao &log)
 {
-    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
+    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
     QString linha = QStringLiteral("ciclo %1 (%2 s)").arg(ciclo).arg(duracao, 0, 'f', 3);
     for (int d : devices) {
         const Modelo_Rele &m = modeloRele(d);

@@ -317,7 +317,7 @@ void VisualizerApp::mostraAviso(const QString &texto)
 bool VisualizerApp::Valores_Velhos(int device) const
 {
     const double ultima = scan.log.ultimaLeituraBoa(device);
-    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
+    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
     return ultima > 0.0 && calvetra::now() - ultima > limite;
 }
 
@@ -326,7 +326,7 @@ bool VisualizerApp::Sem_Leitura_Atual(int device)
     if (!scan.Set_Scan_Equipamento.load() || !scan.Scan_Modelo(device).load())
         return false;   // not polled: the slots hold what the user set or simulated
     const double resposta = scan.log.ultimaResposta(device);
-    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
+    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
     return resposta <= 0.0 || calvetra::now() - resposta > limite;
 }
 

@@ -310,7 +310,7 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
 void ScanControl::Verifica_Ligacoes()
 {
     const double agora = calvetra::now();
-    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
+    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
     for (const Modelo_Rele *m : todosModelos()) {
         double &desde = ligadoDesde_[static_cast<std::size_t>(m->indice)];
         if (!Set_Scan_Equipamento.load() || !Scan_Modelo(m->device).load()) {

@@ -348,6 +348,16 @@ void Supervisorio_Modbus::Set_Pulling_Firebaise(int s) { define(viewPullingFireb
 
 int Supervisorio_Modbus::Get_Pulling_TCP() const { return le(viewPullingTCP); }
 
+double Supervisorio_Modbus::Periodo_Leitura() const
+{
+    const QString road = Get_SerialEnable();
+    if (road == COM_Firebase)
+        return Get_Pulling_Firebaise();
+    if (road == COM_TCP)
+        return Get_Pulling_TCP();
+    return Get_Pulling_RS485() / 1000.0;
+}
+
 void Supervisorio_Modbus::Set_Pulling_TCP(const QString &s) { defineSeInteiro(viewPullingTCP, s, kPollTCP); }
 
 void Supervisorio_Modbus::Set_Pulling_TCP(int s) { define(viewPullingTCP, s, kPollTCP); }

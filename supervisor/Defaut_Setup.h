@@ -155,6 +155,9 @@ public:
     int Get_Pulling_TCP() const;                      // seconds
     void Set_Pulling_TCP(const QString &s);
     void Set_Pulling_TCP(int s);
+    // The poll period of the road chosen (RS-485, TCP or Firebase), in
+    // seconds: how often a polled relay's values are refreshed at best.
+    double Periodo_Leitura() const;
     int Get_Retries_Comunicacao() const;
     void Set_Retries_Comunicacao(const QString &n);
     void Set_Retries_Comunicacao(int n);

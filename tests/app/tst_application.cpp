@@ -106,6 +106,34 @@ private slots:
         app_->scan.Set_Scan_Equipamento_RVA = false;
     }
 
+    // The limit counts in the poll periods of the road in use: a Firebase
+    // relay read once a minute is not stale 10 s after each read.
+    void theStaleLimitFollowsTheRoadsPollPeriod()
+    {
+        calvetra::FakeClock relogio(1765766400.0);
+        calvetra::ScopedClock escopo(relogio);
+        supervisorio_Modbus.Set_Address_RVA(3);
+        supervisorio_Modbus.Set_Pulling_RS485(600.0);
+        supervisorio_Modbus.Set_Pulling_TCP(5);
+        supervisorio_Modbus.Set_Pulling_Firebaise(60);
+        app_->scan.Set_Scan_Equipamento = true;
+        app_->scan.Set_Scan_Equipamento_RVA = true;
+        const struct {
+            const QString &road;
+            double limite;
+        } casos[] = {{COM_RS485, 10.0}, {COM_TCP, 15.0}, {COM_Firebase, 180.0}};
+        for (const auto &c : casos) {
+            supervisorio_Modbus.Set_SerialEnable(c.road);
+            app_->scan.log.Atualiza_Msg_RX_Error(3, 0);
+            relogio.advance(c.limite - 0.5);
+            QVERIFY2(!app_->Valores_Velhos(EQ_RVA) && !app_->Sem_Leitura_Atual(EQ_RVA), qPrintable(c.road));
+            relogio.advance(1.0);
+            QVERIFY2(app_->Valores_Velhos(EQ_RVA) && app_->Sem_Leitura_Atual(EQ_RVA), qPrintable(c.road));
+        }
+        app_->scan.Set_Scan_Equipamento = false;
+        app_->scan.Set_Scan_Equipamento_RVA = false;
+    }
+
     // Link and log messages reach the status bars of every window.
     void warningsReachTheStatusBars()
     {
