@@ -154,6 +154,10 @@ protected:
                                "--time-scale", "600", "--seed", "5"},
                               dir_->path());
         ASSERT_TRUE(waitForPath(dir_->file("bus"))) << sim_->output();
+        // The link appears before the control file is first read; a test's own
+        // control text must not be taken as applied on the strength of that
+        // first reading's message.
+        ASSERT_TRUE(sim_->waitFor("control file applied")) << sim_->output();
     }
     static void TearDownTestSuite()
     {

@@ -27,6 +27,8 @@ protected:
         ASSERT_NE(pos, std::string::npos) << out;
         port_ = std::atoi(out.c_str() + pos + at.size());
         ASSERT_GT(port_, 0) << out;
+        // The gateway listens before the control file is first read (see the bus tests).
+        ASSERT_TRUE(sim_->waitFor("control file applied")) << sim_->output();
     }
     static void TearDownTestSuite()
     {
