@@ -42,7 +42,6 @@ int deviceDe(const QString &code)
 
 QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const Log_Comunicacao &log)
 {
-    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
     QString linha = QStringLiteral("ciclo %1 (%2 s)").arg(ciclo).arg(duracao, 0, 'f', 3);
     for (int d : devices) {
         const Modelo_Rele &m = modeloRele(d);
@@ -60,12 +59,11 @@ QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const L
                             : QString::number((Read_Registro_RS485.value(m.campos.tempS1 + s) - m.tempOffset) / 10.0, 'f', 1));
         linha += temps.join(QLatin1Char(' '));
         // Values not refreshed for too long must not read as live.
-        const double ultima = log.ultimaLeituraBoa(d);
         if (nunca)
             linha += QStringLiteral(" (sem leitura)");
-        else if (ultima > 0.0 && calvetra::now() - ultima > limite)
+        else if (log.valoresVelhos(d))
             linha += QStringLiteral(" VELHO (sem leitura desde %1)")
-                         .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ultima * 1000.0))
+                         .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(log.ultimaLeituraBoa(d) * 1000.0))
                                   .toString(QStringLiteral("HH:mm:ss")));
     }
     return linha;

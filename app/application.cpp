@@ -314,28 +314,12 @@ void VisualizerApp::mostraAviso(const QString &texto)
     ultimoAviso_ = linha;
 }
 
-bool VisualizerApp::Valores_Velhos(int device) const
-{
-    const double ultima = scan.log.ultimaLeituraBoa(device);
-    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
-    return ultima > 0.0 && calvetra::now() - ultima > limite;
-}
-
-bool VisualizerApp::Sem_Leitura_Atual(int device)
-{
-    if (!scan.Set_Scan_Equipamento.load() || !scan.Scan_Modelo(device).load())
-        return false;   // not polled: the slots hold what the user set or simulated
-    const double resposta = scan.log.ultimaResposta(device);
-    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
-    return resposta <= 0.0 || calvetra::now() - resposta > limite;
-}
-
 void VisualizerApp::mostraIdade(int device, bool emScan)
 {
     // Values not refreshed for too long are greyed out with the time of the
     // last good read, and the relay is shown off line: never stale as if live.
     Tela_Dispositivo *tela = telaDe(device);
-    const bool velho = emScan && Valores_Velhos(device);
+    const bool velho = emScan && scan.log.valoresVelhos(device);
     QString dica;
     if (velho) {
         const double ultima = scan.log.ultimaLeituraBoa(device);

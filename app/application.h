@@ -207,12 +207,6 @@ public:
     const Janelas_Modelo &janelasDe(int device) const;
     Tela_Dispositivo *telaDe(int device) const { return janelasDe(device).tela; }
     Atualiza_Tela *atualizaDe(int device) const { return janelasDe(device).atualiza.get(); }
-    // A polled relay's values have not been refreshed for longer than three
-    // poll periods or 10 s, whichever is longer.
-    bool Valores_Velhos(int device) const;
-    // A polled relay that has not answered within that limit, or not at all:
-    // its slots hold no current reading.
-    bool Sem_Leitura_Atual(int device);
     std::atomic<bool> &scanDe(int device);
 
 private:

@@ -171,7 +171,7 @@ void Draw_Run_Plot::clickMethod(const QString &modo)
                                                            static_cast<double>(supervisorio_Modbus.Get_Pulling_TCP()));
     for (int n = 1; n <= sensores(); ++n)
         if (auto *c = dynamic_cast<Curva_Historico *>(curvaLog(n)))
-            c->setLacuna(std::max(60.0, 3.0 * periodo));
+            c->setLacuna(std::max(60.0, Log_Comunicacao::limiteValoresVelhos(periodo)));
     const Historico_Temperatura::Pedido pedido = historico_.pedido(caminho);
     const qint64 tamanho = QFileInfo(caminho).size();
     if (tamanho - pedido.inicio <= LEITURA_EM_FUNDO) {

@@ -3,6 +3,7 @@
 
 #include "Arquivo_Texto.h"
 #include "Clock.h"
+#include "Defaut_Setup.h"
 #include "Evento_Diario.h"
 #include "Modelo_Rele.h"
 #include "Registro_Temperatura.h"
@@ -206,6 +207,18 @@ double Log_Comunicacao::ultimaResposta(int device) const
 }
 
 double Log_Comunicacao::limiteValoresVelhos(double periodoSegundos) { return std::max(3.0 * periodoSegundos, 10.0); }
+
+bool Log_Comunicacao::valoresVelhos(int device) const
+{
+    const double ultima = ultimaLeituraBoa(device);
+    return ultima > 0.0 && calvetra::now() - ultima > limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
+}
+
+bool Log_Comunicacao::semRespostaRecente(int device) const
+{
+    const double resposta = ultimaResposta(device);
+    return resposta <= 0.0 || calvetra::now() - resposta > limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
+}
 
 void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
 {

@@ -66,6 +66,11 @@ public:
     // Values older than this many seconds are stale: three poll periods or
     // 10 s, whichever is longer.
     static double limiteValoresVelhos(double periodoSegundos);
+    // The model's values are older than that limit, for the poll period of
+    // the road in use (counted from its start when it has not answered since).
+    bool valoresVelhos(int device) const;
+    // The model has not answered within that limit, or not at all.
+    bool semRespostaRecente(int device) const;
     // A request to the relays at `address`: counts TX and asks for a refresh.
     void Set_Atualiza_Tela(int address);
 

@@ -310,7 +310,6 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
 void ScanControl::Verifica_Ligacoes()
 {
     const double agora = calvetra::now();
-    const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
     for (const Modelo_Rele *m : todosModelos()) {
         double &desde = ligadoDesde_[static_cast<std::size_t>(m->indice)];
         if (!Set_Scan_Equipamento.load() || !Scan_Modelo(m->device).load()) {
@@ -319,12 +318,16 @@ void ScanControl::Verifica_Ligacoes()
         }
         if (desde == 0.0)
             desde = agora;
-        const double ultima = log.ultimaLeituraBoa(m->device);
-        if (ultima > 0.0 && agora - ultima > limite)
+        if (log.valoresVelhos(m->device))
             diario.detector().ligacao(m->device, false, agora);
         else if (log.ultimaResposta(m->device) >= desde)
             diario.detector().ligacao(m->device, true, agora);
     }
+}
+
+bool ScanControl::Sem_Leitura_Atual(int device)
+{
+    return Set_Scan_Equipamento.load() && Scan_Modelo(device).load() && log.semRespostaRecente(device);
 }
 
 std::atomic<bool> &ScanControl::Scan_Modelo(int device)

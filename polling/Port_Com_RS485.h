@@ -63,6 +63,10 @@ public:
 
     // The per-model flag of EQ_RVA, EQ_RVB or EQ_RVC (others: RVA).
     std::atomic<bool> &Scan_Modelo(int device);
+    // A polled model that has not answered lately, or at all: its slots hold
+    // no current reading. (A model not polled holds what the user set or
+    // simulated.)
+    bool Sem_Leitura_Atual(int device);
 
     QString Set_Scan_Equipamento_Serial() const;
     void set_Scan_Equipamento_Serial(const QString &s);

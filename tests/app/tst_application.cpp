@@ -126,9 +126,9 @@ private slots:
             supervisorio_Modbus.Set_SerialEnable(c.road);
             app_->scan.log.Atualiza_Msg_RX_Error(3, 0);
             relogio.advance(c.limite - 0.5);
-            QVERIFY2(!app_->Valores_Velhos(EQ_RVA) && !app_->Sem_Leitura_Atual(EQ_RVA), qPrintable(c.road));
+            QVERIFY2(!app_->scan.log.valoresVelhos(EQ_RVA) && !app_->scan.Sem_Leitura_Atual(EQ_RVA), qPrintable(c.road));
             relogio.advance(1.0);
-            QVERIFY2(app_->Valores_Velhos(EQ_RVA) && app_->Sem_Leitura_Atual(EQ_RVA), qPrintable(c.road));
+            QVERIFY2(app_->scan.log.valoresVelhos(EQ_RVA) && app_->scan.Sem_Leitura_Atual(EQ_RVA), qPrintable(c.road));
         }
         app_->scan.Set_Scan_Equipamento = false;
         app_->scan.Set_Scan_Equipamento_RVA = false;
