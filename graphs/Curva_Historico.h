@@ -18,7 +18,6 @@ public:
 
     // Seconds without a sample that break the line (0: never).
     void setLacuna(double segundos) { lacuna_ = segundos; }
-    double lacuna() const { return lacuna_; }
 
 protected:
     void getOptimizedLineData(QVector<QCPGraphData> *lineData, const QCPGraphDataContainer::const_iterator &begin,

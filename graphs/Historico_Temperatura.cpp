@@ -255,20 +255,13 @@ std::vector<qint64> iniciosDasPartes(const Descritor &arquivo, qint64 inicio, qi
 
 } // namespace
 
-Historico_Temperatura::Leitura Historico_Temperatura::le(const Pedido &pedido, std::atomic<qint64> *progresso)
-{
-    try {
-        return leOuFalha(pedido, progresso);
-    } catch (const std::bad_alloc &) {
-        Leitura l;
-        l.estado = Estado::Sem_Memoria;
-        l.caminho = pedido.caminho;
-        return l;
-    }
-}
+namespace {
 
-Historico_Temperatura::Leitura Historico_Temperatura::leOuFalha(const Pedido &pedido, std::atomic<qint64> *progresso)
+// The load itself; le() turns running out of memory into Sem_Memoria.
+Historico_Temperatura::Leitura leOuFalha(const Historico_Temperatura::Pedido &pedido, std::atomic<qint64> *progresso)
 {
+    using Leitura = Historico_Temperatura::Leitura;
+    using Estado = Historico_Temperatura::Estado;
     Leitura l;
     l.caminho = pedido.caminho;
     l.pontos.resize(static_cast<std::size_t>(pedido.formato.sensores));
@@ -353,6 +346,20 @@ Historico_Temperatura::Leitura Historico_Temperatura::leOuFalha(const Pedido &pe
         l.cauda.clear();
     l.estado = Estado::Ok;
     return l;
+}
+
+} // namespace
+
+Historico_Temperatura::Leitura Historico_Temperatura::le(const Pedido &pedido, std::atomic<qint64> *progresso)
+{
+    try {
+        return leOuFalha(pedido, progresso);
+    } catch (const std::bad_alloc &) {
+        Leitura l;
+        l.estado = Estado::Sem_Memoria;
+        l.caminho = pedido.caminho;
+        return l;
+    }
 }
 
 Historico_Temperatura::Estado Historico_Temperatura::aplica(Leitura &&leitura)

@@ -36,7 +36,6 @@ public:
         qint64 inicio = 0;       // bytes already loaded (0: the whole file)
         quint64 dispositivo = 0, inode = 0;
         QByteArray cauda;        // the last bytes already loaded, to tell a rewritten file
-        qint64 tamanho = -1;     // file size when asked (-1: missing)
         int partes = 0;          // a whole load in this many parts, a thread each (0: as the machine suits)
     };
 
@@ -76,8 +75,6 @@ public:
     void esquece() { caminho_.clear(); fim_ = 0; }
 
 private:
-    static Leitura leOuFalha(const Pedido &pedido, std::atomic<qint64> *progresso);
-
     Formato_Historico formato_;
     std::vector<QSharedPointer<Serie_Historico>> series_;
     QString caminho_;
