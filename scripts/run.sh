@@ -6,6 +6,9 @@
 # It runs in run/programa (settings, logs and register files go there and in run/).
 # Open a relay's window, press Play and its temperatures show within seconds.
 # CALVETRA_NO_SIM=1 starts the program alone, with the settings it has.
+# CALVETRA_BUILD=DIR uses that build tree; when it is configured already only
+# the program and the simulator are brought up to date in it, as they are.
+# The program's own options (Calvetra --help) follow, e.g. --play --seconds 20.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CALVETRA_BUILD:-$here/build}"
@@ -17,7 +20,12 @@ fi
 case "$road" in rtu|tcp|firebase) ;; *) echo "--road is rtu, tcp or firebase" >&2; exit 2 ;; esac
 
 "$here/scripts/setup.sh"
-"$here/scripts/build.sh" "$build" -DBUILD_TESTING=OFF -DCALVETRA_BENCH=OFF
+if [ -n "${CALVETRA_BUILD:-}" ] && [ -f "$build/CMakeCache.txt" ]; then
+  cmake --build "$build" -j "${CALVETRA_JOBS:-$(nproc)}" --target Calvetra relay-sim
+else
+  "$here/scripts/build.sh" "$build" -DBUILD_TESTING=OFF -DCALVETRA_BENCH=OFF
+fi
+build="$(cd "$build" && pwd)"
 
 run="$here/run"
 mkdir -p "$run/programa"
@@ -67,11 +75,13 @@ done
 # Settings for the chosen road, the same addresses. Written when they do not
 # point at the simulator yet; settings changed in the program otherwise
 # survive a restart.
+# A fresh checkout has no settings file yet: its lines are then empty.
+conf_line() { if [ -f Conf/Config.Conf ]; then sed -n "${1}p" Conf/Config.Conf; fi; }
 want="COM_RS485 $link"
-have="$(sed -n 24p Conf/Config.Conf 2>/dev/null) $(sed -n 2p Conf/Config.Conf 2>/dev/null)"
+have="$(conf_line 24) $(conf_line 2)"
 case "$road" in
-  tcp) want="COM_TCP $port"; have="$(sed -n 24p Conf/Config.Conf 2>/dev/null) $(sed -n 20p Conf/Config.Conf 2>/dev/null)" ;;
-  firebase) want="COM_Firebase AA:BB:CC:DD:EE:FF"; have="$(sed -n 24p Conf/Config.Conf 2>/dev/null) $(sed -n 14p Conf/Config.Conf 2>/dev/null)" ;;
+  tcp) want="COM_TCP $port"; have="$(conf_line 24) $(conf_line 20)" ;;
+  firebase) want="COM_Firebase AA:BB:CC:DD:EE:FF"; have="$(conf_line 24) $(conf_line 14)" ;;
 esac
 if [ "$have" != "$want" ]; then
   "$here/scripts/sim_config.sh" "$build" . "$port" 3 5 7 0.05 "$road"
