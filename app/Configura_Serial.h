@@ -6,19 +6,16 @@
 // program itself wrote.
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
+// (read by Linha_Comando)
 struct Opcoes_Config_Serial {
-    bool pedido = false;   // --configure-serial was given
     QString porta;
     int rva = 3, rvb = 1, rvc = 7;
     double timeout = 1.0;
     QString road = QStringLiteral("rtu");   // rtu, tcp or firebase
-    QString erro;          // a usage error, when not empty
 };
 
-Opcoes_Config_Serial Le_Opcoes_Config_Serial(const QStringList &args);
-
 // Writes Conf/Config.Conf in the working directory. Returns the process exit
-// code: 0 written, 1 not writable, 2 a usage error.
+// code: 0 written, 1 not writable.
 int Executa_Config_Serial(const Opcoes_Config_Serial &opcoes);

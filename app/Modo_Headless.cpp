@@ -2,6 +2,7 @@
 #include "Modo_Headless.h"
 
 #include "Clock.h"
+#include "Linha_Comando.h"
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -30,14 +30,6 @@ extern "C" void aoSinal(int)
     const char c = 1;
     // Only an async-signal-safe write here; the event loop does the rest.
     [[maybe_unused]] const ssize_t n = ::write(g_sinal[1], &c, 1);
-}
-
-int deviceDe(const QString &code)
-{
-    for (const Modelo_Rele *m : todosModelos())
-        if (code == QLatin1String(m->code))
-            return m->device;
-    return 0;
 }
 
 QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const Log_Comunicacao &log)
@@ -71,45 +63,8 @@ QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const L
 
 } // namespace
 
-Opcoes_Headless Le_Opcoes_Headless(const QStringList &args)
-{
-    Opcoes_Headless o;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QStringLiteral("--headless")) {
-            o.headless = true;
-        } else if (a == QStringLiteral("--models") && i + 1 < args.size()) {
-            o.modelos = args[++i].toUpper().split(QLatin1Char(','), Qt::SkipEmptyParts);
-            for (const QString &m : o.modelos)
-                if (!deviceDe(m))
-                    o.erro = QStringLiteral("unknown model: %1 (use RVA, RVB, RVC)").arg(m);
-        } else if (a == QStringLiteral("--seconds") && i + 1 < args.size()) {
-            bool ok = false;
-            const QString texto = args[++i];
-            o.segundos = texto.toDouble(&ok);
-            if (!ok || !std::isfinite(o.segundos) || o.segundos <= 0 || o.segundos > kSegundosMaximos)
-                o.erro = QStringLiteral("--seconds %1: give a number of seconds above 0 and up to %2 (ten years)")
-                             .arg(texto)
-                             .arg(kSegundosMaximos, 0, 'f', 0);
-        } else if (a == QStringLiteral("--journal-only")) {
-            o.soEventos = true;
-        } else if (o.headless) {
-            o.erro = QStringLiteral("unknown option: %1").arg(a);
-        }
-    }
-    if (o.headless && o.modelos.isEmpty())
-        o.erro = QStringLiteral("--models needs at least one of RVA, RVB, RVC");
-    return o;
-}
-
 int Executa_Headless(const Opcoes_Headless &opcoes)
 {
-    if (!opcoes.erro.isEmpty()) {
-        std::fprintf(stderr, "Calvetra: %s\nusage: Calvetra --headless [--models RVA,RVB,RVC] [--seconds N] [--journal-only]\n",
-                     qPrintable(opcoes.erro));
-        return 2;
-    }
-
     // The slots as the windowed program prepares them: initial values, built-in
     // addresses, every model off until it is switched on below.
     Configura_Valores_Iniciais();
@@ -118,13 +73,11 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
         Habilita_Leitura_Modelo(m->device, false);
 
     ScanControl scan;
-    QList<int> devices;
-    for (const QString &m : opcoes.modelos) {
-        const int d = deviceDe(m);
-        if (!devices.contains(d)) {
-            devices << d;
-            scan.Liga_Modelo(d, true);
-        }
+    const QList<int> &devices = opcoes.devices;
+    QStringList codigos;
+    for (int d : devices) {
+        scan.Liga_Modelo(d, true);
+        codigos << QString::fromLatin1(modeloRele(d).code);
     }
 
     // Whoever reads our output may go away (`| head`): a closed pipe must
@@ -152,27 +105,20 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
         std::fflush(stdout);
         parar();
     });
-    // Long runs outlast one timer's range (about 24 days in milliseconds):
-    // wait in steps of at most a day towards the end.
-    QDeadlineTimer fim(QDeadlineTimer::Forever);
-    std::function<void()> aguarda = [&] {
-        const qint64 resta = fim.remainingTime();
-        if (resta == 0)
-            parar();
-        else
-            QTimer::singleShot(static_cast<int>(std::min<qint64>(resta, 24LL * 3600 * 1000)), &scan, aguarda);
-    };
-    if (opcoes.segundos > 0) {
-        fim.setRemainingTime(static_cast<qint64>(std::ceil(opcoes.segundos * 1000.0)));
-        aguarda();
-    }
+    if (opcoes.segundos > 0)
+        Chama_Apos(opcoes.segundos, &scan, parar);
 
     quint64 ciclos = 0;
-    if (!opcoes.soEventos)
-        QObject::connect(&scan, &ScanControl::cicloConcluido, &scan, [&](double duracao) {
-            std::printf("%s\n", qPrintable(resumo(++ciclos, duracao, devices, scan.log)));
+    QObject::connect(&scan, &ScanControl::cicloConcluido, &scan, [&](double duracao) {
+        ++ciclos;
+        if (!opcoes.soEventos) {
+            std::printf("%s\n", qPrintable(resumo(ciclos, duracao, devices, scan.log)));
             std::fflush(stdout);
-        });
+        }
+        // A count of cycles ends the run however long the cycles took.
+        if (opcoes.ciclos > 0 && ciclos >= static_cast<quint64>(opcoes.ciclos) && !parado)
+            parar();
+    });
     // One line per event of the journal, as it is kept. With --journal-only
     // they are all the output has: the engine's traces go to /dev/null.
     FILE *saidaEventos = stdout;
@@ -198,7 +144,7 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
     scan.diario.abre();
     QObject::connect(&scan, &ScanControl::pausado, qApp, &QCoreApplication::quit);
 
-    std::printf("Calvetra headless: %s over %s\n", qPrintable(opcoes.modelos.join(QLatin1Char(','))),
+    std::printf("Calvetra headless: %s over %s\n", qPrintable(codigos.join(QLatin1Char(','))),
                 qPrintable(supervisorio_Modbus.describe()));
     std::fflush(stdout);
     scan.Set_Scan_Equipamento = true;

@@ -4,22 +4,22 @@
 // desktop).
 #pragma once
 
-#include <QStringList>
+#include "Mapa_RS485.h"
 
-// Options of `Calvetra --headless [--models RVA,RVB,RVC] [--seconds N] [--journal-only]`.
+#include <QList>
+
+// Options of `Calvetra --headless [--models RVA,RVB,RVC] [--seconds N] [--cycles N] [--journal-only]`
+// (read by Linha_Comando).
 struct Opcoes_Headless {
-    bool headless = false;
-    QStringList modelos{QStringLiteral("RVA"), QStringLiteral("RVB"), QStringLiteral("RVC")};
+    QList<int> devices{EQ_RVA, EQ_RVB, EQ_RVC};   // the relays polled, as --models names them
     double segundos = 0;   // 0: until SIGINT or SIGTERM
+    int ciclos = 0;        // --cycles: stop after this many whole cycles (0: no limit)
     bool soEventos = false;   // --journal-only: print the journal's events and nothing per cycle
-    QString erro;          // a usage error, when not empty
 };
 
 // Longest --seconds accepted: ten years.
 constexpr double kSegundosMaximos = 10.0 * 365.25 * 24 * 3600;
 
-Opcoes_Headless Le_Opcoes_Headless(const QStringList &args);
-
-// Runs the poll engine until the time is up, a signal arrives or the transport
+// Runs the poll engine until the time or the cycles are up, a signal arrives or the transport
 // fails. Needs a QCoreApplication. Returns the process exit code.
 int Executa_Headless(const Opcoes_Headless &opcoes);

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Linha_Comando.h"
 #include "Modelos.h"
 #include "Pasta_Usuario.h"
 #include "Tela_Dispositivo.h"
@@ -102,9 +103,14 @@ int Executa_Programa_Rele(int argc, char *argv[], int device)
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    const Modelo_Rele &m = modeloRele(device);
+    // The line is read before anything needs a display (see Calvetra's main).
+    const Linha_Comando linha = Le_Linha_Comando(args, Programa_Linha::Rele);
+    const int resposta = Responde_Linha_Comando(linha, Programa_Linha::Rele, QString::fromUtf8(m.programa.nome));
+    if (resposta >= 0)
+        return resposta;
     Aplica_Pasta_Usuario(args);
 
-    const Modelo_Rele &m = modeloRele(device);
     Inicializa_Modelos();
     supervisorio_Modbus.Inicializa();
 
@@ -125,6 +131,7 @@ int Executa_Programa_Rele(int argc, char *argv[], int device)
         VisualizerApp visualizer;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &visualizer, [&visualizer] { visualizer.scan.shutdown(); });
         Abre_Janela_Programa(visualizer, m, aviso);
+        Aplica_Linha_Janelas(visualizer, linha, {device}, false);
         rc = app.exec();
     }
     return rc;

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Calvetra: the supervisor entry. Opens the main window; it does not look for updates.
 #include "Clock.h"
-#include "Configura_Serial.h"
 #include "Defaut_Setup.h"
+#include "Linha_Comando.h"
 #include "Modelos.h"
-#include "Modo_Headless.h"
 #include "Pasta_Usuario.h"
 #include "application.h"
 
@@ -17,22 +16,26 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    // The whole line is read first: --help and a usage error need no display
+    // and leave the working directory as it was.
+    const Linha_Comando linha = Le_Linha_Comando(args, Programa_Linha::Supervisorio);
+    const int resposta = Responde_Linha_Comando(linha, Programa_Linha::Supervisorio, QStringLiteral("Calvetra"));
+    if (resposta >= 0)
+        return resposta;
     Aplica_Pasta_Usuario(args);
 
     // Writing the settings for a serial line touches nothing else of the working directory.
-    const Opcoes_Config_Serial configuraSerial = Le_Opcoes_Config_Serial(args);
-    if (configuraSerial.pedido)
-        return Executa_Config_Serial(configuraSerial);
+    if (linha.acao == Linha_Comando::Acao::ConfiguraSerial)
+        return Executa_Config_Serial(linha.serial);
 
     // Slot texts and register numbers (address files written or applied), then
     // the settings (Log and Conf created, Config.Conf loaded or written).
     Inicializa_Modelos();
     supervisorio_Modbus.Inicializa();
 
-    const Opcoes_Headless headless = Le_Opcoes_Headless(args);
-    if (headless.headless) {
+    if (linha.acao == Linha_Comando::Acao::Headless) {
         QCoreApplication core(argc, argv);
-        return Executa_Headless(headless);
+        return Executa_Headless(linha.headless);
     }
 
     QApplication app(argc, argv);
@@ -46,6 +49,7 @@ int main(int argc, char *argv[])
         // A running poll worker is ended before the windows go away.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &visualizer, [&visualizer] { visualizer.scan.shutdown(); });
         visualizer.show_tela_escolha();
+        Aplica_Linha_Janelas(visualizer, linha, {EQ_RVA, EQ_RVB, EQ_RVC}, true);
         rc = app.exec();
     }
     return rc;
