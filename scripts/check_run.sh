@@ -4,7 +4,7 @@
 # the three roads in turn. For each, scripts/run.sh must start the program
 # under the virtual X server; the program presses Play for every relay
 # (--play), stays up until --seconds ends it (exit code 0), and relay-sim must
-# have been polled: each relay's temperature log gains records.
+# have been polled: the temperature log of each relay the road reaches gains records.
 #   scripts/check_run.sh BUILD_DIR [SECONDS]
 # BUILD_DIR is an existing build tree (CALVETRA_BUILD for run.sh, so nothing
 # is built again); it polls SECONDS (default 20) per road.
@@ -27,12 +27,17 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export CALVETRA_BUILD="$build"
 
+# The relays each road reaches with run.sh's settings: the TCP gateway's image
+# (registers 0..99) holds no RVC temperatures, and the Firebase settings name
+# one relay, the RVB.
+declare -A logs=([rtu]="3.RVA 5.RVB 7.RVC" [tcp]="3.RVA 5.RVB" [firebase]="5.RVB")
+
 failed=0
 for road in rtu tcp firebase; do
   export CALVETRA_SIM_PORT
   CALVETRA_SIM_PORT="$(free_port)"
   declare -A before=()
-  for f in 3.RVA 5.RVB 7.RVC; do before[$f]=$(records "$f"); done
+  for f in ${logs[$road]}; do before[$f]=$(records "$f"); done
   out="$tmp/run-$road.log"
   start=$SECONDS
   rc=0
@@ -44,12 +49,14 @@ for road in rtu tcp firebase; do
   grep -q "xvfb-run" "$out" || problems+=("run.sh did not start a virtual X server")
   # It ended through --seconds, not before: it stayed up all that time.
   [ "$took" -ge "$seconds" ] || problems+=("the program ended after ${took} s, before its ${seconds} s")
-  for f in 3.RVA 5.RVB 7.RVC; do
+  for f in ${logs[$road]}; do
     after=$(records "$f")
     [ "$after" -gt "${before[$f]}" ] || problems+=("no new record in LogAddress_$f (${before[$f]} before, $after after)")
   done
   if [ ${#problems[@]} -eq 0 ]; then
-    echo "run.sh --road $road: up ${took} s, records RVA $(records 3.RVA) RVB $(records 5.RVB) RVC $(records 7.RVC)"
+    summary=""
+    for f in ${logs[$road]}; do summary+=" LogAddress_$f +$(($(records "$f") - before[$f]))"; done
+    echo "run.sh --road $road: up ${took} s, new records:$summary"
   else
     failed=1
     echo "run.sh --road $road FAILED:" >&2

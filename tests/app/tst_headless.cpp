@@ -40,10 +40,10 @@ private:
     QString work() const { return raiz() + QStringLiteral("/programa"); }
 
     // The settings: the bus at ttyB, fast time-out, the given addresses.
-    void escreveConfig(int rva, int rvb, int rvc, int regInic)
+    void escreveConfig(int rva, int rvb, int rvc, int regInic, double timeout = 0.05)
     {
         QDir().mkpath(work());
-        QVERIFY(Escreve_Config_Serial(work(), raiz() + "/ttyB", rva, rvb, rvc, regInic));
+        QVERIFY(Escreve_Config_Serial(work(), raiz() + "/ttyB", rva, rvb, rvc, regInic, timeout));
     }
 
     QString rodaHeadless(const QStringList &args, int *rc)
@@ -189,10 +189,12 @@ private slots:
         QFETCH(int, offset);
         escreveConfig(3, 5, 7, regInic);
         int rc = 0;
+        // One whole cycle, however long a loaded machine makes it.
         const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVA,RVB"),
-                                          QStringLiteral("--seconds"), QStringLiteral("0.5")}, &rc);
+                                          QStringLiteral("--cycles"), QStringLiteral("1")}, &rc);
         QCOMPARE(rc, 0);
         QVERIFY2(out.contains(QStringLiteral("ciclo 1 (")), qPrintable(out.right(500)));
+        QVERIFY2(!out.contains(QStringLiteral("ciclo 2 (")), qPrintable(out.right(500)));
 
         const QList<Pedido> esperado = cicloEsperado(EQ_RVA, 3, offset) + cicloEsperado(EQ_RVB, 5, offset);
         QCOMPARE(esperado.size(), 26 + 39);
@@ -220,10 +222,12 @@ private slots:
     // by the clean-up read to unit 47 register 255; the others go on.
     void aSilentRelayDoesNotStopTheOthers()
     {
-        escreveConfig(3, 5, 9, 0);   // nobody answers at 9
+        // Nobody answers at 9. Every RVA read must be answered: a time-out of
+        // 1 s (50 ms on the fast clock) that a peer on a loaded machine still meets.
+        escreveConfig(3, 5, 9, 0, 1.0);
         int rc = 0;
         const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVA,RVC"),
-                                          QStringLiteral("--seconds"), QStringLiteral("12")}, &rc);
+                                          QStringLiteral("--cycles"), QStringLiteral("1")}, &rc);
         QCOMPARE(rc, 0);
         const QRegularExpression linha(QStringLiteral("RVA tx=(\\d+) rx=(\\d+) err=(\\d+).*RVC tx=(\\d+) rx=(\\d+) err=(\\d+)"));
         const QRegularExpressionMatch m = linha.match(out);
@@ -336,11 +340,10 @@ private slots:
         QVERIFY(Escreve_Config_TCP(work(), porta, 3, 5, 7));
         int rc = 0;
         const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVA,RVB"),
-                                          QStringLiteral("--seconds"), QStringLiteral("2")}, &rc);
+                                          QStringLiteral("--cycles"), QStringLiteral("2")}, &rc);
         sim.terminate();
         sim.waitForFinished();
         QCOMPARE(rc, 0);
-        // 10 s period on a clock 20 times fast: a cycle every 0.5 s.
         QVERIFY2(out.contains(QStringLiteral("ciclo 2 (")), qPrintable(out.right(800)));
         QVERIFY(out.contains(QStringLiteral("RVA tx=52 rx=52 err=0")));
         QVERIFY(out.contains(QStringLiteral("RVB tx=78 rx=78 err=0")));
@@ -364,7 +367,7 @@ private slots:
         qputenv("FIREBASE_DATABASE_EMULATOR_HOST", QByteArray("127.0.0.1:") + QByteArray::number(porta));
         int rc = 0;
         const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVB"),
-                                          QStringLiteral("--seconds"), QStringLiteral("3")}, &rc);
+                                          QStringLiteral("--cycles"), QStringLiteral("2")}, &rc);
         qunsetenv("FIREBASE_DATABASE_EMULATOR_HOST");
         sim.terminate();
         sim.waitForFinished();
