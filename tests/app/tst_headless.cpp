@@ -222,9 +222,10 @@ private slots:
     // by the clean-up read to unit 47 register 255; the others go on.
     void aSilentRelayDoesNotStopTheOthers()
     {
-        // Nobody answers at 9. Every RVA read must be answered: a time-out of
-        // 1 s (50 ms on the fast clock) that a peer on a loaded machine still meets.
-        escreveConfig(3, 5, 9, 0, 1.0);
+        // Nobody answers at 9. Every RVA read must be answered: a time-out
+        // (on the wall clock, as the line's) that a peer on a loaded machine
+        // still meets; the silent relay's reads then take about 25 s.
+        escreveConfig(3, 5, 9, 0, 0.2);
         int rc = 0;
         const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVA,RVC"),
                                           QStringLiteral("--cycles"), QStringLiteral("1")}, &rc);
