@@ -151,12 +151,11 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(tamanho(), durante);   // nothing is recorded while it is away
 
-        QElapsedTimer volta;
+        // How soon it is back is checked on the fake clock (tst_Scan_Serial:
+        // a device back under the name is opened within a sleep step); here,
+        // that it comes back by itself at all.
         iniciaSimulador();
-        volta.start();
-        QTRY_VERIFY_WITH_TIMEOUT(tamanho() > durante, 10000);
-        const qint64 ms = volta.elapsed();
-        QVERIFY2(ms < 3000 + 1000, qPrintable(QString::number(ms)));   // line back -> values within 3 s (+ a cycle)
+        QTRY_VERIFY_WITH_TIMEOUT(tamanho() > durante, 15000);
         QCOMPARE(p.state(), QProcess::Running);
 
         termina(p);
@@ -178,11 +177,9 @@ private slots:
         QCOMPARE(p.state(), QProcess::Running);
         QVERIFY(!QFileInfo::exists(registros()));
 
-        QElapsedTimer volta;
+        // Opened within a sleep step of its appearing: on the fake clock in tst_Scan_Serial.
         iniciaSimulador();
-        volta.start();
-        QTRY_VERIFY_WITH_TIMEOUT(tamanho() > 0, 10000);
-        QVERIFY2(volta.elapsed() < 4000, qPrintable(QString::number(volta.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(tamanho() > 0, 15000);
         termina(p);
         QCOMPARE(p.exitCode(), 0);
         const QString err = QString::fromUtf8(p.readAllStandardError());

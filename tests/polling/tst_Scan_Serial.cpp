@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <functional>
 #include <map>
 #include <set>
@@ -470,6 +472,46 @@ private slots:
     // once (a dangling link whose pty number went to someone else): the
     // reopenings back off instead of spinning, the loss is said once, and the
     // recovery is said only when a relay answers.
+    // A line lost with its name (relay-sim killed, an adapter pulled) backs
+    // off while the name is gone; a device appearing under the name later (a
+    // restarted simulator, the adapter plugged back) is opened within a sleep
+    // step, not at the next back-off step, and reading resumes.
+    void aDeviceBackUnderTheNameIsOpenedAtOnce()
+    {
+        preparaModelo(EQ_RVA, 3);
+        QStringList avisos;
+        int ciclos = 0, lidos = 0;
+        double perdida = 0.0, volta = 0.0;
+        Scan_Serial scan(bus_, *log_, [&] {
+            // Back 10 s after the loss: the attempts were at once, then 1, 2
+            // and 4 s apart (7 s), so the back-off's next one is at 15 s.
+            if (perdida > 0.0 && volta == 0.0 && calvetra::now() - perdida > 10.0) {
+                bus_.caiu = false;
+                bus_.ausente = false;
+                bus_.marcaAtual = QStringLiteral("pts/7");
+                volta = calvetra::now();
+            }
+            return ciclos < 2;
+        });
+        scan.aoAviso = [&](const QString &t) { avisos << t; };
+        scan.aoFimDoCiclo = [&](double) { ++ciclos; };
+        bus_.aoLer = [&](int) {
+            if (++lidos == 4) {
+                perdida = calvetra::now();
+                bus_.caiu = true;
+                bus_.ausente = true;
+            }
+        };
+        QVERIFY(scan.Scan_Eddress_Serial());
+        QVERIFY(volta > 0.0);
+        const auto aberta = std::find_if(bus_.aberturas.begin(), bus_.aberturas.end(), [&](double t) { return t >= volta; });
+        QVERIFY(aberta != bus_.aberturas.end());
+        QVERIFY2(*aberta - volta < 0.2, qPrintable(QString::number(*aberta - volta)));
+        QCOMPARE(ciclos, 2);
+        QCOMPARE(avisos.filter(QStringLiteral("Ligação perdida")).size(), 1);
+        QCOMPARE(avisos.filter(QStringLiteral("Ligação restabelecida")).size(), 1);
+    }
+
     void aNameLeadingToADeadDeviceBacksOffUntilARelayAnswers()
     {
         preparaModelo(EQ_RVA, 3);
