@@ -15,8 +15,12 @@ seconds=${2:-20}
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-git clone --quiet "$here" "$tmp/calvetra"
 clone="$tmp/calvetra"
+if ! git clone --quiet "$here" "$clone" 2>/dev/null; then
+  # Not a git checkout (an unpacked archive): a copy without builds or runs.
+  mkdir -p "$clone"
+  tar -C "$here" --exclude='./build*' --exclude=./run -cf - . | tar -C "$clone" -xf -
+fi
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 records() { if [ -f "$clone/run/Log/LogAddress_$1" ]; then wc -l <"$clone/run/Log/LogAddress_$1"; else echo 0; fi; }
