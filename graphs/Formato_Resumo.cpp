@@ -47,6 +47,9 @@ public:
         std::uint32_t n = 0;
         if (!tira(n) || n > MARCA || static_cast<std::size_t>(fim_ - p_) < MARCA)
             return false;
+        for (std::size_t i = n; i < MARCA; ++i)
+            if (p_[i] != '\0')
+                return false;   // written as zeros
         texto.assign(p_, n);
         p_ += MARCA;
         return true;

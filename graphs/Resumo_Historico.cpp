@@ -33,29 +33,30 @@ std::string bytesEm(const Descritor &arquivo, qint64 de, qint64 n)
     return s;
 }
 
-// A checksum of 64 bytes at each of 16 even steps through the first `fim`
+// A checksum of 64 bytes at each of 8 even steps through the first `fim`
 // bytes: a log rewritten in place to the same length and the same ends
-// still changes it.
+// still changes it. Taken when the summary is saved and checked when it is
+// read back (a few reads far apart: not at each reload of a summary in memory).
 std::uint64_t meioDe(const Descritor &arquivo, qint64 fim)
 {
     std::string s;
-    for (qint64 k = 1; k <= 16; ++k) {
-        const qint64 de = std::max<qint64>(0, fim * k / 17 - static_cast<qint64>(MARCA) / 2);
+    for (qint64 k = 1; k <= 8; ++k) {
+        const qint64 de = std::max<qint64>(0, fim * k / 9 - static_cast<qint64>(MARCA) / 2);
         s += bytesEm(arquivo, de, std::min<qint64>(MARCA, fim - de));
     }
     return Soma_Resumo(s.data(), s.size());
 }
 
 // Whether the summary still is this log's: the same file, not shorter, the
-// same first bytes, bytes along it and bytes where the summary ends.
-bool aindaDoLog(const Resumo &r, const Descritor &arquivo, const struct stat &st)
+// same first bytes, bytes where the summary ends and (with `meio`) along it.
+bool aindaDoLog(const Resumo &r, const Descritor &arquivo, const struct stat &st, bool meio)
 {
     if (r.fim <= 0 || r.dispositivo != static_cast<std::uint64_t>(st.st_dev) ||
         r.inode != static_cast<std::uint64_t>(st.st_ino) || static_cast<qint64>(st.st_size) < r.fim)
         return false;
     return r.cabeca == bytesEm(arquivo, 0, static_cast<qint64>(r.cabeca.size())) &&
            r.cauda == bytesEm(arquivo, r.fim - static_cast<qint64>(r.cauda.size()), static_cast<qint64>(r.cauda.size())) &&
-           r.meio == meioDe(arquivo, r.fim);
+           (!meio || r.meio == meioDe(arquivo, r.fim));
 }
 
 // One range of the log read by one thread.
@@ -96,7 +97,7 @@ void leParte(const Descritor &arquivo, const Formato_Historico &f, Parte &p, con
     }
 }
 
-Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const Opcoes &opcoes)
+Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const Opcoes &opcoes, bool doArquivo)
 {
     Resultado res;
     const Descritor arquivo(log);
@@ -104,7 +105,7 @@ Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const
     if (log.isEmpty() || arquivo.fd() < 0 || ::fstat(arquivo.fd(), &st) != 0 || !S_ISREG(st.st_mode))
         return res;
     const qint64 tamanho = static_cast<qint64>(st.st_size);
-    res.construido = !atual.mesmoFormato(f) || !aindaDoLog(atual, arquivo, st);
+    res.construido = !atual.mesmoFormato(f) || !aindaDoLog(atual, arquivo, st, doArquivo);
     if (res.construido) {
         atual = Resumo{};
         atual.sensores = f.sensores;
@@ -169,7 +170,6 @@ Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const
     atual.fim = partes.back().percurso.fim;
     atual.cabeca = bytesEm(arquivo, 0, std::min<qint64>(MARCA, atual.fim));
     atual.cauda = bytesEm(arquivo, atual.fim - std::min<qint64>(MARCA, atual.fim), std::min<qint64>(MARCA, atual.fim));
-    atual.meio = meioDe(arquivo, atual.fim);
     res.resumo = std::move(atual);
     res.estado = Estado::Ok;
     return res;
@@ -198,7 +198,7 @@ QString Arquivo_Cache(const QString &pasta, const QString &log, const Formato_Hi
 Resultado Atualiza(const QString &log, const Formato_Historico &f, Resumo atual, const Opcoes &opcoes)
 {
     try {
-        return le(log, f, std::move(atual), opcoes);
+        return le(log, f, std::move(atual), opcoes, false);
     } catch (const std::bad_alloc &) {
         Resultado r;
         r.estado = Estado::Sem_Memoria;
@@ -206,10 +206,11 @@ Resultado Atualiza(const QString &log, const Formato_Historico &f, Resumo atual,
     }
 }
 
-bool Grava(const QString &arquivo, const Resumo &r)
+bool Grava(const QString &arquivo, Resumo &r, const QString &log)
 {
     if (!QDir().mkpath(QFileInfo(arquivo).absolutePath()))
         return false;
+    r.meio = meioDe(Descritor(log), r.fim);
     const std::string bytes = Grava_Resumo(r);
     QSaveFile f(arquivo);
     return f.open(QIODevice::WriteOnly) &&
@@ -230,9 +231,14 @@ Resultado Abre(const QString &log, const Formato_Historico &f, const QString &pa
         }
     }
     const qint64 antes = guardado.fim;
-    Resultado r = Atualiza(log, f, std::move(guardado), opcoes);
+    Resultado r;
+    try {
+        r = le(log, f, std::move(guardado), opcoes, true);
+    } catch (const std::bad_alloc &) {
+        r.estado = Estado::Sem_Memoria;
+    }
     if (r.estado == Estado::Ok && (r.construido || r.resumo.fim - antes > REGRAVA_APOS))
-        Grava(arquivo, r.resumo);
+        Grava(arquivo, r.resumo, log);
     return r;
 }
 

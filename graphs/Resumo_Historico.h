@@ -45,8 +45,8 @@ Resultado Atualiza(const QString &log, const Formato_Historico &f, Resumo atual,
 // The summary of a log: the cached one brought up to date, saved again
 // (whole, then renamed) where it was rebuilt or much was appended.
 Resultado Abre(const QString &log, const Formato_Historico &f, const QString &pasta, const Opcoes &opcoes = {});
-// Writes the summary file (a temporary file, then renamed).
-bool Grava(const QString &arquivo, const Resumo &r);
+// Writes the summary of `log` to its file (a temporary file, then renamed).
+bool Grava(const QString &arquivo, Resumo &r, const QString &log);
 
 // The byte ranges of the log whose index entries hold samples of [t0, t1],
 // in file order, adjacent ones joined up to `juntaAte` bytes.
