@@ -2,7 +2,9 @@
 // The summaries of a temperature log against a brute-force computation over
 // random logs, their extension by appended bytes, and every way the cached
 // file or the log can stop matching (each rebuilt, never trusted).
+#include "Defaut_Setup.h"
 #include "Draw_Run_Plot.h"
+#include "Medicao.h"
 #include "Modelos.h"
 #include "Registro_Temperatura.h"
 #include "Resumo_Historico.h"
@@ -10,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <tuple>
 
@@ -332,6 +337,162 @@ TEST_F(ResumoTest, AMalformedSampleOrAMissingLogGivesNoSummary)
     EXPECT_FALSE(QFile::exists(rh::Arquivo_Cache(pasta_, log_, rva())));
     r = rh::Abre(dir_.path() + "/nada", rva(), pasta_);
     EXPECT_EQ(r.estado, rh::Estado::Sem_Arquivo);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ the plot
+
+namespace {
+
+// The plot widgets need an application; offscreen.
+class Aplicacao : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char nome[] = "tst_resumo_historico";
+        static char *argv[] = {nome, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+const auto *const aplicacao = ::testing::AddGlobalTestEnvironment(new Aplicacao);
+
+class PlotResumoTest : public ResumoTest {
+protected:
+    static constexpr double T0 = 1.7e9;
+    static constexpr double PICO = T0 + 86400.0 * 5 + 3 * 3600.0 + 7.0;         // one sample of sensor 1
+    static constexpr double LACUNA_DE = T0 + 86400.0 * 7, LACUNA_ATE = LACUNA_DE + 7200.0;   // nothing read
+
+    void SetUp() override
+    {
+        ResumoTest::SetUp();
+        // Twelve days of the three sensors every 20 s, in order, a spike and a hole.
+        QByteArray log;
+        std::mt19937 g(5);
+        std::uniform_int_distribution<int> v(350, 450);
+        for (double t = T0; t < T0 + 86400.0 * 12; t += 20.0) {
+            if (t >= LACUNA_DE && t < LACUNA_ATE)
+                continue;
+            for (int s = 0; s < 3; ++s)
+                log += Registro_Temperatura(3, 29 + s, v(g), t) + '\n';
+            if (t < PICO && t + 20.0 > PICO)
+                log += Registro_Temperatura(3, 29, 1500, PICO) + '\n';
+        }
+        grava(log);
+        todo_.carrega(log_);
+        plot_ = std::make_unique<Draw_Run_Plot>(Modelo_RVA());
+        plot_->setLimiteResumo(0);
+        plot_->Set_path(log_);
+        plot_->historico()->resize(1200, 700);
+        plot_->historico()->setViewport(QRect(0, 0, 1200, 700));   // never shown: no resize event
+        plot_->historico()->replot(QCustomPlot::rpImmediateRefresh);
+        plot_->clickMethod(COM_RS485);
+        plot_->esperaCarga();
+    }
+    // The drawn points of sensor n (1-based) with the range at [de, ate].
+    std::vector<QCPGraphData> desenho(int n, double de, double ate)
+    {
+        plot_->historico()->xAxis->setRange(de, ate);
+        const QCPGraphDataContainer &d = *plot_->curvaLog(n)->data();
+        return std::vector<QCPGraphData>(d.constBegin(), d.constEnd());
+    }
+
+    Historico_Temperatura todo_{Formato_Modelo(Modelo_RVA())};   // the same log loaded whole
+    std::unique_ptr<Draw_Run_Plot> plot_;
+};
+
+double maximo(const std::vector<QCPGraphData> &v)
+{
+    double m = -1e300;
+    for (const QCPGraphData &d : v)
+        m = std::max(m, d.value);
+    return m;
+}
+
+TEST_F(PlotResumoTest, TheSpikeStaysAtEveryZoomGapsStayEmptyAndZoomedInTheRawSamplesAreDrawn)
+{
+    ASSERT_TRUE(plot_->resumo());
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(todo_.serie(n - 1)->size() > 0 && plot_->curvaLog(n)->data()->size() > 0);
+    const struct {
+        const char *nome;
+        double meiaJanela;   // seconds either side of the spike
+        qint64 brutoAte;     // bytes of raw records still drawn as they are
+        std::size_t maisPontos;   // at most this many points drawn
+    } zooms[] = {
+        {"a year: 4 h buckets", 86400.0 * 180, 0, 2 * 12 * 6 + 8},
+        {"twelve days: 15 min buckets", 86400.0 * 6, 0, 2 * 12 * 96 + 8},
+        {"a day: 1 min buckets", 43200.0, 0, 2 * 1440 + 8},
+        {"an hour: raw samples", 1800.0, Draw_Run_Plot::BRUTO_ATE, 182},
+    };
+    for (const auto &z : zooms) {
+        SCOPED_TRACE(z.nome);
+        plot_->setBrutoAte(z.brutoAte);
+        const std::vector<QCPGraphData> v = desenho(1, PICO - z.meiaJanela, PICO + z.meiaJanela);
+        EXPECT_EQ(maximo(v), 150.0);
+        EXPECT_LE(v.size(), z.maisPontos);
+        EXPECT_GT(v.size(), z.maisPontos / 3);
+        plot_->historico()->replot(QCustomPlot::rpImmediateRefresh);
+    }
+    // Zoomed in, exactly the raw samples of the range.
+    const std::vector<QCPGraphData> hora = desenho(2, PICO - 1800, PICO + 1800);
+    std::vector<std::pair<double, double>> esperado, visto;
+    for (const QCPGraphData &d : *todo_.serie(1))
+        if (d.key >= PICO - 1800 && d.key <= PICO + 1800)
+            esperado.emplace_back(d.key, d.value);
+    for (const QCPGraphData &d : hora)
+        visto.emplace_back(d.key, d.value);
+    EXPECT_EQ(visto, esperado);
+    // The hole stays empty from a bucket level: no point inside it.
+    plot_->setBrutoAte(0);
+    for (const QCPGraphData &d : desenho(3, LACUNA_DE - 43200, LACUNA_ATE + 43200))
+        EXPECT_FALSE(d.key > LACUNA_DE + 60 && d.key < LACUNA_ATE - 60) << std::fixed << d.key;
+}
+
+TEST_F(PlotResumoTest, CursorAndCsvGiveTheRawValuesAsTheWholeLoadDoes)
+{
+    ASSERT_TRUE(plot_->resumo());
+    const Amostra_Em doLog = plot_->amostraEm();
+    std::vector<double> ts = {T0 - 1, T0, T0 + 9.99, T0 + 10, T0 + 10.01, PICO, PICO - 0.5, LACUNA_DE - 20, LACUNA_DE + 100,
+                              LACUNA_DE + 3599, LACUNA_DE + 3601, LACUNA_ATE - 1, T0 + 86400.0 * 12 - 20,
+                              T0 + 86400.0 * 12 - 19, T0 + 86400.0 * 12 + 5};
+    std::mt19937 g(3);
+    for (int i = 0; i < 40; ++i)
+        ts.push_back(std::uniform_real_distribution<double>(T0 - 100, T0 + 86400.0 * 12 + 100)(g));
+    for (double t : ts)
+        for (int n = 1; n <= 3; ++n) {
+            const std::optional<QCPGraphData> a = doLog(n, t), b = Amostra_Proxima(*todo_.serie(n - 1), t);
+            ASSERT_EQ(a.has_value(), b.has_value()) << std::fixed << t << " S" << n;
+            if (a) {
+                EXPECT_EQ(a->key, b->key) << std::fixed << t << " S" << n;
+                EXPECT_EQ(a->value, b->value) << std::fixed << t << " S" << n;
+            }
+        }
+
+    // The CSV streamed from the log in parts of about a megabyte (each
+    // holding back its last time stamp) is the whole load's, byte for byte.
+    const Resumo &r = *plot_->resumo();
+    for (const auto &[t0, t1] : {std::pair<double, double>{T0 - 10, T0 + 86400.0 * 13}, {PICO - 86400.0, PICO + 3 * 3600.0}}) {
+        QBuffer doTodo, doArquivo;
+        doTodo.open(QIODevice::WriteOnly);
+        doArquivo.open(QIODevice::WriteOnly);
+        const long long a = Exporta_CSV(todo_, {1, 3}, t0, t1, doTodo);
+        int partes = 0;
+        const long long b = Exporta_CSV_Log(log_, r, {1, 3}, t0, t1, doArquivo, [&](qint64, qint64) { return ++partes > 0; }, 1);
+        EXPECT_GT(a, 1000);
+        EXPECT_EQ(b, a);
+        EXPECT_GT(partes, 1);
+        EXPECT_TRUE(doArquivo.data() == doTodo.data());
+    }
+    QBuffer cancelado;
+    cancelado.open(QIODevice::WriteOnly);
+    EXPECT_EQ(Exporta_CSV_Log(log_, r, {1}, T0, T0 + 86400.0 * 12, cancelado, [](qint64, qint64) { return false; }, 1), -2);
 }
 
 } // namespace
