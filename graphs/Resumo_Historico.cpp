@@ -161,6 +161,14 @@ Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const
     for (std::size_t i = 1; i < partes.size(); ++i)
         partes[0].acumulador.junta(std::move(partes[i].acumulador));
     partes[0].acumulador.entrega(atual);
+    // Room for the next reloads: each adds a bucket or two, and growing a
+    // year's finest level would copy it whole on the window's thread.
+    for (auto &nivel : atual.niveis)
+        for (int s = 0; s < atual.sensores; ++s) {
+            std::vector<Balde> &v = nivel[static_cast<std::size_t>(s)];
+            if (v.capacity() - v.size() < 256)
+                v.reserve(v.size() + v.size() / 8 + 1024);
+        }
     for (Parte &p : partes) {
         atual.amostras += p.amostras;
         for (const Entrada_Indice &e : p.indice)
