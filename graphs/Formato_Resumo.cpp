@@ -188,6 +188,7 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
             if (s >= sensores && q)
                 return Falha_Resumo::Conteudo;
             std::vector<Balde> &v = r.niveis[n][static_cast<std::size_t>(s)];
+            v.reserve(q + q / 8 + 1024);   // room for appended buckets (pages touched only when used)
             v.resize(q);
             std::uint64_t soma = 0;
             for (std::size_t i = 0; i < v.size(); ++i) {
