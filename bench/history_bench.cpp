@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark (not a test): loads a temperature log through the graph window's
 // own loader and plot, and prints what it took.
-//   history_bench LOGFILE [MODEL] [--append N]
+//   history_bench LOGFILE [MODEL] [--append N] [--summaries]
 // 1. `wc -l LOGFILE` (warms the page cache and gives the yardstick);
 // 2. a whole load into the model's history series;
 // 3. a reload with nothing appended;
 // 4. with --append N: N records appended to LOGFILE (it is changed!) and a reload;
 // 5. a redraw of the history plot, offscreen at 1200 x 700.
 // The last line: "parsed N records in S s, RSS M MB" (S: the whole load).
+//
+// With --summaries, the path of a log too large to load (a year of it): the
+// summaries built in an empty cache folder (a temporary one), opened again
+// from the cache, the whole span and one-hour spans redrawn, 3,000 records
+// appended (the log is changed!) and reloaded. The last line:
+// "year: N records, first open F s (wc -l W s), later open O s, redraw all A ms,
+// redraw hour H ms, RSS M MB" (H: the slowest of several hours; M: the peak).
 #include "Draw_Run_Plot.h"
 #include "Registro_Temperatura.h"
 
@@ -17,9 +24,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <random>
 
 #include <cstdio>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -54,6 +66,94 @@ long long registros(const Historico_Temperatura &h)
     return n;
 }
 
+// Appends n records of the model after the time `t` (the log is changed).
+void acrescenta(const QString &arquivo, const Formato_Historico &fmt, double t, long long n)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::Append))
+        return;
+    for (long long i = 0; i < n; ++i)
+        f.write(Registro_Temperatura(3, fmt.registros[static_cast<std::size_t>(i % fmt.sensores)], fmt.tempOffset + 300,
+                                     t + 1 + static_cast<double>(i / fmt.sensores) * 0.6) +
+                '\n');
+}
+
+double redesenhaEm(Draw_Run_Plot &plot, double de, double ate)
+{
+    QElapsedTimer r;
+    r.start();
+    plot.historico()->xAxis->setRange(de, ate);   // the plot redraws its data for the range
+    plot.historico()->replot(QCustomPlot::rpImmediateRefresh);
+    return r.nsecsElapsed() / 1e6;
+}
+
+// Opens the log as the graph window does when it is too large to load; the seconds it took.
+double abre(Draw_Run_Plot &plot, const QString &arquivo)
+{
+    QElapsedTimer r;
+    r.start();
+    plot.setLimiteResumo(0);
+    plot.Set_path(arquivo);
+    plot.clickMethod(QStringLiteral("COM_RS485"));
+    plot.esperaCarga();
+    return r.nsecsElapsed() / 1e9;
+}
+
+int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc)
+{
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    QElapsedTimer r;
+    double tPrimeira = 0;
+    long long n = 0;
+    {
+        Draw_Run_Plot plot(modelo);
+        tPrimeira = abre(plot, arquivo);
+        if (!plot.resumo()) {
+            std::printf("summaries: FAILED\n");
+            return 1;
+        }
+        n = plot.resumo()->amostras;
+        std::printf("first open (summaries built, %d cores): %lld samples in %.3f s (%.2f x wc -l), RSS now %.1f MB, peak %.1f MB\n",
+                    static_cast<int>(std::thread::hardware_concurrency()), n, tPrimeira, tPrimeira / tWc, rssAgoraMB(), rssPicoMB());
+    }
+    Draw_Run_Plot plot(modelo);
+    const double tDepois = abre(plot, arquivo);
+    std::printf("later open (cached summaries): %.3f s, RSS now %.1f MB\n", tDepois, rssAgoraMB());
+
+    QCustomPlot *p = plot.historico();
+    p->setParent(nullptr);
+    p->resize(1200, 700);
+    p->replot(QCustomPlot::rpImmediateRefresh);   // first draw: layout and fonts
+    const QCPRange tudo = p->xAxis->range();
+    std::vector<double> todos, horas;
+    for (int i = 0; i < 5; ++i)
+        todos.push_back(redesenhaEm(plot, tudo.lower, tudo.upper));
+    std::mt19937 g(1);
+    for (int i = 0; i < 9; ++i) {
+        const double de = std::uniform_real_distribution<double>(tudo.lower, tudo.upper - 3600)(g);
+        horas.push_back(redesenhaEm(plot, de, de + 3600));
+    }
+    std::sort(todos.begin(), todos.end());
+    std::sort(horas.begin(), horas.end());
+    std::printf("redraw of the whole span: median %.1f ms, max %.1f ms; of an hour: median %.1f ms, max %.1f ms\n",
+                todos[todos.size() / 2], todos.back(), horas[horas.size() / 2], horas.back());
+
+    const std::vector<Balde> &ultimos = plot.resumo()->niveis[0][0];
+    acrescenta(arquivo, Formato_Modelo(modelo), static_cast<double>((ultimos.back().indice + 1) * LARGURA_RESUMO[0]), 3000);
+    r.start();
+    plot.clickMethod(QStringLiteral("COM_RS485"));
+    plot.esperaCarga();
+    std::printf("reload after 3000 appended records: %.3f ms, %lld samples now\n", r.nsecsElapsed() / 1e6,
+                static_cast<long long>(plot.resumo()->amostras));
+    p->setParent(&plot);
+
+    std::printf("year: %lld records, first open %.2f s (wc -l %.2f s), later open %.3f s, redraw all %.1f ms, "
+                "redraw hour %.1f ms, RSS %.0f MB\n",
+                n, tPrimeira, tWc, tDepois, todos.back(), horas.back(), rssPicoMB());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,14 +162,17 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: history_bench LOGFILE [RVA|RVB|RVC] [--append N]\n");
+        std::fprintf(stderr, "usage: history_bench LOGFILE [RVA|RVB|RVC] [--append N] [--summaries]\n");
         return 2;
     }
     const QString arquivo = args[1];
     QString codigo = QStringLiteral("RVA");
     long long acrescimo = 0;
+    bool comResumos = false;
     for (int i = 2; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--append") && i + 1 < args.size())
+        if (args[i] == QLatin1String("--summaries"))
+            comResumos = true;
+        else if (args[i] == QLatin1String("--append") && i + 1 < args.size())
             acrescimo = args[++i].toLongLong();
         else
             codigo = args[i].toUpper();
@@ -87,6 +190,9 @@ int main(int argc, char **argv)
     const double tWc = r.nsecsElapsed() / 1e9;
     const double cpuWc = cpu(RUSAGE_CHILDREN);
     std::printf("wc -l: %s in %.3f s (CPU %.3f s)\n", wc.readAllStandardOutput().trimmed().constData(), tWc, cpuWc);
+
+    if (comResumos)
+        return resumos(arquivo, *modelo, tWc);
 
     Draw_Run_Plot plot(*modelo);
     Historico_Temperatura &h = plot.dados();
@@ -116,16 +222,7 @@ int main(int argc, char **argv)
                 r.nsecsElapsed() / 1e6);
 
     if (acrescimo > 0) {
-        QFile f(arquivo);
-        if (f.open(QIODevice::Append)) {
-            const double t = h.serie(0)->isEmpty() ? 1.7e9 : (h.serie(0)->constEnd() - 1)->key;
-            const Formato_Historico fmt = h.formato();
-            for (long long i = 0; i < acrescimo; ++i)
-                f.write(Registro_Temperatura(3, fmt.registros[static_cast<std::size_t>(i % fmt.sensores)],
-                                             fmt.tempOffset + 300, t + 1 + static_cast<double>(i / fmt.sensores) * 0.6) +
-                        '\n');
-            f.close();
-        }
+        acrescenta(arquivo, h.formato(), h.serie(0)->isEmpty() ? 1.7e9 : (h.serie(0)->constEnd() - 1)->key, acrescimo);
         r.restart();
         Historico_Temperatura::Leitura mais = Historico_Temperatura::le(h.pedido(arquivo));
         const qint64 lidos = mais.bytesLidos;

@@ -3,6 +3,8 @@
 #   bench/make_history_log.sh OUTFILE [RECORDS] [DAYS] [MODEL]
 # Defaults: 10 million RVA records over 30 days (about 380 MB), relay address 3.
 # Each poll cycle writes one record per sensor with the cycle's time stamp.
+# For a year's log (over 100 million records) the benchmark build's
+# make_history_log writes the same layout, with the same arguments, far faster.
 set -eu
 out=${1:?usage: make_history_log.sh OUTFILE [RECORDS] [DAYS] [MODEL]}
 records=${2:-10000000}

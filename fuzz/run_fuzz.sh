@@ -10,7 +10,7 @@ if [ $# -ne 2 ]; then
 fi
 build=$1
 total=$2
-targets=(fuzz_modbus_replies fuzz_atualizacao fuzz_historico fuzz_texto_csv)
+targets=(fuzz_modbus_replies fuzz_atualizacao fuzz_historico fuzz_texto_csv fuzz_resumo)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/calvetra-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -35,6 +35,8 @@ seed versao        '\x021.0.10'
 # Temperature log records (history reader).
 seed log_rva       'A3  ,R29  ,V235  ,T1700000000.125    \nA3  ,R31  ,V1000 ,T1700000000.75     \n'
 seed log_rvc       'A7  ,R105 ,V1253 ,T1700000000.5      \r\nA7  ,R100 ,V7'
+# History summary file (the target seals it with a good checksum).
+seed resumo      'CVRESUM1\x04\x03\x02\x01\x03\x00\x00\x00\x1d\x00\x00\x00'
 
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1

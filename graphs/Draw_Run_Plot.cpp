@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QThread>
 
+#include <limits>
+
 Formato_Historico Formato_Modelo(const Modelo_Rele &m)
 {
     Formato_Historico f;
@@ -53,6 +55,11 @@ Draw_Run_Plot::Draw_Run_Plot(const Modelo_Rele &modelo, QWidget *parent)
     log_->setContentsMargins(0, 0, 0, 0);
     for (int n = 1; n <= sensores(); ++n)
         curvaLog(n)->setData(historico_.serie(n - 1));
+    // Drawn from a summary, a drag or a zoom redraws the range it shows.
+    connect(log_->xAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this, [this] {
+        if (resumo_)
+            redesenha();
+    });
 
     progressoTimer_.setInterval(100);
     connect(&progressoTimer_, &QTimer::timeout, this,
@@ -172,22 +179,35 @@ void Draw_Run_Plot::clickMethod(const QString &modo)
     for (int n = 1; n <= sensores(); ++n)
         if (auto *c = dynamic_cast<Curva_Historico *>(curvaLog(n)))
             c->setLacuna(std::max(60.0, Log_Comunicacao::limiteValoresVelhos(periodo)));
-    const Historico_Temperatura::Pedido pedido = historico_.pedido(caminho);
     const qint64 tamanho = QFileInfo(caminho).size();
+    if (tamanho >= limiteResumo_) {
+        carregaResumo(caminho, tamanho);
+        return;
+    }
+    const Historico_Temperatura::Pedido pedido = historico_.pedido(caminho);
     if (tamanho - pedido.inicio <= LEITURA_EM_FUNDO) {
         termina(Historico_Temperatura::le(pedido));
         return;
     }
-    total_ = tamanho - pedido.inicio;
-    progresso_ = 0;
     resultado_ = std::make_unique<Historico_Temperatura::Leitura>();
-    thread_ = QThread::create([this, pedido] { *resultado_ = Historico_Temperatura::le(pedido, &progresso_); });
-    connect(thread_, &QThread::finished, this, [this] {
+    emFundo(
+        tamanho - pedido.inicio, [this, pedido] { *resultado_ = Historico_Temperatura::le(pedido, &progresso_); },
+        [this] {
+            termina(std::move(*resultado_));
+            resultado_.reset();
+        });
+}
+
+void Draw_Run_Plot::emFundo(qint64 total, std::function<void()> trabalho, std::function<void()> fim)
+{
+    total_ = total;
+    progresso_ = 0;
+    thread_ = QThread::create(std::move(trabalho));
+    connect(thread_, &QThread::finished, this, [this, fim = std::move(fim)] {
         thread_->deleteLater();
         thread_ = nullptr;
         progressoTimer_.stop();
-        termina(std::move(*resultado_));
-        resultado_.reset();
+        fim();
         if (repetir_) {
             repetir_ = false;
             clickMethod(modoRepetir_);
@@ -207,34 +227,164 @@ void Draw_Run_Plot::esperaCarga()
     }
 }
 
+QString Draw_Run_Plot::avisoDe(Historico_Temperatura::Estado estado, const QString &caminho, long linha) const
+{
+    switch (estado) {
+    case Historico_Temperatura::Estado::Ok:
+        break;
+    case Historico_Temperatura::Estado::Sem_Arquivo:
+        return caminho.isEmpty() ? QStringLiteral("Nenhum arquivo escolhido")
+                                 : QStringLiteral("Arquivo não encontrado: %1").arg(QFileInfo(caminho).fileName());
+    case Historico_Temperatura::Estado::Malformado:
+        return QStringLiteral("Registro inválido em %1 (linha %2 lida agora); mostrando a última leitura boa")
+            .arg(QFileInfo(caminho).fileName())
+            .arg(linha);
+    case Historico_Temperatura::Estado::Sem_Memoria:
+        return QStringLiteral("Memória insuficiente para ler %1; mostrando a última leitura boa").arg(QFileInfo(caminho).fileName());
+    }
+    return QString();
+}
+
 void Draw_Run_Plot::termina(Historico_Temperatura::Leitura &&l)
 {
     const QString caminho = l.caminho;
     const long linha = l.linhaMalformada;
-    QString texto;
-    switch (historico_.aplica(std::move(l))) {
-    case Historico_Temperatura::Estado::Ok:
-        break;
-    case Historico_Temperatura::Estado::Sem_Arquivo:
-        texto = caminho.isEmpty() ? QStringLiteral("Nenhum arquivo escolhido")
-                                  : QStringLiteral("Arquivo não encontrado: %1").arg(QFileInfo(caminho).fileName());
-        break;
-    case Historico_Temperatura::Estado::Malformado:
-        texto = QStringLiteral("Registro inválido em %1 (linha %2 lida agora); mostrando a última leitura boa")
-                    .arg(QFileInfo(caminho).fileName())
-                    .arg(linha);
-        break;
-    case Historico_Temperatura::Estado::Sem_Memoria:
-        texto = QStringLiteral("Memória insuficiente para ler %1; mostrando a última leitura boa")
-                    .arg(QFileInfo(caminho).fileName());
-        break;
+    const Historico_Temperatura::Estado estado = historico_.aplica(std::move(l));
+    if (estado == Historico_Temperatura::Estado::Ok)
+        resumo_.reset();
+    AtualizaGrafico();
+    emit cargaConcluida(avisoDe(estado, caminho, linha));
+}
+
+void Draw_Run_Plot::carregaResumo(const QString &caminho, qint64 tamanho)
+{
+    namespace rh = resumo_historico;
+    const Formato_Historico formato = historico_.formato();
+    const bool mesmo = resumo_ && caminho == caminhoResumo_;
+    if (mesmo && tamanho - resumo_->fim <= LEITURA_EM_FUNDO) {
+        // A few appended records: read here, into the summary itself.
+        rh::Resultado r = rh::Atualiza(caminho, formato, std::move(*resumo_));
+        terminaResumo(std::move(r), caminho);
+        return;
+    }
+    // A first open (the cached summary, or built on every core) or much
+    // appended: in the background, the plot as it was meanwhile.
+    resultadoResumo_ = std::make_unique<rh::Resultado>();
+    const std::shared_ptr<const Resumo> atual = mesmo ? resumo_ : nullptr;
+    emFundo(
+        tamanho - (mesmo ? resumo_->fim : 0),
+        [this, caminho, formato, atual] {
+            rh::Opcoes o;
+            o.progresso = &progresso_;
+            if (!atual) {
+                *resultadoResumo_ = rh::Abre(caminho, formato, rh::Pasta_Cache(), o);
+                return;
+            }
+            *resultadoResumo_ = rh::Atualiza(caminho, formato, *atual, o);
+            if (resultadoResumo_->estado == Historico_Temperatura::Estado::Ok)
+                rh::Grava(rh::Arquivo_Cache(rh::Pasta_Cache(), caminho, formato), resultadoResumo_->resumo, caminho);
+        },
+        [this, caminho] {
+            terminaResumo(std::move(*resultadoResumo_), caminho);
+            resultadoResumo_.reset();
+        });
+}
+
+void Draw_Run_Plot::terminaResumo(resumo_historico::Resultado &&r, const QString &caminho)
+{
+    if (r.estado == Historico_Temperatura::Estado::Ok) {
+        resumo_ = std::make_shared<Resumo>(std::move(r.resumo));
+        caminhoResumo_ = caminho;
+        // The whole-load series are not needed any more.
+        for (int n = 0; n < sensores(); ++n)
+            historico_.serie(n)->pontos() = QVector<QCPGraphData>();
+        historico_.esquece();
+    } else if (resumo_ && !r.construido && r.resumo.fim > 0) {
+        *resumo_ = std::move(r.resumo);   // the summary given back as it was
     }
     AtualizaGrafico();
-    emit cargaConcluida(texto);
+    emit cargaConcluida(avisoDe(r.estado, caminho, r.linhaMalformada));
+}
+
+void Draw_Run_Plot::redesenha()
+{
+    if (!resumo_)
+        return;
+    const Resumo &r = *resumo_;
+    const QCPRange x = log_->xAxis->range();
+    const double porPixel = x.size() / std::max(1, log_->axisRect()->width());
+    std::vector<QVector<QCPGraphData>> pontos(static_cast<std::size_t>(sensores()));
+    const auto trechos = resumo_historico::Trechos(r, x.lower, x.upper);
+    if (resumo_historico::Bytes_Dos_Trechos(trechos) <= brutoAte_) {
+        // Zoomed in: the raw records of the range.
+        resumo_historico::Le_Trechos(caminhoResumo_, r, trechos, x.lower, x.upper, [&pontos](int s, double t, double y) {
+            pontos[static_cast<std::size_t>(s)].append(QCPGraphData(t, y));
+        });
+        for (QVector<QCPGraphData> &v : pontos)
+            std::stable_sort(v.begin(), v.end(), [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; });
+    } else {
+        // Zoomed out: per bucket its lowest and highest value, from the
+        // coarsest level with a bucket per pixel or more, so a single
+        // sample's spike stays drawn at any zoom and no bucket means a gap.
+        std::size_t nivel = 0;
+        while (nivel + 1 < LARGURA_RESUMO.size() && static_cast<double>(LARGURA_RESUMO[nivel + 1]) <= porPixel)
+            ++nivel;
+        const std::int64_t w = LARGURA_RESUMO[nivel];
+        const std::int64_t de = Balde_De(std::max(x.lower, -TEMPO_LIMITE_RESUMO), w) - 1;
+        const std::int64_t ate = Balde_De(std::min(x.upper, TEMPO_LIMITE_RESUMO), w) + 1;
+        for (int s = 0; s < sensores(); ++s) {
+            const std::vector<Balde> &b = r.niveis[nivel][static_cast<std::size_t>(s)];
+            auto it = std::lower_bound(b.begin(), b.end(), de, [](const Balde &k, std::int64_t i) { return k.indice < i; });
+            QVector<QCPGraphData> &v = pontos[static_cast<std::size_t>(s)];
+            for (; it != b.end() && it->indice <= ate; ++it) {
+                const double meio = (static_cast<double>(it->indice) + 0.5) * static_cast<double>(w);
+                v.append(QCPGraphData(meio, it->minimo));
+                v.append(QCPGraphData(meio, it->maximo));
+            }
+        }
+    }
+    for (int n = 1; n <= sensores(); ++n) {
+        QSharedPointer<QCPGraphDataContainer> d = QSharedPointer<QCPGraphDataContainer>::create();
+        if (show_graphic(n))
+            d->set(pontos[static_cast<std::size_t>(n - 1)], true);
+        curvaLog(n)->setData(d);
+    }
+}
+
+Amostra_Em Draw_Run_Plot::amostraEm() const
+{
+    if (resumo_)
+        return [r = resumo_, log = caminhoResumo_](int n, double t) { return Amostra_Proxima_Log(log, *r, n - 1, t); };
+    return [this](int n, double t) { return Amostra_Proxima(*historico_.serie(n - 1), t); };
+}
+
+long long Draw_Run_Plot::exportaCSV(const std::vector<int> &sensores, double t0, double t1, QIODevice &saida,
+                                    const std::function<bool(qint64, qint64)> &continua) const
+{
+    if (resumo_)
+        return Exporta_CSV_Log(caminhoResumo_, *resumo_, sensores, t0, t1, saida, continua);
+    return Exporta_CSV(historico_, sensores, t0, t1, saida);
 }
 
 void Draw_Run_Plot::AtualizaGrafico()
 {
+    if (resumo_) {
+        // The whole span of the summary, drawn as redesenha() sees it.
+        double de = std::numeric_limits<double>::infinity(), ate = -de;
+        for (int s = 0; s < sensores(); ++s) {
+            const std::vector<Balde> &b = resumo_->niveis[0][static_cast<std::size_t>(s)];
+            if (!b.empty()) {
+                de = std::min(de, static_cast<double>(b.front().indice * LARGURA_RESUMO[0]));
+                ate = std::max(ate, static_cast<double>((b.back().indice + 1) * LARGURA_RESUMO[0]));
+            }
+        }
+        if (de < ate)
+            log_->xAxis->setRange(de, ate);
+        redesenha();
+        log_->yAxis->setRange(0, 200);
+        log_->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
     for (int n = 1; n <= sensores(); ++n) {
         if (show_graphic(n))
             curvaLog(n)->setData(historico_.serie(n - 1));

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "Historico_Temperatura.h"
+#include "Medicao.h"
 #include "Modelo_Rele.h"
+#include "Resumo_Historico.h"
 
 #include <QColor>
 #include <QString>
@@ -35,6 +37,11 @@ public:
     static constexpr int DATA_POINTS_TO_DISPLAY = 50;
     // A load of more bytes than this runs off the GUI thread.
     static constexpr qint64 LEITURA_EM_FUNDO = 4 << 20;
+    // A log this large is drawn from its summaries and the raw records of the
+    // visible range instead of being loaded whole.
+    static constexpr qint64 RESUMO_A_PARTIR = qint64{512} << 20;
+    // The visible range is drawn from the raw records where they span no more bytes.
+    static constexpr qint64 BRUTO_ATE = 8 << 20;
 
     explicit Draw_Run_Plot(const Modelo_Rele &modelo, QWidget *parent = nullptr);
     ~Draw_Run_Plot() override;
@@ -85,6 +92,17 @@ public:
     void AtualizaGrafico();
     void clear_log_plot();
     bool carregando() const { return thread_ != nullptr; }
+    void setLimiteResumo(qint64 bytes) { limiteResumo_ = bytes; }
+    void setBrutoAte(qint64 bytes) { brutoAte_ = bytes; }
+    // The summary the history is drawn from (null: the series, loaded whole).
+    const Resumo *resumo() const { return resumo_.get(); }
+    // Draws the visible range from the summary (see BRUTO_ATE).
+    void redesenha();
+    // The raw sample nearest to t of sensor n (1-based), from the series or the log.
+    Amostra_Em amostraEm() const;
+    // The raw records of [t0, t1] as CSV (Exporta_CSV / Exporta_CSV_Log).
+    long long exportaCSV(const std::vector<int> &sensores, double t0, double t1, QIODevice &saida,
+                         const std::function<bool(qint64, qint64)> &continua = {}) const;
     // Waits for a background load (tests, shutdown).
     void esperaCarga();
 
@@ -98,6 +116,11 @@ signals:
 private:
     QCustomPlot *criaPlot(const QString &titulo, const QString &rotuloY, bool historico);
     void termina(Historico_Temperatura::Leitura &&l);
+    // Runs `trabalho` (a load of `total` bytes) on a thread of its own, then `fim` here.
+    void emFundo(qint64 total, std::function<void()> trabalho, std::function<void()> fim);
+    void carregaResumo(const QString &caminho, qint64 tamanho);
+    void terminaResumo(resumo_historico::Resultado &&r, const QString &caminho);
+    QString avisoDe(Historico_Temperatura::Estado estado, const QString &caminho, long linha) const;
 
     const Modelo_Rele &modelo_;
     QCustomPlot *live_ = nullptr;
@@ -116,6 +139,11 @@ private:
     std::atomic<qint64> progresso_{0};
     qint64 total_ = 0;
     std::unique_ptr<Historico_Temperatura::Leitura> resultado_;
+    qint64 limiteResumo_ = RESUMO_A_PARTIR;
+    qint64 brutoAte_ = BRUTO_ATE;
+    std::shared_ptr<Resumo> resumo_;
+    QString caminhoResumo_;
+    std::unique_ptr<resumo_historico::Resultado> resultadoResumo_;
 };
 
 // The three models' plot objects.

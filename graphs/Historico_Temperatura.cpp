@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Historico_Temperatura.h"
 
+#include "Blocos_Historico.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -14,9 +16,11 @@
 #include <system_error>
 #include <thread>
 
+using blocos_historico::Descritor;
+using blocos_historico::iniciosDasPartes;
+
 namespace {
 
-constexpr qint64 BLOCO = 1 << 20;   // bytes per read (stays in the cache while parsed)
 constexpr int CAUDA = 64;           // bytes compared to tell a rewritten file
 
 bool ordenada(const QVector<QCPGraphData> &v, int desde)
@@ -58,39 +62,6 @@ void preparaMemoria(QVector<QCPGraphData> &v)
     if (fimP > iniP)
         ::madvise(reinterpret_cast<void *>(iniP), fimP - iniP, MADV_POPULATE_WRITE);
 }
-
-class Descritor {
-public:
-    explicit Descritor(const QString &caminho) : fd_(::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_CLOEXEC)) {}
-    ~Descritor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descritor(const Descritor &) = delete;
-    Descritor &operator=(const Descritor &) = delete;
-    int fd() const { return fd_; }
-
-    // Up to n bytes at `pos`; fewer only at the end of the file. -1: error.
-    qint64 le(char *buf, qint64 n, qint64 pos) const
-    {
-        qint64 lidos = 0;
-        while (lidos < n) {
-            const ssize_t r = ::pread(fd_, buf + lidos, static_cast<size_t>(n - lidos), pos + lidos);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0)
-                return -1;
-            if (r == 0)
-                break;
-            lidos += r;
-        }
-        return lidos;
-    }
-
-private:
-    int fd_;
-};
 
 } // namespace
 
@@ -147,110 +118,30 @@ void leTrecho(const Descritor &arquivo, const Formato_Historico &formato, Trecho
 void leTrechoOuFalha(const Descritor &arquivo, const Formato_Historico &formato, Trecho &t, std::atomic<qint64> *progresso)
 {
     t.pontos.resize(static_cast<std::size_t>(formato.sensores));
-    QByteArray buffer(static_cast<int>(BLOCO), Qt::Uninitialized);
-    qint64 pos = t.de;       // file offset of buffer[0]
-    qint64 cheios = 0;       // bytes in the buffer
     bool reservado = t.reservaPara <= 0;
-    bool pulando = false;    // inside a line too long to be a record
-    for (;;) {
-        qint64 quer = buffer.size() - cheios;
-        if (!t.ultimo)
-            quer = std::min(quer, t.ate - (pos + cheios));
-        const qint64 lidos = quer > 0 ? arquivo.le(buffer.data() + cheios, quer, pos + cheios) : 0;
-        if (lidos < 0) {
-            t.erro = true;
-            return;
-        }
-        cheios += lidos;
-        t.bytesLidos += lidos;
-        if (progresso)
-            progresso->fetch_add(lidos, std::memory_order_relaxed);
-        if (pulando) {
-            const char *nl = static_cast<const char *>(std::memchr(buffer.constData(), '\n', static_cast<std::size_t>(cheios)));
-            if (!nl) {
-                pos += cheios;
-                cheios = 0;
-                if (lidos == 0)
-                    break;
-                continue;
-            }
-            const qint64 resto = nl + 1 - buffer.constData();
-            std::memmove(buffer.data(), nl + 1, static_cast<std::size_t>(cheios - resto));
-            pos += resto;
-            cheios -= resto;
-            ++t.linhas;
-            pulando = false;
-        }
-
-        const Resultado_Leitura r = Le_Historico(buffer.constData(), static_cast<std::size_t>(cheios), formato,
-                                                 [&t](int sensor, double x, double y) {
-                                                     t.pontos[static_cast<std::size_t>(sensor)].append(QCPGraphData(x, y));
-                                                 });
-        if (r.malformado) {
-            t.malformado = true;
-            t.linhaMalformada = t.linhas + r.linhaMalformada;
-            t.pontos.clear();
-            return;
-        }
-        t.linhas += r.linhas;
-        const qint64 usados = static_cast<qint64>(r.consumidos);
-
-        // After the first block the rest is guessed from it, so the series
-        // grow once instead of doubling their way up.
-        if (!reservado && usados > 0) {
+    const blocos_historico::Percurso r = blocos_historico::percorre(
+        arquivo, formato, t.de, t.ate, t.ultimo, progresso,
+        [&t](int sensor, double x, double y) { t.pontos[static_cast<std::size_t>(sensor)].append(QCPGraphData(x, y)); },
+        [&t, &reservado](qint64, qint64, qint64 usados) {
+            // After the first block the rest is guessed from it, so the series
+            // grow once instead of doubling their way up.
+            if (reservado)
+                return;
             reservado = true;
             const double fator = static_cast<double>(t.reservaPara) / static_cast<double>(usados) * 1.02;
             for (QVector<QCPGraphData> &v : t.pontos) {
                 v.reserve(static_cast<int>(std::min(1.9e9 / sizeof(QCPGraphData), v.size() * fator + 64)));
                 preparaMemoria(v);
             }
-        }
-
-        const bool acabou = lidos == 0 || pos + cheios >= t.ate;
-        if (usados == 0 && cheios == buffer.size()) {
-            // A line longer than the buffer is no record: drop what there is of
-            // it and the rest up to its line end, found in the next blocks.
-            pos += cheios;
-            cheios = 0;
-            pulando = true;
-            continue;
-        }
-        std::memmove(buffer.data(), buffer.constData() + usados, static_cast<std::size_t>(cheios - usados));
-        pos += usados;
-        cheios -= usados;
-        if (acabou)
-            break;
-    }
-    t.fim = pos;
-}
-
-// Where the ranges of a whole load begin: `pedidas` (0: one per core, up to
-// four, each of some megabytes) near equal parts of [inicio, tamanho), each
-// moved on to the start of a line.
-std::vector<qint64> iniciosDasPartes(const Descritor &arquivo, qint64 inicio, qint64 tamanho, int pedidas)
-{
-    constexpr qint64 MINIMO = 8 << 20;
-    const unsigned nucleos = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    const qint64 n = pedidas > 0 ? pedidas : std::max<qint64>(1, std::min<qint64>(nucleos, (tamanho - inicio) / MINIMO));
-    std::vector<qint64> inicios{inicio};
-    char buf[4096];
-    for (qint64 i = 1; i < n; ++i) {
-        qint64 pos = std::max(inicios.back(), inicio + (tamanho - inicio) * i / n - 1);
-        qint64 linha = -1;
-        while (linha < 0 && pos < tamanho) {
-            const qint64 lidos = arquivo.le(buf, std::min<qint64>(sizeof buf, tamanho - pos), pos);
-            if (lidos <= 0)
-                break;
-            if (const void *nl = std::memchr(buf, '\n', static_cast<std::size_t>(lidos)))
-                linha = pos + (static_cast<const char *>(nl) - buf) + 1;
-            pos += lidos;
-        }
-        if (linha < 0 || linha >= tamanho)
-            break;
-        if (linha > inicios.back())
-            inicios.push_back(linha);
-    }
-    return inicios;
+        });
+    t.erro = r.erro;
+    t.malformado = r.malformado;
+    t.linhas = r.linhas;
+    t.linhaMalformada = r.linhaMalformada;
+    t.fim = r.fim;
+    t.bytesLidos = r.bytesLidos;
+    if (t.malformado)
+        t.pontos.clear();
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace {
 
@@ -48,7 +50,42 @@ std::optional<QCPGraphData> Amostra_Proxima(const QCPGraphDataContainer &serie, 
     return (t - antes->key) <= (depois->key - t) ? *antes : *depois;
 }
 
-QString Texto_Cursor(const Historico_Temperatura &h, const std::vector<int> &sensores, double t,
+std::optional<QCPGraphData> Amostra_Proxima_Log(const QString &log, const Resumo &r, int sensor, double t)
+{
+    if (sensor < 0 || sensor >= r.sensores)
+        return std::nullopt;
+    // The nearest sample lies in t's finest bucket or in the nearest
+    // non-empty one on either side: the raw records of that span decide.
+    const std::vector<Balde> &b = r.niveis[0][static_cast<std::size_t>(sensor)];
+    const std::int64_t w = LARGURA_RESUMO[0];
+    if (!Tempo_No_Resumo(t) || b.empty())
+        return std::nullopt;
+    const std::int64_t i = Balde_De(t, w);
+    auto depois = std::lower_bound(b.begin(), b.end(), i, [](const Balde &x, std::int64_t k) { return x.indice < k; });
+    const std::int64_t de = depois == b.begin() ? i : std::prev(depois)->indice;
+    const std::int64_t ate = depois == b.end() ? i : (depois->indice == i && std::next(depois) != b.end() ? std::next(depois)->indice : depois->indice);
+    std::optional<QCPGraphData> antes, apos;   // latest before t (the last written of equals), earliest at or after
+    const bool ok = resumo_historico::Le_Intervalo(
+        log, r, static_cast<double>(de * w), static_cast<double>((ate + 1) * w), [&](int s, double x, double y) {
+            if (s != sensor)
+                return;
+            if (x < t && (!antes || x >= antes->key))
+                antes = QCPGraphData(x, y);
+            else if (x >= t && (!apos || x < apos->key))
+                apos = QCPGraphData(x, y);
+        });
+    if (!ok || !antes || !apos) {
+        // Outside the samples' span, except a click exactly on the last one.
+        if (ok && apos && apos->key == t)
+            return apos;
+        if (ok && antes && antes->key == t)
+            return antes;
+        return std::nullopt;
+    }
+    return (t - antes->key) <= (apos->key - t) ? antes : apos;
+}
+
+QString Texto_Cursor(const Amostra_Em &amostra, const std::vector<int> &sensores, double t,
                      std::optional<double> referencia)
 {
     QStringList partes;
@@ -57,12 +94,12 @@ QString Texto_Cursor(const Historico_Temperatura &h, const std::vector<int> &sen
     else
         partes << quando(t);
     for (int n : sensores) {
-        const std::optional<QCPGraphData> a = Amostra_Proxima(*h.serie(n - 1), t);
+        const std::optional<QCPGraphData> a = amostra(n, t);
         QString valor = QStringLiteral("—");
         if (a && !referencia) {
             valor = decimal(a->value) + QStringLiteral(" ºC");
         } else if (a) {
-            const std::optional<QCPGraphData> r = Amostra_Proxima(*h.serie(n - 1), *referencia);
+            const std::optional<QCPGraphData> r = amostra(n, *referencia);
             if (r)
                 valor = QStringLiteral("Δ ") + decimal(a->value - r->value, true) + QStringLiteral(" ºC");
         }
@@ -71,25 +108,24 @@ QString Texto_Cursor(const Historico_Temperatura &h, const std::vector<int> &sen
     return partes.join(QStringLiteral("  |  "));
 }
 
-long long Exporta_CSV(const Historico_Temperatura &h, const std::vector<int> &sensores, double t0, double t1,
-                      QIODevice &saida)
+namespace {
+
+QByteArray cabecalho(const std::vector<int> &sensores)
 {
     QByteArray bloco = "Data/Hora";
     for (int n : sensores)
         bloco += ";Sensor " + QByteArray::number(n);
-    bloco += "\r\n";
+    return bloco + "\r\n";
+}
 
-    // A merge over the sensors' series, each already in time order.
-    struct Cursor {
-        QCPGraphDataContainer::const_iterator it, fim;
-    };
-    std::vector<Cursor> c;
-    for (int n : sensores) {
-        const QCPGraphDataContainer &s = *h.serie(n - 1);
-        auto it = std::lower_bound(s.constBegin(), s.constEnd(), t0,
-                                   [](const QCPGraphData &d, double t) { return d.key < t; });
-        c.push_back({it, s.constEnd()});
-    }
+// Rows out of the sensors' samples, each list in time order: a merge over
+// them up to time t1. Written to `saida` a megabyte at a time.
+struct Cursor {
+    const QCPGraphData *it, *fim;
+};
+
+long long escreveLinhas(std::vector<Cursor> &c, double t1, QByteArray &bloco, QIODevice &saida)
+{
     long long linhas = 0;
     for (;;) {
         double t = std::numeric_limits<double>::infinity();
@@ -115,6 +151,82 @@ long long Exporta_CSV(const Historico_Temperatura &h, const std::vector<int> &se
                 return -1;
             bloco.clear();
         }
+    }
+    return linhas;
+}
+
+} // namespace
+
+long long Exporta_CSV(const Historico_Temperatura &h, const std::vector<int> &sensores, double t0, double t1,
+                      QIODevice &saida)
+{
+    QByteArray bloco = cabecalho(sensores);
+    std::vector<Cursor> c;
+    for (int n : sensores) {
+        const QCPGraphDataContainer &s = *h.serie(n - 1);
+        auto it = std::lower_bound(s.constBegin(), s.constEnd(), t0,
+                                   [](const QCPGraphData &d, double t) { return d.key < t; });
+        c.push_back({it, s.constEnd()});
+    }
+    const long long linhas = escreveLinhas(c, t1, bloco, saida);
+    if (linhas < 0 || saida.write(bloco) != bloco.size())
+        return -1;
+    return linhas;
+}
+
+long long Exporta_CSV_Log(const QString &log, const Resumo &r, const std::vector<int> &sensores, double t0, double t1,
+                          QIODevice &saida, const std::function<bool(qint64, qint64)> &continua, qint64 parte)
+{
+    QByteArray bloco = cabecalho(sensores);
+    const auto trechos = resumo_historico::Trechos(r, t0, t1, parte);
+    const qint64 total = resumo_historico::Bytes_Dos_Trechos(trechos);
+    std::vector<int> coluna(9, -1);
+    for (std::size_t i = 0; i < sensores.size(); ++i)
+        if (sensores[i] >= 1 && sensores[i] <= 9)
+            coluna[static_cast<std::size_t>(sensores[i] - 1)] = static_cast<int>(i);
+    std::vector<QVector<QCPGraphData>> pontos(sensores.size());
+    long long linhas = 0;
+    qint64 feito = 0;
+    std::size_t proximo = 0;
+    while (proximo < trechos.size()) {
+        // A part: index ranges up to some megabytes.
+        std::vector<std::pair<qint64, qint64>> deste;
+        qint64 bytes = 0;
+        while (proximo < trechos.size() && (bytes == 0 || bytes + (trechos[proximo].second - trechos[proximo].first) <= parte)) {
+            deste.push_back(trechos[proximo]);
+            bytes += trechos[proximo].second - trechos[proximo].first;
+            ++proximo;
+        }
+        if (!resumo_historico::Le_Trechos(log, r, deste, t0, t1, [&](int s, double t, double y) {
+                const int k = coluna[static_cast<std::size_t>(s)];
+                if (k >= 0)
+                    pontos[static_cast<std::size_t>(k)].append(QCPGraphData(t, y));
+            }))
+            return -1;
+        feito += bytes;
+        // The samples of the part's last time stamp wait for the next part,
+        // which may hold the rest of that poll cycle.
+        double ate = t1;
+        if (proximo < trechos.size()) {
+            ate = -std::numeric_limits<double>::infinity();
+            for (const auto &v : pontos)
+                for (const QCPGraphData &d : v)
+                    ate = std::max(ate, d.key);
+            ate = std::nextafter(ate, -std::numeric_limits<double>::infinity());
+        }
+        std::vector<Cursor> c;
+        for (auto &v : pontos) {
+            std::stable_sort(v.begin(), v.end(), [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; });
+            c.push_back({v.constData(), v.constData() + v.size()});
+        }
+        const long long n = escreveLinhas(c, ate, bloco, saida);
+        if (n < 0)
+            return -1;
+        linhas += n;
+        for (std::size_t k = 0; k < pontos.size(); ++k)
+            pontos[k].remove(0, static_cast<int>(c[k].it - pontos[k].constData()));
+        if (continua && !continua(feito, total))
+            return -2;
     }
     if (saida.write(bloco) != bloco.size())
         return -1;

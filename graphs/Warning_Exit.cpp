@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStatusBar>
@@ -215,9 +216,9 @@ void Warning_Exit::Marca_Cursor(double t)
     if (cliques_ % 2 == 0) {
         marca_ = t;
         linhas_[1]->setVisible(false);
-        cursor_->setText(Texto_Cursor(plot_->dados(), sensoresVisiveis(), t));
+        cursor_->setText(Texto_Cursor(plot_->amostraEm(), sensoresVisiveis(), t));
     } else {
-        cursor_->setText(Texto_Cursor(plot_->dados(), sensoresVisiveis(), t, marca_));
+        cursor_->setText(Texto_Cursor(plot_->amostraEm(), sensoresVisiveis(), t, marca_));
     }
     cursor_->setToolTip(cursor_->text());
     ++cliques_;
@@ -245,7 +246,27 @@ void Warning_Exit::Exporta_CSV_Visivel()
     QSaveFile f(caminho);
     long long linhas = -1;
     if (f.open(QIODevice::WriteOnly)) {
-        linhas = Exporta_CSV(plot_->dados(), sensoresVisiveis(), r.lower, r.upper, f);
+        // From a log's raw records (a summarized one): streamed, with a
+        // progress bar and a way to give up.
+        std::unique_ptr<QProgressDialog> barra;
+        std::function<bool(qint64, qint64)> continua;
+        if (plot_->resumo()) {
+            barra = std::make_unique<QProgressDialog>(QStringLiteral("Exportando %1").arg(QFileInfo(caminho).fileName()),
+                                                      QStringLiteral("Cancelar"), 0, 1000, this);
+            barra->setObjectName(QStringLiteral("Progresso_CSV"));
+            barra->setWindowModality(Qt::WindowModal);
+            barra->setMinimumDuration(500);
+            continua = [&barra](qint64 feito, qint64 total) {
+                barra->setValue(total > 0 ? static_cast<int>(feito * 1000 / total) : 1000);
+                return !barra->wasCanceled();
+            };
+        }
+        linhas = plot_->exportaCSV(sensoresVisiveis(), r.lower, r.upper, f, continua);
+        if (linhas == -2) {
+            f.cancelWriting();
+            mostra(QStringLiteral("Exportação cancelada"), 10000);
+            return;
+        }
         if (linhas < 0 || !f.commit())
             linhas = -1;
     }

@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Resumo_Historico.h"
+
+#include "Blocos_Historico.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+#include <limits>
+#include <system_error>
+#include <thread>
+
+using blocos_historico::Descritor;
+
+namespace resumo_historico {
+
+namespace {
+
+constexpr std::size_t MARCA = 64;
+// Appended bytes read again at each open rather than the file rewritten for them.
+constexpr qint64 REGRAVA_APOS = 8 << 20;
+
+std::string bytesEm(const Descritor &arquivo, qint64 de, qint64 n)
+{
+    std::string s(static_cast<std::size_t>(std::max<qint64>(0, n)), '\0');
+    if (n > 0 && arquivo.le(&s[0], n, de) != n)
+        s.clear();
+    return s;
+}
+
+// A checksum of 64 bytes at each of 8 even steps through the first `fim`
+// bytes: a log rewritten in place to the same length and the same ends
+// still changes it. Taken when the summary is saved and checked when it is
+// read back (a few reads far apart: not at each reload of a summary in memory).
+std::uint64_t meioDe(const Descritor &arquivo, qint64 fim)
+{
+    std::string s;
+    for (qint64 k = 1; k <= 8; ++k) {
+        const qint64 de = std::max<qint64>(0, fim * k / 9 - static_cast<qint64>(MARCA) / 2);
+        s += bytesEm(arquivo, de, std::min<qint64>(MARCA, fim - de));
+    }
+    return Soma_Resumo(s.data(), s.size());
+}
+
+// Whether the summary still is this log's: the same file, not shorter, the
+// same first bytes, bytes where the summary ends and (with `meio`) along it.
+bool aindaDoLog(const Resumo &r, const Descritor &arquivo, const struct stat &st, bool meio)
+{
+    if (r.fim <= 0 || r.dispositivo != static_cast<std::uint64_t>(st.st_dev) ||
+        r.inode != static_cast<std::uint64_t>(st.st_ino) || static_cast<qint64>(st.st_size) < r.fim)
+        return false;
+    return r.cabeca == bytesEm(arquivo, 0, static_cast<qint64>(r.cabeca.size())) &&
+           r.cauda == bytesEm(arquivo, r.fim - static_cast<qint64>(r.cauda.size()), static_cast<qint64>(r.cauda.size())) &&
+           (!meio || r.meio == meioDe(arquivo, r.fim));
+}
+
+// One range of the log read by one thread.
+struct Parte {
+    qint64 de = 0, ate = 0;
+    bool ultimo = true;
+    Acumulador_Resumo acumulador;
+    std::vector<Entrada_Indice> indice;
+    blocos_historico::Percurso percurso;
+    std::int64_t amostras = 0;
+    bool semMemoria = false;
+};
+
+void leParte(const Descritor &arquivo, const Formato_Historico &f, Parte &p, const Opcoes &opcoes)
+{
+    try {
+        double tMin = std::numeric_limits<double>::infinity(), tMax = -tMin;
+        std::int64_t amostras = 0;
+        p.percurso = blocos_historico::percorre(
+            arquivo, f, p.de, p.ate, p.ultimo, opcoes.progresso,
+            [&](int sensor, double t, double y) {
+                p.acumulador.amostra(sensor, t, y);
+                tMin = std::min(tMin, t);
+                tMax = std::max(tMax, t);
+                ++amostras;
+            },
+            [&](qint64 inicio, qint64, qint64) {
+                if (tMin <= tMax)
+                    p.indice.push_back({inicio, tMin, tMax});
+                tMin = std::numeric_limits<double>::infinity();
+                tMax = -tMin;
+                if (opcoes.aposBloco)
+                    opcoes.aposBloco();
+            });
+        p.amostras = amostras;
+    } catch (const std::bad_alloc &) {
+        p.semMemoria = true;
+    }
+}
+
+Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const Opcoes &opcoes, bool doArquivo)
+{
+    Resultado res;
+    const Descritor arquivo(log);
+    struct stat st {};
+    if (log.isEmpty() || arquivo.fd() < 0 || ::fstat(arquivo.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        return res;
+    const qint64 tamanho = static_cast<qint64>(st.st_size);
+    res.construido = !atual.mesmoFormato(f) || !aindaDoLog(atual, arquivo, st, doArquivo);
+    if (res.construido) {
+        atual = Resumo{};
+        atual.sensores = f.sensores;
+        atual.registros = f.registros;
+        atual.tempOffset = f.tempOffset;
+        atual.dispositivo = static_cast<std::uint64_t>(st.st_dev);
+        atual.inode = static_cast<std::uint64_t>(st.st_ino);
+    }
+    const qint64 inicio = atual.fim;
+
+    // A rebuild reads the log in parts, a thread each; an extension reads
+    // what was appended in one.
+    const std::vector<qint64> inicios =
+        res.construido ? blocos_historico::iniciosDasPartes(arquivo, 0, tamanho, opcoes.partes,
+                                                             std::max(1u, std::thread::hardware_concurrency()))
+                       : std::vector<qint64>{inicio};
+    std::vector<Parte> partes(inicios.size());
+    for (std::size_t i = 0; i < partes.size(); ++i) {
+        partes[i].de = inicios[i];
+        partes[i].ultimo = i + 1 == partes.size();
+        partes[i].ate = partes[i].ultimo ? tamanho : inicios[i + 1];
+        partes[i].acumulador = Acumulador_Resumo(f.sensores);
+    }
+    {
+        std::vector<std::thread> threads;
+        std::size_t emThreads = 1;
+        for (; emThreads < partes.size(); ++emThreads) {
+            try {
+                threads.emplace_back(leParte, std::cref(arquivo), std::cref(f), std::ref(partes[emThreads]), std::cref(opcoes));
+            } catch (const std::system_error &) {
+                break;   // no thread to be had: read in turn
+            }
+        }
+        leParte(arquivo, f, partes[0], opcoes);
+        for (std::size_t i = emThreads; i < partes.size(); ++i)
+            leParte(arquivo, f, partes[i], opcoes);
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+    long linhas = 0;
+    for (Parte &p : partes) {
+        res.bytesLidos += p.percurso.bytesLidos;
+        if (p.semMemoria || p.percurso.erro || p.percurso.malformado) {
+            res.estado = p.semMemoria ? Estado::Sem_Memoria : p.percurso.erro ? Estado::Sem_Arquivo : Estado::Malformado;
+            res.linhaMalformada = linhas + p.percurso.linhaMalformada;
+            if (!res.construido)
+                res.resumo = std::move(atual);   // given back as it was
+            return res;
+        }
+        linhas += p.percurso.linhas;
+    }
+    for (std::size_t i = 1; i < partes.size(); ++i)
+        partes[0].acumulador.junta(std::move(partes[i].acumulador));
+    partes[0].acumulador.entrega(atual);
+    // Room for the next reloads: each adds a bucket or two, and growing a
+    // year's finest level would copy it whole on the window's thread.
+    for (auto &nivel : atual.niveis)
+        for (int s = 0; s < atual.sensores; ++s) {
+            std::vector<Balde> &v = nivel[static_cast<std::size_t>(s)];
+            if (v.capacity() - v.size() < 256)
+                v.reserve(v.size() + v.size() / 8 + 1024);
+        }
+    for (Parte &p : partes) {
+        atual.amostras += p.amostras;
+        for (const Entrada_Indice &e : p.indice)
+            if (atual.indice.empty() || e.inicio > atual.indice.back().inicio)
+                atual.indice.push_back(e);
+    }
+    atual.fim = partes.back().percurso.fim;
+    atual.cabeca = bytesEm(arquivo, 0, std::min<qint64>(MARCA, atual.fim));
+    atual.cauda = bytesEm(arquivo, atual.fim - std::min<qint64>(MARCA, atual.fim), std::min<qint64>(MARCA, atual.fim));
+    res.resumo = std::move(atual);
+    res.estado = Estado::Ok;
+    return res;
+}
+
+} // namespace
+
+QString Pasta_Cache()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/historico");
+}
+
+QString Arquivo_Cache(const QString &pasta, const QString &log, const Formato_Historico &f)
+{
+    // One file per log and record format; the log's device and inode are
+    // checked inside it.
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(QFile::encodeName(QFileInfo(log).absoluteFilePath()));
+    for (int r : f.registros)
+        h.addData(QByteArray::number(r) + ',');
+    h.addData(QByteArray::number(f.sensores) + ',' + QByteArray::number(f.tempOffset));
+    return pasta + QLatin1Char('/') + QFileInfo(log).fileName() + QLatin1Char('-') +
+           QString::fromLatin1(h.result().toHex().left(16)) + QStringLiteral(".resumo");
+}
+
+Resultado Atualiza(const QString &log, const Formato_Historico &f, Resumo atual, const Opcoes &opcoes)
+{
+    try {
+        return le(log, f, std::move(atual), opcoes, false);
+    } catch (const std::bad_alloc &) {
+        Resultado r;
+        r.estado = Estado::Sem_Memoria;
+        return r;
+    }
+}
+
+bool Grava(const QString &arquivo, Resumo &r, const QString &log)
+{
+    if (!QDir().mkpath(QFileInfo(arquivo).absolutePath()))
+        return false;
+    r.meio = meioDe(Descritor(log), r.fim);
+    const std::string bytes = Grava_Resumo(r);
+    QSaveFile f(arquivo);
+    return f.open(QIODevice::WriteOnly) &&
+           f.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) && f.commit();
+}
+
+Resultado Abre(const QString &log, const Formato_Historico &f, const QString &pasta, const Opcoes &opcoes)
+{
+    const QString arquivo = Arquivo_Cache(pasta, log, f);
+    Resumo guardado;
+    {
+        QFile c(arquivo);
+        if (c.open(QIODevice::ReadOnly)) {
+            const uchar *p = c.size() > 0 ? c.map(0, c.size()) : nullptr;
+            if (!p || Le_Resumo(reinterpret_cast<const char *>(p), static_cast<std::size_t>(c.size()), guardado) !=
+                          Falha_Resumo::Nenhuma)
+                guardado = Resumo{};
+        }
+    }
+    const qint64 antes = guardado.fim;
+    Resultado r;
+    try {
+        r = le(log, f, std::move(guardado), opcoes, true);
+    } catch (const std::bad_alloc &) {
+        r.estado = Estado::Sem_Memoria;
+    }
+    if (r.estado == Estado::Ok && (r.construido || r.resumo.fim - antes > REGRAVA_APOS))
+        Grava(arquivo, r.resumo, log);
+    return r;
+}
+
+std::vector<std::pair<qint64, qint64>> Trechos(const Resumo &r, double t0, double t1, qint64 juntaAte)
+{
+    std::vector<std::pair<qint64, qint64>> v;
+    for (std::size_t i = 0; i < r.indice.size(); ++i) {
+        const Entrada_Indice &e = r.indice[i];
+        if (e.tMax < t0 || e.tMin > t1)
+            continue;
+        const qint64 fim = i + 1 < r.indice.size() ? r.indice[i + 1].inicio : r.fim;
+        if (!v.empty() && v.back().second == e.inicio && fim - v.back().first <= juntaAte)
+            v.back().second = fim;
+        else
+            v.emplace_back(e.inicio, fim);
+    }
+    return v;
+}
+
+qint64 Bytes_Dos_Trechos(const std::vector<std::pair<qint64, qint64>> &trechos)
+{
+    qint64 n = 0;
+    for (const auto &t : trechos)
+        n += t.second - t.first;
+    return n;
+}
+
+bool Le_Intervalo(const QString &log, const Resumo &r, double t0, double t1,
+                  const std::function<void(int, double, double)> &amostra)
+{
+    return Le_Trechos(log, r, Trechos(r, t0, t1), t0, t1, amostra);
+}
+
+bool Le_Trechos(const QString &log, const Resumo &r, const std::vector<std::pair<qint64, qint64>> &trechos, double t0,
+                double t1, const std::function<void(int, double, double)> &amostra)
+{
+    const Descritor arquivo(log);
+    if (arquivo.fd() < 0)
+        return false;
+    const Formato_Historico f{r.sensores, r.registros, r.tempOffset};
+    for (const auto &[de, ate] : trechos) {
+        const blocos_historico::Percurso p = blocos_historico::percorre(
+            arquivo, f, de, ate, false, nullptr,
+            [&](int sensor, double t, double y) {
+                if (t >= t0 && t <= t1)
+                    amostra(sensor, t, y);
+            },
+            [](qint64, qint64, qint64) {});
+        if (p.erro || p.malformado)
+            return false;
+    }
+    return true;
+}
+
+} // namespace resumo_historico
