@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -177,9 +178,34 @@ bool Tela_Eventos::passaFiltro(const Evento &e) const
     return true;
 }
 
+namespace {
+// Each row carries its event's id, so a selection is the operator's choice of
+// events, not of row numbers.
+constexpr int kPapelId = Qt::UserRole + 1;
+} // namespace
+
+std::vector<qint64> Tela_Eventos::idsSelecionados() const
+{
+    std::set<int> linhas;
+    for (const QModelIndex &i : tabela_->selectionModel()->selectedRows())
+        linhas.insert(i.row());
+    std::vector<qint64> ids;
+    for (int r : linhas)
+        if (const QTableWidgetItem *item = tabela_->item(r, 0))
+            ids.push_back(item->data(kPapelId).toLongLong());
+    return ids;
+}
+
 void Tela_Eventos::atualiza()
 {
     adiamento_.stop();
+    // The rows move (an alarm ending, an acknowledgement, a filter): what was
+    // selected and current is kept by event, not by row.
+    const std::vector<qint64> antes = idsSelecionados();
+    const std::set<qint64> selecionados(antes.begin(), antes.end());
+    const QTableWidgetItem *itemAtual = tabela_->currentItem();
+    const qint64 idAtual = itemAtual ? tabela_->item(itemAtual->row(), 0)->data(kPapelId).toLongLong() : 0;
+    const int colunaAtual = itemAtual ? itemAtual->column() : 0;
     const std::vector<Evento> todos = diario_.eventos();
     // The newest event of each condition (relay, sensor, kind) tells whether it is on.
     std::map<std::tuple<int, int, int, int>, qint64> ultimo;
@@ -238,6 +264,7 @@ void Tela_Eventos::atualiza()
             }
             item->setText(textos[c]);
             item->setData(Qt::UserRole, exportados[c].isNull() ? QVariant() : QVariant(exportados[c]));
+            item->setData(kPapelId, e.id);
             item->setBackground(corDe(e.tipo));
             // An end is history: its colour is the kind's, its text grey.
             item->setForeground(e.ativo || e.tipo == Tipo_Evento::Reconhecimento ? QColor(Qt::black) : QColor(90, 90, 90));
@@ -246,6 +273,18 @@ void Tela_Eventos::atualiza()
             item->setFont(f);
         }
     }
+    QItemSelectionModel *selecao = tabela_->selectionModel();
+    QItemSelection novaSelecao;
+    QModelIndex atual;
+    for (int r = 0; r < static_cast<int>(mostrados_.size()); ++r) {
+        const qint64 id = mostrados_[static_cast<std::size_t>(r)].id;
+        if (id == idAtual)
+            atual = tabela_->model()->index(r, colunaAtual);
+        if (selecionados.count(id))
+            novaSelecao.select(tabela_->model()->index(r, 0), tabela_->model()->index(r, Col_Total - 1));
+    }
+    selecao->setCurrentIndex(atual, QItemSelectionModel::NoUpdate);
+    selecao->select(novaSelecao, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     tabela_->setUpdatesEnabled(true);
     if (tabela_->columnWidth(Col_Data) < 140)
         tabela_->resizeColumnsToContents();
@@ -255,14 +294,7 @@ void Tela_Eventos::atualiza()
 
 void Tela_Eventos::reconheceSelecionados()
 {
-    std::vector<qint64> ids;
-    std::set<int> linhas;
-    for (const QModelIndex &i : tabela_->selectionModel()->selectedRows())
-        linhas.insert(i.row());
-    for (int r : linhas)
-        if (r >= 0 && r < static_cast<int>(mostrados_.size()))
-            ids.push_back(mostrados_[static_cast<std::size_t>(r)].id);
-    diario_.reconhece(ids, operador());
+    diario_.reconhece(idsSelecionados(), operador());
     atualiza();
 }
 

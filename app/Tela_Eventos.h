@@ -51,6 +51,9 @@ public:
     QPushButton *botaoReconhecerTodos() const { return reconhecerTodos_; }
     QPushButton *botaoExportar() const { return exportar_; }
 
+    // The events of the selected rows (by id, whatever rows they are on now).
+    std::vector<qint64> idsSelecionados() const;
+
 private:
     void reconheceSelecionados();
     void reconheceTodos();

@@ -203,6 +203,46 @@ private slots:
         QCOMPARE(reconhecimentos, 1 + 18 + 1);   // the trip, 18 cooling starts, the alarm
     }
 
+    // "Reconhecer" acknowledges the event the operator chose: the selection
+    // and the current row follow the event when a new one re-sorts the list
+    // and when a filter changes; a selected event filtered out is not
+    // acknowledged.
+    void selecaoSegueOEvento()
+    {
+        Tela_Eventos *t = eventos_->tela(0);
+        t->atualiza();
+        t->tabela()->selectRow(0);
+        QCOMPARE(t->mostrados()[0].id, idDesligamento_);
+        // A newer trip of another relay takes the top row.
+        clock_.advance(60.0);
+        app_->scan.diario.registra(evento(EQ_RVA, 2, Tipo_Evento::Desligamento, true, clock_.now(), 150.0));
+        QTRY_COMPARE(t->mostrados()[0].device, EQ_RVA);
+        QCOMPARE(t->idsSelecionados(), std::vector<qint64>{idDesligamento_});
+        QCOMPARE(t->mostrados()[std::size_t(t->tabela()->currentRow())].id, idDesligamento_);
+        const qint64 idNovo = t->mostrados()[0].id;
+        QTest::mouseClick(t->botaoReconhecer(), Qt::LeftButton);
+        QVERIFY(app_->scan.diario.reconhecimento(idDesligamento_).has_value());
+        QVERIFY(!app_->scan.diario.reconhecimento(idNovo).has_value());
+
+        // A row in the middle, through a filter that keeps it and one that hides it.
+        int linha = -1;
+        for (std::size_t i = 0; i < t->mostrados().size(); ++i)
+            if (t->mostrados()[i].tipo == Tipo_Evento::Fora_De_Linha && t->mostrados()[i].ativo)
+                linha = int(i);
+        QVERIFY(linha > 2);
+        const qint64 idForaDeLinha = t->mostrados()[std::size_t(linha)].id;
+        t->tabela()->selectRow(linha);
+        t->filtroTipo()->setCurrentIndex(t->filtroTipo()->findText(QStringLiteral("Relé fora de linha")));
+        QCOMPARE(t->tabela()->rowCount(), 2);
+        QCOMPARE(t->idsSelecionados(), std::vector<qint64>{idForaDeLinha});
+        t->filtroRele()->setCurrentIndex(t->filtroRele()->findText(QStringLiteral("RVA")));
+        QCOMPARE(t->tabela()->rowCount(), 0);
+        t->filtroRele()->setCurrentIndex(0);
+        QVERIFY(t->idsSelecionados().empty());
+        QTest::mouseClick(t->botaoReconhecer(), Qt::LeftButton);
+        QVERIFY(!app_->scan.diario.reconhecimento(idForaDeLinha).has_value());
+    }
+
     // A new trip sounds the alert while it is switched on.
     void alertaSonoro()
     {
