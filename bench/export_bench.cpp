@@ -7,7 +7,6 @@
 #include "Draw_Run_Plot.h"
 #include "Historico_Temperatura.h"
 #include "Medicao.h"
-#include "Modelos.h"
 #include "Tarefa_Arquivo.h"
 
 #include <QCoreApplication>
@@ -26,7 +25,6 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString arquivo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("export.csv"));
 
-    Inicializa_Modelos();
     Historico_Temperatura h{Formato_Modelo(Modelo_RVA())};
     const double t0 = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).toMSecsSinceEpoch() / 1000.0;
     for (int s = 0; s < 3; ++s) {
