@@ -48,4 +48,7 @@ void VisualizerApp::constroiArquivosParametros()
 void VisualizerApp::Open_Mapa_Registrador(int device, int Opcao)
 {
     arquivoParametros->Open_Mapa_Registrador(device, Opcao);
+    // Written into a scan that runs: the relay was switched on in it.
+    if (scan.Set_Scan_Equipamento.load() && scanDe(device).load())
+        mostraLido(device);
 }

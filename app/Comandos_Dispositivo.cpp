@@ -179,17 +179,30 @@ void VisualizerApp::conectaTela(int device)
     (new Edicao_Parametros(*tela, std::move(edicao), tela))->Conecta();
 }
 
-void VisualizerApp::Start_Stop_Device(int device)
+void VisualizerApp::ajustaComandosDaVia(int device)
 {
     const Controles_Tela &c = telaDe(device)->controles();
-    if (modeloRele(device).comandosLocais) {
-        // The Firebase gateway takes no forced cooling or sensor switching.
-        const bool firebase = supervisorio_Modbus.Get_SerialEnable() == COM_Firebase;
-        if (c.acaoVentilacao)
-            c.acaoVentilacao->setEnabled(!firebase);
-        for (QCheckBox *b : c.habilita)
-            b->setEnabled(!firebase);
-    }
+    if (!modeloRele(device).comandosLocais)
+        return;
+    // The Firebase gateway takes no forced cooling or sensor switching.
+    const bool firebase = supervisorio_Modbus.Get_SerialEnable() == COM_Firebase;
+    if (c.acaoVentilacao)
+        c.acaoVentilacao->setEnabled(!firebase);
+    for (QCheckBox *b : c.habilita)
+        b->setEnabled(!firebase);
+}
+
+void VisualizerApp::mostraLido(int device)
+{
+    mostraEmScan(device, true);
+    ajustaComandosDaVia(device);
+    if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(modeloRele(device).linha))
+        linha->setCheckState(0, Qt::Checked);
+}
+
+void VisualizerApp::Start_Stop_Device(int device)
+{
+    ajustaComandosDaVia(device);
 
     // counterMsgTx, address, register numbering, slot enables and the flag.
     const bool emScan = scan.Alterna_Modelo(device);

@@ -3,6 +3,7 @@
 
 #include "Arquivo_Texto.h"
 #include "Clock.h"
+#include "Tarefa_Arquivo.h"
 #include "Texto_CSV.h"
 
 #include <QCheckBox>
@@ -12,9 +13,11 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -139,6 +142,8 @@ Tela_Eventos::Tela_Eventos(Diario_Eventos &diario, int device, QWidget *parent)
     botoes->addWidget(reconhecerTodos_);
     botoes->addStretch();
     botoes->addWidget(exportar_);
+    barraTarefa_ = new Barra_Tarefa(this);
+    statusBar()->addPermanentWidget(barraTarefa_);
 
     adiamento_.setSingleShot(true);
     adiamento_.setInterval(200);
@@ -154,6 +159,8 @@ Tela_Eventos::Tela_Eventos(Diario_Eventos &diario, int device, QWidget *parent)
     connect(exportar_, &QPushButton::clicked, this, &Tela_Eventos::exportaComDialogo);
     atualiza();
 }
+
+Tela_Eventos::~Tela_Eventos() = default;
 
 QString Tela_Eventos::operador()
 {
@@ -177,9 +184,34 @@ bool Tela_Eventos::passaFiltro(const Evento &e) const
     return true;
 }
 
+namespace {
+// Each row carries its event's id, so a selection is the operator's choice of
+// events, not of row numbers.
+constexpr int kPapelId = Qt::UserRole + 1;
+} // namespace
+
+std::vector<qint64> Tela_Eventos::idsSelecionados() const
+{
+    std::set<int> linhas;
+    for (const QModelIndex &i : tabela_->selectionModel()->selectedRows())
+        linhas.insert(i.row());
+    std::vector<qint64> ids;
+    for (int r : linhas)
+        if (const QTableWidgetItem *item = tabela_->item(r, 0))
+            ids.push_back(item->data(kPapelId).toLongLong());
+    return ids;
+}
+
 void Tela_Eventos::atualiza()
 {
     adiamento_.stop();
+    // The rows move (an alarm ending, an acknowledgement, a filter): what was
+    // selected and current is kept by event, not by row.
+    const std::vector<qint64> antes = idsSelecionados();
+    const std::set<qint64> selecionados(antes.begin(), antes.end());
+    const QTableWidgetItem *itemAtual = tabela_->currentItem();
+    const qint64 idAtual = itemAtual ? tabela_->item(itemAtual->row(), 0)->data(kPapelId).toLongLong() : 0;
+    const int colunaAtual = itemAtual ? itemAtual->column() : 0;
     const std::vector<Evento> todos = diario_.eventos();
     // The newest event of each condition (relay, sensor, kind) tells whether it is on.
     std::map<std::tuple<int, int, int, int>, qint64> ultimo;
@@ -238,6 +270,7 @@ void Tela_Eventos::atualiza()
             }
             item->setText(textos[c]);
             item->setData(Qt::UserRole, exportados[c].isNull() ? QVariant() : QVariant(exportados[c]));
+            item->setData(kPapelId, e.id);
             item->setBackground(corDe(e.tipo));
             // An end is history: its colour is the kind's, its text grey.
             item->setForeground(e.ativo || e.tipo == Tipo_Evento::Reconhecimento ? QColor(Qt::black) : QColor(90, 90, 90));
@@ -246,6 +279,18 @@ void Tela_Eventos::atualiza()
             item->setFont(f);
         }
     }
+    QItemSelectionModel *selecao = tabela_->selectionModel();
+    QItemSelection novaSelecao;
+    QModelIndex atual;
+    for (int r = 0; r < static_cast<int>(mostrados_.size()); ++r) {
+        const qint64 id = mostrados_[static_cast<std::size_t>(r)].id;
+        if (id == idAtual)
+            atual = tabela_->model()->index(r, colunaAtual);
+        if (selecionados.count(id))
+            novaSelecao.select(tabela_->model()->index(r, 0), tabela_->model()->index(r, Col_Total - 1));
+    }
+    selecao->setCurrentIndex(atual, QItemSelectionModel::NoUpdate);
+    selecao->select(novaSelecao, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     tabela_->setUpdatesEnabled(true);
     if (tabela_->columnWidth(Col_Data) < 140)
         tabela_->resizeColumnsToContents();
@@ -255,14 +300,7 @@ void Tela_Eventos::atualiza()
 
 void Tela_Eventos::reconheceSelecionados()
 {
-    std::vector<qint64> ids;
-    std::set<int> linhas;
-    for (const QModelIndex &i : tabela_->selectionModel()->selectedRows())
-        linhas.insert(i.row());
-    for (int r : linhas)
-        if (r >= 0 && r < static_cast<int>(mostrados_.size()))
-            ids.push_back(mostrados_[static_cast<std::size_t>(r)].id);
-    diario_.reconhece(ids, operador());
+    diario_.reconhece(idsSelecionados(), operador());
     atualiza();
 }
 
@@ -277,14 +315,16 @@ void Tela_Eventos::reconheceTodos()
     atualiza();
 }
 
-bool Tela_Eventos::exporta(const QString &caminho) const
+bool Tela_Eventos::exporta(const QString &caminho)
 {
-    QStringList linhas;
+    if (exportando())
+        return false;
+    // The rows as they are shown now; the file is written on the task's thread.
+    std::vector<QStringList> linhas;
     QStringList cab;
     for (int c = 0; c < Col_Total; ++c)
         cab << tabela_->horizontalHeaderItem(c)->text();
-    // The byte order mark tells spreadsheets the text is UTF-8, as in the journal.
-    linhas << QChar(0xFEFF) + Junta_CSV(cab) + QString::fromLatin1(FIM_DE_LINHA);
+    linhas.push_back(cab);
     for (int r = 0; r < tabela_->rowCount(); ++r) {
         QStringList campos;
         for (int c = 0; c < Col_Total; ++c) {
@@ -292,19 +332,60 @@ bool Tela_Eventos::exporta(const QString &caminho) const
             const QVariant exportado = item->data(Qt::UserRole);
             campos << (exportado.isValid() ? exportado.toString() : item->text());
         }
-        linhas << Junta_CSV(campos) + QString::fromLatin1(FIM_DE_LINHA);
+        linhas.push_back(campos);
     }
-    return Grava_Linhas(caminho, linhas);
+    exportacao_ = std::make_unique<Tarefa_Arquivo>(caminho, [linhas = std::move(linhas)](QIODevice &saida,
+                                                                                          Andamento &andamento) {
+        andamento.total = static_cast<qint64>(linhas.size());
+        QByteArray bloco;
+        for (std::size_t i = 0; i < linhas.size(); ++i) {
+            // The byte order mark tells spreadsheets the text is UTF-8, as in the journal.
+            const QString linha = (i == 0 ? QString(QChar(0xFEFF)) : QString()) + Junta_CSV(linhas[i]) +
+                                  QString::fromLatin1(FIM_DE_LINHA);
+            bloco += linha.toLocal8Bit();
+            if (bloco.size() > (1 << 20) || i + 1 == linhas.size()) {
+                if (saida.write(bloco) != bloco.size())
+                    return false;
+                bloco.clear();
+                andamento.feito = static_cast<qint64>(i + 1);
+                if (andamento.cancelou())
+                    return true;
+            }
+        }
+        return true;
+    });
+    const int n = tabela_->rowCount();
+    connect(exportacao_.get(), &Tarefa_Arquivo::terminou, this,
+            [this, caminho, n](Tarefa_Arquivo::Fim fim, const QString &erro) {
+                statusBar()->showMessage(
+                    Texto_Fim_Exportacao(fim, caminho, erro,
+                                         QStringLiteral("%1 eventos exportados para %2").arg(n).arg(caminho)),
+                    30000);
+                if (fim == Tarefa_Arquivo::Fim::Falhou) {
+                    auto *caixa = new QMessageBox(QMessageBox::Warning, QStringLiteral("Exportar eventos"),
+                                                  QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, erro),
+                                                  QMessageBox::Ok, this);
+                    caixa->setAttribute(Qt::WA_DeleteOnClose);
+                    caixa->show();
+                }
+            });
+    barraTarefa_->acompanha(exportacao_.get(), QStringLiteral("Exportando"));
+    exportacao_->inicia();
+    return true;
 }
+
+bool Tela_Eventos::exportando() const { return exportacao_ && exportacao_->ativa(); }
 
 void Tela_Eventos::exportaComDialogo()
 {
+    if (exportando()) {
+        statusBar()->showMessage(QStringLiteral("Uma exportação já está em andamento"), 5000);
+        return;
+    }
     const QString caminho = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar eventos"),
                                                          QStringLiteral("Eventos.csv"),
                                                          QStringLiteral("CSV (*.csv)"));
     if (caminho.isEmpty())
         return;
-    if (!exporta(caminho))
-        QMessageBox::warning(this, QStringLiteral("Exportar eventos"),
-                             QStringLiteral("Não foi possível gravar %1").arg(caminho));
+    exporta(caminho);
 }

@@ -11,13 +11,16 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
+class Barra_Tarefa;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QPushButton;
 class QTableWidget;
+class Tarefa_Arquivo;
 
 class Tela_Eventos : public QMainWindow {
     Q_OBJECT
@@ -25,15 +28,22 @@ public:
     // `device` 0: every relay, with the relay filter free; otherwise the
     // window of that relay.
     Tela_Eventos(Diario_Eventos &diario, int device, QWidget *parent = nullptr);
+    // An export still running is cancelled (it leaves no file).
+    ~Tela_Eventos() override;
 
     // Columns of the table and of the export.
     enum Coluna { Col_Data, Col_Rele, Col_Sensor, Col_Evento, Col_Temperatura, Col_Reconhecido, Col_Detalhe, Col_Total };
 
     // The events shown, in the order shown.
     const std::vector<Evento> &mostrados() const { return mostrados_; }
-    // Writes the rows shown to `caminho` (semicolon-separated, as the journal),
-    // whole or not at all. False when it cannot be written.
-    bool exporta(const QString &caminho) const;
+    // Starts writing the rows shown to `caminho` (semicolon-separated, as the
+    // journal) on a thread of its own, with a progress bar and "Cancelar" in
+    // the status bar; the file appears whole or not at all, and the status bar
+    // says how it ended. False while another export runs.
+    bool exporta(const QString &caminho);
+    bool exportando() const;
+    Tarefa_Arquivo *exportacao() const { return exportacao_.get(); }
+    Barra_Tarefa *barraTarefa() const { return barraTarefa_; }
     // Who acknowledges: the operator's login name.
     static QString operador();
 
@@ -51,6 +61,9 @@ public:
     QPushButton *botaoReconhecerTodos() const { return reconhecerTodos_; }
     QPushButton *botaoExportar() const { return exportar_; }
 
+    // The events of the selected rows (by id, whatever rows they are on now).
+    std::vector<qint64> idsSelecionados() const;
+
 private:
     void reconheceSelecionados();
     void reconheceTodos();
@@ -66,4 +79,6 @@ private:
     QPushButton *reconhecer_ = nullptr, *reconhecerTodos_ = nullptr, *exportar_ = nullptr;
     QTimer adiamento_;
     std::vector<Evento> mostrados_;
+    Barra_Tarefa *barraTarefa_ = nullptr;
+    std::unique_ptr<Tarefa_Arquivo> exportacao_;
 };

@@ -215,7 +215,7 @@ void VisualizerApp::conectaScan()
     connect(&scan, &ScanControl::fechaWarning, Tela_Warning, &QWidget::close);
     // A run started from the main window's Play shows in each device window
     // whether that relay is read.
-    connect(&scan, &ScanControl::modeloEmScan, this, [this](int device) { mostraEmScan(device, true); });
+    connect(&scan, &ScanControl::modeloEmScan, this, &VisualizerApp::mostraLido);
     connect(&scan, &ScanControl::erroComunicacaoTCP, label_Msg_Erro_ok, &QLabel::setText);
     // The Firebase gateway's heartbeat state shows in the RVB window.
     connect(&scan, &ScanControl::gatewayFirebase, this, &VisualizerApp::St_Gateway_RVB);
@@ -255,7 +255,8 @@ void VisualizerApp::show_tela_escolha()
     connect(ui.Button_Start_RVC, &QPushButton::clicked, this, &VisualizerApp::show_Tela_Scan_RVC);
     connect(ui.actionSobre, &QAction::triggered, this, [this] { Sobre_Equipamento(0); });
     connect(ui.actionHome_Page, &QAction::triggered, this, &VisualizerApp::Abre_Web_site);
-    connect(ui.action_Play, &QAction::triggered, this, &VisualizerApp::Set_Scan_Play);
+    // With no relay started in its window, the main window's Play starts them all.
+    connect(ui.action_Play, &QAction::triggered, this, [this] { scan.Play_Todos(); });
     connect(ui.action_Pause, &QAction::triggered, this, &VisualizerApp::Set_Scan_Pause);
     connect(ui.action_Stop, &QAction::triggered, this, &VisualizerApp::Set_Scan_Stop);
     connect(ui.actionStatus, &QAction::triggered, this, &VisualizerApp::Show_Tela_Status);

@@ -214,6 +214,11 @@ private:
     void Reset_Statisca(int device, int Opcao);
     void conectaTela(int device);
     void mostraEmScan(int device, bool emScan);
+    // The commands the road in use cannot carry are greyed in the device window.
+    void ajustaComandosDaVia(int device);
+    // A relay switched on by a run (not by its window): its window and
+    // statistics row say it is read.
+    void mostraLido(int device);
     void constroiJanelas();
     void constroiSimuladores();
     void constroiAtualizacao();

@@ -358,12 +358,23 @@ Amostra_Em Draw_Run_Plot::amostraEm() const
     return [this](int n, double t) { return Amostra_Proxima(*historico_.serie(n - 1), t); };
 }
 
-long long Draw_Run_Plot::exportaCSV(const std::vector<int> &sensores, double t0, double t1, QIODevice &saida,
-                                    const std::function<bool(qint64, qint64)> &continua) const
+std::function<long long(QIODevice &, Andamento &)> Draw_Run_Plot::exportadorCSV(const std::vector<int> &sensores,
+                                                                                double t0, double t1) const
 {
-    if (resumo_)
-        return Exporta_CSV_Log(caminhoResumo_, *resumo_, sensores, t0, t1, saida, continua);
-    return Exporta_CSV(historico_, sensores, t0, t1, saida);
+    if (resumo_) {
+        auto r = std::make_shared<const Resumo>(*resumo_);
+        return [r, log = caminhoResumo_, sensores, t0, t1](QIODevice &saida, Andamento &andamento) {
+            return Exporta_CSV_Log(log, *r, sensores, t0, t1, saida, [&andamento](qint64 feito, qint64 total) {
+                andamento.total = total;
+                andamento.feito = feito;
+                return !andamento.cancelou();
+            });
+        };
+    }
+    return [series = Series_Para_Exportar(historico_, sensores), t0, t1](QIODevice &saida, Andamento &andamento) {
+        const long long n = Exporta_CSV(series, t0, t1, saida, &andamento);
+        return n >= 0 && andamento.cancelou() ? -2 : n;
+    };
 }
 
 void Draw_Run_Plot::AtualizaGrafico()

@@ -100,9 +100,12 @@ public:
     void redesenha();
     // The raw sample nearest to t of sensor n (1-based), from the series or the log.
     Amostra_Em amostraEm() const;
-    // The raw records of [t0, t1] as CSV (Exporta_CSV / Exporta_CSV_Log).
-    long long exportaCSV(const std::vector<int> &sensores, double t0, double t1, QIODevice &saida,
-                         const std::function<bool(qint64, qint64)> &continua = {}) const;
+    // The raw records of [t0, t1] as CSV (Exporta_CSV / Exporta_CSV_Log), as a
+    // task for another thread: it works on a snapshot of the series or of the
+    // summary taken now, so a reload meanwhile changes nothing it reads.
+    // Returns the rows written, -1 when a write failed, -2 when cancelled.
+    std::function<long long(QIODevice &, Andamento &)> exportadorCSV(const std::vector<int> &sensores, double t0,
+                                                                     double t1) const;
     // Waits for a background load (tests, shutdown).
     void esperaCarga();
 

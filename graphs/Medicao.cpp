@@ -35,6 +35,70 @@ QString duracao(double s)
         .arg(total % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Local time as QDateTime writes it with "yyyy-MM-ddTHH:mm:ss.zzz", for an
+// export of millions of rows: the offset from UTC is asked of the time zone
+// once per UTC hour (not once per row) and used for the whole hour when it is
+// the same at both of its ends; an hour with a clock change, and any time
+// outside the years 1970..9999, is written by QDateTime itself.
+class Carimbo_Local {
+public:
+    void acrescenta(QByteArray &saida, qint64 ms)
+    {
+        const qint64 hora = ms >= 0 ? ms / kHora : -1;
+        if (hora != hora_) {
+            hora_ = hora;
+            fixo_ = false;
+            if (hora >= 0) {
+                const int a = QDateTime::fromMSecsSinceEpoch(hora * kHora).offsetFromUtc();
+                const int b = QDateTime::fromMSecsSinceEpoch(hora * kHora + kHora - 1).offsetFromUtc();
+                fixo_ = a == b;
+                offset_ = a;
+            }
+        }
+        const qint64 local = ms + offset_ * 1000LL;
+        if (!fixo_ || local < 0) {
+            saida += QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
+            return;
+        }
+        const qint64 dias = local / kDia, noDia = local % kDia;
+        // Days since 1970-01-01 to the civil date (proleptic Gregorian).
+        const qint64 z = dias + 719468, era = z / 146097, doe = z - era * 146097;
+        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+        const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1), m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        const qint64 y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+        if (y > 9999) {
+            saida += QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
+            return;
+        }
+        char b[23];
+        const auto poe = [&b](int pos, qint64 v, int digitos) {
+            for (int i = digitos - 1; i >= 0; --i, v /= 10)
+                b[pos + i] = static_cast<char>('0' + v % 10);
+        };
+        poe(0, y, 4);
+        b[4] = '-';
+        poe(5, m, 2);
+        b[7] = '-';
+        poe(8, d, 2);
+        b[10] = 'T';
+        poe(11, noDia / 3600000, 2);
+        b[13] = ':';
+        poe(14, noDia / 60000 % 60, 2);
+        b[16] = ':';
+        poe(17, noDia / 1000 % 60, 2);
+        b[19] = '.';
+        poe(20, noDia % 1000, 3);
+        saida.append(b, sizeof b);
+    }
+
+private:
+    static constexpr qint64 kHora = 3600 * 1000, kDia = 24 * kHora;
+    qint64 hora_ = -2;
+    bool fixo_ = false;
+    int offset_ = 0;
+};
+
 } // namespace
 
 std::optional<QCPGraphData> Amostra_Proxima(const QCPGraphDataContainer &serie, double t)
@@ -108,6 +172,20 @@ QString Texto_Cursor(const Amostra_Em &amostra, const std::vector<int> &sensores
     return partes.join(QStringLiteral("  |  "));
 }
 
+std::vector<Serie_Exportada> Series_Para_Exportar(const Historico_Temperatura &h, const std::vector<int> &sensores)
+{
+    std::vector<Serie_Exportada> r;
+    for (int n : sensores) {
+        Serie_Historico &s = *h.serie(n - 1);
+        Serie_Exportada e;
+        e.sensor = n;
+        e.pontos = s.pontos();
+        e.inicio = static_cast<int>(s.constBegin() - s.pontos().constBegin());
+        r.push_back(std::move(e));
+    }
+    return r;
+}
+
 namespace {
 
 QByteArray cabecalho(const std::vector<int> &sensores)
@@ -119,14 +197,19 @@ QByteArray cabecalho(const std::vector<int> &sensores)
 }
 
 // Rows out of the sensors' samples, each list in time order: a merge over
-// them up to time t1. Written to `saida` a megabyte at a time.
+// them up to time t1. Written to `saida` a megabyte at a time; with
+// `andamento`, the samples written are counted in it and a cancel stops the
+// rows there (the rows so far are returned).
 struct Cursor {
     const QCPGraphData *it, *fim;
 };
 
-long long escreveLinhas(std::vector<Cursor> &c, double t1, QByteArray &bloco, QIODevice &saida)
+long long escreveLinhas(std::vector<Cursor> &c, double t1, QByteArray &bloco, QIODevice &saida,
+                        Andamento *andamento = nullptr)
 {
+    qint64 feitos = andamento ? andamento->feito.load() : 0;
     long long linhas = 0;
+    Carimbo_Local carimbo;
     for (;;) {
         double t = std::numeric_limits<double>::infinity();
         for (const Cursor &k : c)
@@ -134,14 +217,13 @@ long long escreveLinhas(std::vector<Cursor> &c, double t1, QByteArray &bloco, QI
                 t = std::min(t, k.it->key);
         if (!(t <= t1))
             break;
-        bloco += QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(t * 1000.0)))
-                     .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
-                     .toLatin1();
+        carimbo.acrescenta(bloco, static_cast<qint64>(std::llround(t * 1000.0)));
         for (Cursor &k : c) {
             bloco += ';';
             if (k.it != k.fim && k.it->key == t) {
                 bloco += decimal(k.it->value).toLatin1();
                 ++k.it;
+                ++feitos;
             }
         }
         bloco += "\r\n";
@@ -150,28 +232,50 @@ long long escreveLinhas(std::vector<Cursor> &c, double t1, QByteArray &bloco, QI
             if (saida.write(bloco) != bloco.size())
                 return -1;
             bloco.clear();
+            if (andamento) {
+                andamento->feito = feitos;
+                if (andamento->cancelou())
+                    return linhas;
+            }
         }
     }
+    if (andamento)
+        andamento->feito = feitos;
     return linhas;
 }
 
 } // namespace
 
-long long Exporta_CSV(const Historico_Temperatura &h, const std::vector<int> &sensores, double t0, double t1,
-                      QIODevice &saida)
+long long Exporta_CSV(const std::vector<Serie_Exportada> &series, double t0, double t1, QIODevice &saida,
+                      Andamento *andamento)
 {
+    std::vector<int> sensores;
+    for (const Serie_Exportada &s : series)
+        sensores.push_back(s.sensor);
     QByteArray bloco = cabecalho(sensores);
+    const auto antes = [](const QCPGraphData &d, double t) { return d.key < t; };
     std::vector<Cursor> c;
-    for (int n : sensores) {
-        const QCPGraphDataContainer &s = *h.serie(n - 1);
-        auto it = std::lower_bound(s.constBegin(), s.constEnd(), t0,
-                                   [](const QCPGraphData &d, double t) { return d.key < t; });
-        c.push_back({it, s.constEnd()});
+    qint64 total = 0;
+    for (const Serie_Exportada &s : series) {
+        const QCPGraphData *inicio = s.pontos.constData() + s.inicio, *fim = s.pontos.constData() + s.pontos.size();
+        const QCPGraphData *it = std::lower_bound(inicio, fim, t0, antes);
+        total += std::upper_bound(it, fim, t1, [](double t, const QCPGraphData &d) { return t < d.key; }) - it;
+        c.push_back({it, fim});
     }
-    const long long linhas = escreveLinhas(c, t1, bloco, saida);
+    if (andamento) {
+        andamento->total = total;
+        andamento->feito = 0;
+    }
+    const long long linhas = escreveLinhas(c, t1, bloco, saida, andamento);
     if (linhas < 0 || saida.write(bloco) != bloco.size())
         return -1;
     return linhas;
+}
+
+long long Exporta_CSV(const Historico_Temperatura &h, const std::vector<int> &sensores, double t0, double t1,
+                      QIODevice &saida)
+{
+    return Exporta_CSV(Series_Para_Exportar(h, sensores), t0, t1, saida);
 }
 
 long long Exporta_CSV_Log(const QString &log, const Resumo &r, const std::vector<int> &sensores, double t0, double t1,

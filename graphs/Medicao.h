@@ -5,6 +5,7 @@
 
 #include "Historico_Temperatura.h"
 #include "Resumo_Historico.h"
+#include "Tarefa_Arquivo.h"
 
 #include <QIODevice>
 #include <QString>
@@ -34,6 +35,17 @@ inline QString Texto_Cursor(const Historico_Temperatura &h, const std::vector<in
     return Texto_Cursor([&h](int n, double x) { return Amostra_Proxima(*h.serie(n - 1), x); }, sensores, t, referencia);
 }
 
+// One sensor's samples as they were when an export began: a shared copy (no
+// points are copied), so a reload of the history during the export, on the
+// GUI thread, changes nothing the export reads.
+struct Serie_Exportada {
+    int sensor = 0;                  // 1-based
+    QVector<QCPGraphData> pontos;
+    int inicio = 0;                  // the series' first sample in `pontos`
+};
+// GUI thread.
+std::vector<Serie_Exportada> Series_Para_Exportar(const Historico_Temperatura &h, const std::vector<int> &sensores);
+
 // The samples of the listed sensors (1-based) with time in [t0, t1], one row per
 // time stamp: local date and time in ISO 8601, then one column per sensor with a
 // decimal comma, ';' between columns (what a Brazilian spreadsheet reads as
@@ -41,6 +53,10 @@ inline QString Texto_Cursor(const Historico_Temperatura &h, const std::vector<in
 // Returns the rows written (without the header), or -1 if the device failed.
 long long Exporta_CSV(const Historico_Temperatura &h, const std::vector<int> &sensores, double t0, double t1,
                       QIODevice &saida);
+// Any thread. With `andamento`: counts the samples written against their
+// total, and stops early (returning the rows so far) once it is cancelled.
+long long Exporta_CSV(const std::vector<Serie_Exportada> &series, double t0, double t1, QIODevice &saida,
+                      Andamento *andamento = nullptr);
 // The same streamed from the log's raw records (a year of them is never held
 // in memory), a part of some megabytes at a time; rows follow the log's order
 // between parts where its clock was set back. continua(done, total) is asked

@@ -4,6 +4,7 @@
 #include "Defaut_Setup.h"
 #include "Draw_Run_Plot.h"
 #include "Medicao.h"
+#include "Tarefa_Arquivo.h"
 
 #include "ui_Grafico_RVA.h"
 #include "ui_Grafico_RVB.h"
@@ -122,6 +123,8 @@ Warning_Exit::Warning_Exit(const Modelo_Rele &modelo, Draw_Run_Plot *plot, std::
     cursor_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(cursor_, 1);
     statusBar()->addPermanentWidget(progresso_);
+    barraTarefa_ = new Barra_Tarefa(this);
+    statusBar()->addPermanentWidget(barraTarefa_);
 
     connect(plot_, &Draw_Run_Plot::cargaIniciada, this, [this](qint64) {
         progresso_->setRange(0, 1000);
@@ -238,42 +241,37 @@ QString Warning_Exit::caminhoSaida(const QString &tipo, const QString &titulo, c
 
 void Warning_Exit::Exporta_CSV_Visivel()
 {
+    if (exportando()) {
+        mostra(QStringLiteral("Uma exportação já está em andamento"), 5000);
+        return;
+    }
     const QString caminho = caminhoSaida(QStringLiteral("csv"), QStringLiteral("Exportar CSV"), QStringLiteral("Temperaturas"));
     if (caminho.isEmpty())
         return;
     const QCPRange r = plot_->historico()->xAxis->range();
-    // Whole or not at all: a full disk never leaves half a table.
-    QSaveFile f(caminho);
-    long long linhas = -1;
-    if (f.open(QIODevice::WriteOnly)) {
-        // From a log's raw records (a summarized one): streamed, with a
-        // progress bar and a way to give up.
-        std::unique_ptr<QProgressDialog> barra;
-        std::function<bool(qint64, qint64)> continua;
-        if (plot_->resumo()) {
-            barra = std::make_unique<QProgressDialog>(QStringLiteral("Exportando %1").arg(QFileInfo(caminho).fileName()),
-                                                      QStringLiteral("Cancelar"), 0, 1000, this);
-            barra->setObjectName(QStringLiteral("Progresso_CSV"));
-            barra->setWindowModality(Qt::WindowModal);
-            barra->setMinimumDuration(500);
-            continua = [&barra](qint64 feito, qint64 total) {
-                barra->setValue(total > 0 ? static_cast<int>(feito * 1000 / total) : 1000);
-                return !barra->wasCanceled();
-            };
-        }
-        linhas = plot_->exportaCSV(sensoresVisiveis(), r.lower, r.upper, f, continua);
-        if (linhas == -2) {
-            f.cancelWriting();
-            mostra(QStringLiteral("Exportação cancelada"), 10000);
-            return;
-        }
-        if (linhas < 0 || !f.commit())
-            linhas = -1;
-    }
-    mostra(linhas < 0 ? QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, f.errorString())
-                      : QStringLiteral("%1 linhas exportadas para %2").arg(linhas).arg(QFileInfo(caminho).fileName()),
-           10000);
+    // The samples (or the summarized log) as they are now; the rows are
+    // written on the task's thread, a whole file or none.
+    auto linhas = std::make_shared<std::atomic<long long>>(0);
+    exportacao_ = std::make_unique<Tarefa_Arquivo>(
+        caminho, [exporta = plot_->exportadorCSV(sensoresVisiveis(), r.lower, r.upper), linhas](QIODevice &saida,
+                                                                                                Andamento &andamento) {
+            const long long n = exporta(saida, andamento);
+            *linhas = n;
+            return n >= 0 || n == -2;
+        });
+    connect(exportacao_.get(), &Tarefa_Arquivo::terminou, this,
+            [this, caminho, linhas](Tarefa_Arquivo::Fim fim, const QString &erro) {
+                mostra(Texto_Fim_Exportacao(fim, caminho, erro,
+                                            QStringLiteral("%1 linhas exportadas para %2")
+                                                .arg(linhas->load())
+                                                .arg(QFileInfo(caminho).fileName())),
+                       10000);
+            });
+    barraTarefa_->acompanha(exportacao_.get(), QStringLiteral("Exportando"));
+    exportacao_->inicia();
 }
+
+bool Warning_Exit::exportando() const { return exportacao_ && exportacao_->ativa(); }
 
 void Warning_Exit::Salva_PNG()
 {

@@ -17,7 +17,9 @@
 #include <memory>
 #include <optional>
 
+class Barra_Tarefa;
 class Draw_Run_Plot;
+class Tarefa_Arquivo;
 class QAction;
 class QCPItemStraightLine;
 class QLabel;
@@ -45,7 +47,11 @@ public:
     void Atualizar_Log_RV();
     void Select_file();
     void Close_Draw_RV() { close(); }
+    // Writes the visible range of the shown sensors to a CSV file on a thread
+    // of its own, with a progress bar and "Cancelar" in the status bar.
     void Exporta_CSV_Visivel();
+    bool exportando() const;
+    Barra_Tarefa *barraTarefa() const { return barraTarefa_; }
     void Salva_PNG();
 
     // Asked for paths instead of a file dialog (tests); empty: cancelled.
@@ -76,6 +82,8 @@ private:
     QTabWidget *abas_ = nullptr;
     QAction *acaoCursor_ = nullptr;
     QProgressBar *progresso_ = nullptr;
+    Barra_Tarefa *barraTarefa_ = nullptr;
+    std::unique_ptr<Tarefa_Arquivo> exportacao_;
     QLabel *cursor_ = nullptr;
     QCPItemStraightLine *linhas_[2] = {nullptr, nullptr};
     std::optional<double> marca_;

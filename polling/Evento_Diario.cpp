@@ -45,7 +45,11 @@ const Texto_Tipo &textoDe(Tipo_Evento t)
     return kTipos[0];
 }
 
-const QString kFormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+// Local time with its offset from UTC (ISO 8601), so the hour that repeats
+// when the clocks go back is told apart: "2026-10-25T02:30:00.000+01:00".
+const QString kFormatoLocal = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+// Journals written before the offset: local time alone, read as local time.
+const QString kFormatoAntigo = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 constexpr int kColunas = 10;
 
 QString numeroOuVazio(qint64 v) { return v ? QString::number(v) : QString(); }
@@ -84,7 +88,37 @@ bool Evento_Critico(Tipo_Evento tipo)
 
 QString Texto_Data_Hora(double quando)
 {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(quando * 1000.0))).toString(kFormatoData);
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(quando * 1000.0)));
+    const int offset = t.offsetFromUtc();
+    const int minutos = std::abs(offset) / 60;
+    return t.toString(kFormatoLocal) + QLatin1Char(offset < 0 ? '-' : '+') +
+           QStringLiteral("%1:%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<double> Le_Data_Hora(const QString &texto)
+{
+    static const QRegularExpression comOffset(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3})(?:Z|([+-])(\\d{2}):(\\d{2}))$"));
+    const QRegularExpressionMatch m = comOffset.match(texto);
+    if (m.hasMatch()) {
+        // The wall-clock time read as if it were UTC, then moved by the offset.
+        QDateTime t = QDateTime::fromString(m.captured(1), kFormatoLocal);
+        if (!t.isValid())
+            return std::nullopt;
+        t.setTimeSpec(Qt::UTC);
+        qint64 offset = 0;
+        if (!m.captured(2).isEmpty()) {
+            const int h = m.captured(3).toInt(), min = m.captured(4).toInt();
+            if (h > 23 || min > 59)
+                return std::nullopt;
+            offset = (h * 60 + min) * 60 * (m.captured(2) == QLatin1String("-") ? -1 : 1);
+        }
+        return (t.toMSecsSinceEpoch() - offset * 1000) / 1000.0;
+    }
+    const QDateTime antigo = QDateTime::fromString(texto, kFormatoAntigo);
+    if (!antigo.isValid())
+        return std::nullopt;
+    return antigo.toMSecsSinceEpoch() / 1000.0;
 }
 
 QString Texto_Console_Evento(const Evento &e)
@@ -128,10 +162,10 @@ std::optional<Evento> Le_Linha_Evento(const QString &linha)
     e.id = c[0].toLongLong(&ok);
     if (!ok || e.id <= 0)
         return std::nullopt;
-    const QDateTime quando = QDateTime::fromString(c[1], kFormatoData);
-    if (!quando.isValid())
+    const std::optional<double> quando = Le_Data_Hora(c[1]);
+    if (!quando)
         return std::nullopt;
-    e.quando = quando.toMSecsSinceEpoch() / 1000.0;
+    e.quando = *quando;
     if (!c[2].isEmpty()) {
         const Modelo_Rele *m = nullptr;
         for (const Modelo_Rele *x : todosModelos())

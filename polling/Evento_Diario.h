@@ -8,7 +8,9 @@
 // under a header line:
 //   Id;Data e hora;Modelo;Endereço;Sensor;Evento;Estado;Temperatura (ºC);Reconhece;Detalhe
 // Id        a number unique in the journal, growing with time
-// Data e hora  local time "yyyy-MM-dd HH:mm:ss.zzz"
+// Data e hora  local time and its offset from UTC, ISO 8601
+//           "yyyy-MM-ddTHH:mm:ss.zzz+hh:mm"; older files have local time
+//           alone, "yyyy-MM-dd HH:mm:ss.zzz", and still read
 // Modelo    RVA, RVB, RVC, or empty (the port)
 // Endereço  the relay's address, or empty
 // Sensor    1..9, or empty (the relay as a whole)
@@ -57,15 +59,18 @@ QString Descricao_Evento(const Evento &e);
 // An alarm, a trip count-down or a trip: waits for an operator's acknowledgement.
 bool Evento_Critico(Tipo_Evento tipo);
 
-// One line for a console: "EVENTO 2026-12-15 03:12:45.123 RVB 1 S2 Alarme 142.3 ºC".
+// One line for a console: "EVENTO 2026-12-15T03:12:45.123-03:00 RVB 1 S2 Alarme 142.3 ºC".
 QString Texto_Console_Evento(const Evento &e);
 
 // The event's line in the journal (without line end), and back. Reading gives
 // nothing for a line that is not one (the header, a torn or foreign line).
 QString Linha_Evento(const Evento &e);
 std::optional<Evento> Le_Linha_Evento(const QString &linha);
-// Local time as in the file ("2026-12-15 03:12:45.123").
+// Local time and offset as in the file ("2026-10-25T02:30:00.000+01:00").
 QString Texto_Data_Hora(double quando);
+// A file's time in either form, in seconds since the epoch; nothing for any
+// other text. The older form without offset is taken as this machine's local time.
+std::optional<double> Le_Data_Hora(const QString &texto);
 
 // "Eventos_yyyy-MM-dd.csv", the journal file of a day, and the day of a file
 // name (nothing for another file).

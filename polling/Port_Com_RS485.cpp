@@ -12,6 +12,8 @@
 #include "Scan_Firebase.h"
 #include "Firebase_Rest.h"
 
+#include <QStringList>
+
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -137,14 +139,32 @@ bool ScanControl::Scan_Ativo() const
     return Set_Scan_Equipamento.load() && runGeneration_.load() == t_runGeneration;
 }
 
-void ScanControl::Set_Scan_Play()
+void ScanControl::Set_Scan_Play() { play(false); }
+
+void ScanControl::Play_Todos() { play(true); }
+
+void ScanControl::play(bool todos)
 {
+    ligaTodosAoIniciar_ = todos;
     const int mask = supervisorio_Modbus.Get_AlteracaoParametros();
     emit fechaWarning();
     if (mask != 0) {
         emit pedeSalvarParametros(mask);
         return;
     }
+    inicia();
+}
+
+void ScanControl::inicia()
+{
+    // The main window's Play with no relay switched on reads every relay.
+    bool algum = false;
+    for (const Modelo_Rele *m : todosModelos())
+        algum = algum || Scan_Modelo(m->device).load();
+    if (ligaTodosAoIniciar_ && !algum)
+        for (const Modelo_Rele *m : todosModelos())
+            Liga_Modelo(m->device, true);
+    ligaTodosAoIniciar_ = false;
     emit actionsState(false, true, true);
     Set_Scan_Equipamento = true;
     Set_Scan();
@@ -152,17 +172,32 @@ void ScanControl::Set_Scan_Play()
 
 void ScanControl::Salvar_Mapa_Warning(int mask, const QString &option)
 {
-    supervisorio_Modbus.Set_AlteracaoParametros();
-    if (option == QStringLiteral("Salvar") && gravaMapaRegistrador) {
-        for (const Modelo_Rele *m : todosModelos())
-            if (mask & (1 << m->indice))
-                gravaMapaRegistrador(m->device);
+    const bool salvar = option == QStringLiteral("Salvar");
+    QStringList naoSalvos;
+    for (const Modelo_Rele *m : todosModelos()) {
+        if (!(mask & (1 << m->indice)))
+            continue;
+        // A model without parameter files has nothing a save could keep; the
+        // others lose their mark only by a save that wrote the file (the save
+        // clears it), or by "Não Salvar".
+        if (salvar && m->mapaParametros && gravaMapaRegistrador)
+            gravaMapaRegistrador(m->device);
+        else
+            supervisorio_Modbus.Set_AlteracaoParametros(m->device, false);
+        if (supervisorio_Modbus.Get_AlteracaoParametros() & (1 << m->indice))
+            naoSalvos << QString::fromLatin1(m->code);
     }
     calvetra::sleepFor(0.5);
     emit fechaWarning();
-    emit actionsState(false, true, true);
-    Set_Scan_Equipamento = true;
-    Set_Scan();
+    if (!naoSalvos.isEmpty()) {
+        // A save cancelled or failed: polling would read the relay's values
+        // back over the edits not yet kept, so nothing starts.
+        ligaTodosAoIniciar_ = false;
+        log.avisa(QStringLiteral("Parâmetros do %1 não salvos: a leitura não foi iniciada").arg(naoSalvos.join(QStringLiteral(", "))));
+        Set_Scan_Stop();
+        return;
+    }
+    inicia();
     calvetra::sleepFor(1.0);
 }
 

@@ -93,7 +93,13 @@ public:
     bool Scan_Ativo() const;
 
     // GUI thread.
+    // Starts polling the relays switched on (or asks about unsaved parameters first).
     void Set_Scan_Play();
+    // The main window's Play: the same, and with no relay switched on, every relay is.
+    void Play_Todos();
+    // The answer to the unsaved-parameters question. "Salvar" saves each
+    // marked model's parameter file; a save cancelled or failed keeps its
+    // mark and starts nothing. "Não Salvar" drops the marks. Then polling starts.
     void Salvar_Mapa_Warning(int mask, const QString &option);
     void Set_Scan_Pause();
     void Set_Scan_Stop();
@@ -165,6 +171,9 @@ signals:
     void pausado();
 
 private:
+    void play(bool todos);
+    // Sets the run flag and starts a worker (the unsaved parameters answered).
+    void inicia();
     void onWorkerFinished(unsigned generation);
     void scanSerial();
     void scanTCP();
@@ -180,5 +189,6 @@ private:
     std::atomic<unsigned> runGeneration_{0};
     bool workerActive_ = false;
     bool pendingStart_ = false;
+    bool ligaTodosAoIniciar_ = false;   // the pending start came from the main window's Play
     int workersStarted_ = 0;
 };

@@ -214,7 +214,8 @@ void Arquivo_Parametros::Grava_Mapa_Registrador(int Device)
 void Arquivo_Parametros::Open_Mapa_Registrador(int Device, int Opcao)
 {
     QDir().mkpath(QStringLiteral("../Registro"));
-    scan_.Supervisorio_Pause();
+    // Polling goes on while the dialog is open, every relay's: what the file
+    // changes is decided once it has been read (Edit_Mapa_Registrador).
     const Modelo_Rele *m = modeloOuNada(Device);
     if (!m || !m->mapaParametros)
         return;
@@ -243,8 +244,23 @@ Leitura_Mapa Arquivo_Parametros::Edit_Mapa_Registrador(const QStringList &linhas
     if (Opcao == 1 && !scan_.Scan_Modelo(Device).load())
         scan_.Liga_Modelo(Device, true);
     const Leitura_Mapa l = Interpreta_Mapa_Parametros(linhas, *m, separador);
+    if (Opcao == 0 && emLeitura(Device)) {
+        // The window of a relay being read shows what was read from it; a
+        // file's values there would pass for the relay's.
+        diz(Device,
+            QStringLiteral("O %1 está em leitura: os valores do arquivo não são mostrados sobre os lidos do relé. "
+                           "Pare o %1 para abrir o arquivo.")
+                .arg(QLatin1String(m->code)),
+            true);
+        return {};
+    }
     aplica(*m, l, Opcao);
     return l;
+}
+
+bool Arquivo_Parametros::emLeitura(int device) const
+{
+    return scan_.Set_Scan_Equipamento.load() && scan_.Scan_Modelo(device).load();
 }
 
 void Arquivo_Parametros::aplica(const Modelo_Rele &m, const Leitura_Mapa &l, int Opcao)
@@ -277,6 +293,8 @@ void Arquivo_Parametros::aplica(const Modelo_Rele &m, const Leitura_Mapa &l, int
     if (l.valores.isEmpty())
         texto += QStringLiteral("; nenhuma linha do arquivo é um parâmetro do %1").arg(QLatin1String(m.code));
     diz(m.device, texto + QLatin1Char('.'), !l.ilegiveis.isEmpty() || l.valores.isEmpty());
-    if (Opcao == 1)
+    // The writes go with the next poll cycle: a scan that runs goes on as it
+    // is (the relay is switched on above); a stopped one starts.
+    if (Opcao == 1 && !scan_.Set_Scan_Equipamento.load())
         scan_.Set_Scan_Play();
 }

@@ -86,14 +86,18 @@ public:
     // Saves the model's setting slots to a file the user chooses. Only the
     // saved model's unsaved-parameters mark is cleared, once the file is written.
     void Grava_Mapa_Registrador(int Device);
-    // Stops the scan and reads a file the user chooses: Opcao 0 shows its values
-    // in the read slots; Opcao 1 queues writes of the values that differ from
-    // the relay's and starts the scan with the model switched on.
+    // Reads a file the user chooses, polling going on meanwhile: Opcao 0 shows
+    // its values in the read slots of a relay that is not being read (a relay
+    // being read shows its readings: the file is refused with a word why);
+    // Opcao 1 queues writes of the values that differ from the relay's, with
+    // the model switched on, and starts the scan if it is stopped.
     void Open_Mapa_Registrador(int Device, int Opcao);
     // Applies lines already read. Returns what was applied.
     Leitura_Mapa Edit_Mapa_Registrador(const QStringList &linhas, int Device, QChar separador, int Opcao);
 
 private:
+    // The relay is being read now (the scan runs with it switched on).
+    bool emLeitura(int device) const;
     void aplica(const Modelo_Rele &m, const Leitura_Mapa &l, int Opcao);
     void diz(int device, const QString &texto, bool alerta);
 

@@ -306,10 +306,12 @@ private slots:
         app_->show_tela_escolha();
         QList<int> gravados;
         app_->aoGravarMapa = [&gravados](int d) { gravados << d; };
-        app_->arquivoParametros->escolheArquivo = [](bool, const QString &, const QString &, const QString &) {
-            return QString();   // the save dialog cancelled
+        QString arquivo;   // empty: the save dialog cancelled
+        app_->arquivoParametros->escolheArquivo = [&arquivo](bool, const QString &, const QString &, const QString &) {
+            return arquivo;
         };
         supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVB, true);
+        Read_Registro_RS485.setValue(Read_RVB_ATA_S2, 855);   // the edit not yet saved
 
         app_->App_show->action_Play->trigger();
         QVERIFY(app_->Tela_Warning->isVisible());
@@ -317,8 +319,26 @@ private slots:
         QVERIFY(app_->Tela_Warning->isVisible());
         QCOMPARE(app_->scan.workersStarted(), 0);
 
+        // The save cancelled: the mark stays, nothing is read over the edit,
+        // and the main window says why nothing started.
         app_->App_Warning->pushButton_Salvar->click();
         QCOMPARE(gravados, QList<int>{EQ_RVB});
+        QCOMPARE(app_->scan.workersStarted(), 0);
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 2);
+        QVERIFY(!app_->Tela_Warning->isVisible());
+        QVERIFY(app_->App_show->action_Play->isEnabled());
+        QVERIFY2(app_->tela_escolha->statusBar()->currentMessage().contains(QStringLiteral("RVB não salvos")),
+                 qPrintable(app_->tela_escolha->statusBar()->currentMessage()));
+        QCOMPARE(Read_Registro_RS485.value(Read_RVB_ATA_S2), 855);
+
+        // Asked again, saved to a file: the mark goes and one worker starts.
+        app_->App_show->action_Play->trigger();
+        QVERIFY(app_->Tela_Warning->isVisible());
+        arquivo = dir_->path() + QStringLiteral("/salvo.RVB");
+        app_->App_Warning->pushButton_Salvar->click();
+        QCOMPARE(gravados, (QList<int>{EQ_RVB, EQ_RVB}));
+        QVERIFY(QFile::exists(arquivo));
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
         QCOMPARE(app_->scan.workersStarted(), 1);
         QVERIFY(!app_->Tela_Warning->isVisible());
         QVERIFY(!app_->App_show->action_Play->isEnabled());

@@ -20,7 +20,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -203,6 +205,46 @@ private slots:
         QCOMPARE(reconhecimentos, 1 + 18 + 1);   // the trip, 18 cooling starts, the alarm
     }
 
+    // "Reconhecer" acknowledges the event the operator chose: the selection
+    // and the current row follow the event when a new one re-sorts the list
+    // and when a filter changes; a selected event filtered out is not
+    // acknowledged.
+    void selecaoSegueOEvento()
+    {
+        Tela_Eventos *t = eventos_->tela(0);
+        t->atualiza();
+        t->tabela()->selectRow(0);
+        QCOMPARE(t->mostrados()[0].id, idDesligamento_);
+        // A newer trip of another relay takes the top row.
+        clock_.advance(60.0);
+        app_->scan.diario.registra(evento(EQ_RVA, 2, Tipo_Evento::Desligamento, true, clock_.now(), 150.0));
+        QTRY_COMPARE(t->mostrados()[0].device, EQ_RVA);
+        QCOMPARE(t->idsSelecionados(), std::vector<qint64>{idDesligamento_});
+        QCOMPARE(t->mostrados()[std::size_t(t->tabela()->currentRow())].id, idDesligamento_);
+        const qint64 idNovo = t->mostrados()[0].id;
+        QTest::mouseClick(t->botaoReconhecer(), Qt::LeftButton);
+        QVERIFY(app_->scan.diario.reconhecimento(idDesligamento_).has_value());
+        QVERIFY(!app_->scan.diario.reconhecimento(idNovo).has_value());
+
+        // A row in the middle, through a filter that keeps it and one that hides it.
+        int linha = -1;
+        for (std::size_t i = 0; i < t->mostrados().size(); ++i)
+            if (t->mostrados()[i].tipo == Tipo_Evento::Fora_De_Linha && t->mostrados()[i].ativo)
+                linha = int(i);
+        QVERIFY(linha > 2);
+        const qint64 idForaDeLinha = t->mostrados()[std::size_t(linha)].id;
+        t->tabela()->selectRow(linha);
+        t->filtroTipo()->setCurrentIndex(t->filtroTipo()->findText(QStringLiteral("Relé fora de linha")));
+        QCOMPARE(t->tabela()->rowCount(), 2);
+        QCOMPARE(t->idsSelecionados(), std::vector<qint64>{idForaDeLinha});
+        t->filtroRele()->setCurrentIndex(t->filtroRele()->findText(QStringLiteral("RVA")));
+        QCOMPARE(t->tabela()->rowCount(), 0);
+        t->filtroRele()->setCurrentIndex(0);
+        QVERIFY(t->idsSelecionados().empty());
+        QTest::mouseClick(t->botaoReconhecer(), Qt::LeftButton);
+        QVERIFY(!app_->scan.diario.reconhecimento(idForaDeLinha).has_value());
+    }
+
     // A new trip sounds the alert while it is switched on.
     void alertaSonoro()
     {
@@ -214,27 +256,57 @@ private slots:
         QCOMPARE(eventos_->alertas(), 1);
     }
 
-    // The export holds the rows shown, under the column names.
+    // The export holds the rows shown, under the column names, written on a
+    // thread of its own; a file that cannot be written is said, and none is left.
     void exportaOsMostrados()
     {
         Tela_Eventos *t = eventos_->tela(0);
         t->filtroRele()->setCurrentIndex(t->filtroRele()->findText(QStringLiteral("RVA")));
         const QString arquivo = dir_->path() + QStringLiteral("/rva.csv");
         QVERIFY(t->exporta(arquivo));
-        const QStringList linhas = Read_Conf_Salva(arquivo);
-        QCOMPARE(linhas.size(), 3);
-        QCOMPARE(Separa_CSV(linhas[0])->value(0), QStringLiteral("Data e hora"));
+        QVERIFY(t->exportando());
+        QVERIFY(!t->exporta(dir_->path() + QStringLiteral("/outro.csv")));   // one at a time
+        QTRY_VERIFY(!t->exportando());
+        QVERIFY(!QFile::exists(dir_->path() + QStringLiteral("/outro.csv")));
+        QCOMPARE(t->statusBar()->currentMessage(), QStringLiteral("2 eventos exportados para %1").arg(arquivo));
         QFile f(arquivo);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().startsWith("\xEF\xBB\xBF"));   // UTF-8, said to spreadsheets
+        const QByteArray bytes = f.readAll();
+        // Byte for byte: the byte order mark (UTF-8, said to spreadsheets), the
+        // column names, then each row shown, as the table holds it.
+        QByteArray esperado = "\xEF\xBB\xBF" + Junta_CSV({QStringLiteral("Data e hora"), QStringLiteral("Relé"),
+                                                          QStringLiteral("Sensor"), QStringLiteral("Evento"),
+                                                          QStringLiteral("Temperatura"), QStringLiteral("Reconhecido"),
+                                                          QStringLiteral("Detalhe")})
+                                                  .toUtf8() +
+                              FIM_DE_LINHA;
+        for (const Evento &e : t->mostrados()) {
+            const QDateTime quando = QDateTime::fromMSecsSinceEpoch(qRound64(e.quando * 1000));
+            esperado += Junta_CSV({quando.toString(Qt::ISODate), QStringLiteral("RVA (3)"), QStringLiteral("1"),
+                                   Descricao_Evento(e),
+                                   QString::number(*e.temperatura, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')),
+                                   QString(), QString()})
+                            .toUtf8() +
+                        FIM_DE_LINHA;
+        }
+        QCOMPARE(bytes, esperado);
+        const QStringList linhas = Read_Conf_Salva(arquivo);
+        QCOMPARE(linhas.size(), 3);
         const QStringList alarme = *Separa_CSV(linhas[2]);
-        QCOMPARE(alarme.size(), int(Tela_Eventos::Col_Total));
         QCOMPARE(alarme[Tela_Eventos::Col_Evento], QStringLiteral("Alarme"));
         // As the graph export: a bare number with a decimal comma, ISO 8601 local time.
         QCOMPARE(alarme[Tela_Eventos::Col_Temperatura], QStringLiteral("141,0"));
         QVERIFY2(QDateTime::fromString(alarme[Tela_Eventos::Col_Data], Qt::ISODate).isValid(),
                  qPrintable(alarme[Tela_Eventos::Col_Data]));
-        QVERIFY(!t->exporta(dir_->path() + QStringLiteral("/nao/existe/x.csv")));
+
+        const QString semPasta = dir_->path() + QStringLiteral("/nao/existe/x.csv");
+        QVERIFY(t->exporta(semPasta));
+        QTRY_VERIFY(!t->exportando());
+        QVERIFY(t->statusBar()->currentMessage().startsWith(QStringLiteral("Não foi possível gravar %1").arg(semPasta)));
+        QVERIFY(!QFile::exists(semPasta));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *caixa = qobject_cast<QMessageBox *>(w))
+                caixa->close();
     }
 };
 

@@ -286,6 +286,71 @@ private slots:
         QTRY_VERIFY(!app_->scan.workerActive());
     }
 
+    // A parameter file's dialog stops no relay: the scan runs on, the same
+    // run, while it is open and after it closes, whatever the answer. "Abrir"
+    // on a relay being read puts no file values over its readings (and says
+    // why); "Gravar" queues its writes into the running scan.
+    void theDialogStopsNoRelay()
+    {
+        app_->show_Tela_Scan_RVA();
+        app_->show_Tela_Scan_RVB();
+        tela(EQ_RVA)->actionPlay()->trigger();
+        tela(EQ_RVB)->actionPlay()->trigger();
+        QCOMPARE(app_->scan.workersStarted(), 1);
+        const QString arquivo = caminho(QStringLiteral("rvb.RVB"));
+        escolhido_ = arquivo;
+        aciona(EQ_RVB, "action_Salvar");
+        const int trd = Read_Registro_RS485.value(Read_RVB_TRD);
+        Read_Registro_RS485.setValue(Read_RVB_TRD, trd + 3);   // what the relay says now
+
+        QStringList duranteODialogo;
+        app_->arquivoParametros->escolheArquivo = [&](bool, const QString &, const QString &, const QString &) {
+            duranteODialogo << QStringLiteral("%1 %2 %3")
+                                   .arg(app_->scan.Set_Scan_Equipamento.load())
+                                   .arg(app_->scan.Scan_Modelo(EQ_RVA).load())
+                                   .arg(app_->scan.Scan_Modelo(EQ_RVB).load());
+            return escolhido_;
+        };
+        const struct {
+            const char *acao;
+            const char *resposta;
+        } passos[] = {{"action_Abrir", ""}, {"action_Gravar_Parametros", ""}, {"action_Abrir", "rvb.RVB"},
+                      {"action_Gravar_Parametros", "rvb.RVB"}};
+        for (const auto &p : passos) {
+            escolhido_ = *p.resposta ? caminho(QLatin1String(p.resposta)) : QString();
+            avisos_.clear();
+            aciona(EQ_RVB, p.acao);
+            QTest::qWait(20);
+            const QString onde = QStringLiteral("%1 %2").arg(QLatin1String(p.acao), QLatin1String(p.resposta));
+            QVERIFY2(app_->scan.Set_Scan_Equipamento.load() && app_->scan.workerActive(), qPrintable(onde));
+            QCOMPARE(app_->scan.workersStarted(), 1);
+            if (QLatin1String(p.acao) == QLatin1String("action_Abrir") && *p.resposta)
+                QVERIFY2(avisos_.size() == 1 && avisos_[0].startsWith(QLatin1String("! ")) &&
+                             avisos_[0].contains(QLatin1String("em leitura")),
+                         qPrintable(avisos_.join('|')));
+            for (int d : {EQ_RVA, EQ_RVB}) {
+                QVERIFY2(app_->scan.Scan_Modelo(d).load(), qPrintable(onde));
+                QVERIFY2(Read_Registro_RS485.enabled(modeloRele(d).campos.tempS1), qPrintable(onde));
+                QVERIFY2(tela(d)->actionPlay()->isChecked(), qPrintable(onde));
+            }
+        }
+        QCOMPARE(duranteODialogo.join(QLatin1Char('|')), QStringLiteral("1 1 1|1 1 1|1 1 1|1 1 1"));
+        // "Abrir" left the relay's reading in place and said why; "Gravar" queued the file's value.
+        QCOMPARE(Read_Registro_RS485.value(Read_RVB_TRD), trd + 3);
+        QCOMPARE(pendentes(), QVector<int>{Write_RVB_TRD});
+        QCOMPARE(Write_Registro_RS485.get(Write_RVB_TRD).Value, trd);
+        app_->Set_Scan_Stop();
+        QTRY_VERIFY(!app_->scan.workerActive());
+
+        // Stopped, "Abrir" shows the file's values in the window, as an off-line edit.
+        avisos_.clear();
+        escolhido_ = arquivo;
+        aciona(EQ_RVB, "action_Abrir");
+        QCOMPARE(Read_Registro_RS485.value(Read_RVB_TRD), trd);
+        QVERIFY2(!avisos_.isEmpty() && !avisos_.last().startsWith(QLatin1String("! ")), qPrintable(avisos_.join('|')));
+        QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
+    }
+
     // Files that are no parameter files: told, nothing applied, nothing queued,
     // and the program goes on.
     void filesThatAreNotParameterFiles_data()

@@ -12,6 +12,8 @@
 #include "TesteJanelas.h"
 #include "TestSupport.h"
 
+#include "ui_Tela_Inic_V1_0.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -668,13 +670,40 @@ private slots:
         // The main window's Play with the RVB switched on (as the equipment
         // enable window does): the RVB window shows it read, the others not.
         app_->scan.Set_Scan_Equipamento_RVB = true;
-        app_->Set_Scan_Play();   // the main window's Play
+        app_->scan.Play_Todos();   // the main window's Play
         QTRY_VERIFY(tela(EQ_RVB)->actionPlay()->isChecked());
         QCOMPARE(tela(EQ_RVB)->campoRede()->text(), QStringLiteral("On Line"));
         QVERIFY(Read_Registro_RS485.enabled(Read_RVB_TEMP_S1));
         QVERIFY(!tela(EQ_RVA)->actionPlay()->isChecked());
         QVERIFY(!Read_Registro_RS485.enabled(Read_RVA_TEMP_S1));
         QCOMPARE(tela(EQ_RVC)->campoRede()->text(), QStringLiteral("Off Line"));
+    }
+
+    // The main window's Play with no relay started in any window starts every
+    // relay: each is read, its window and its statistics row say so. The
+    // device windows' Play still starts one relay.
+    void mainPlayWithNoRelayStartedStartsEveryRelay()
+    {
+        app_->show_tela_escolha();
+        for (const Modelo_Rele *m : todosModelos())
+            app_->show_Tela_Scan_Modelo(m->device);
+        app_->App_show->action_Play->trigger();
+        QVERIFY(app_->scan.Set_Scan_Equipamento.load());
+        for (const Modelo_Rele *m : todosModelos()) {
+            QVERIFY(app_->scan.Scan_Modelo(m->device).load());
+            QVERIFY(Read_Registro_RS485.enabled(m->campos.tempS1));
+            QTRY_COMPARE(tela(m->device)->campoRede()->text(), QStringLiteral("On Line"));
+            QCOMPARE(app_->Tabela_RX_TX->topLevelItem(m->linha)->checkState(0), Qt::Checked);
+        }
+        QVERIFY(tela(EQ_RVA)->actionPlay()->isChecked());
+        QCOMPARE(tela(EQ_RVC)->botaoStart()->text(), QStringLiteral("Stop"));
+        app_->App_show->action_Stop->trigger();
+        QTRY_VERIFY(!app_->scan.workerActive());
+
+        tela(EQ_RVB)->actionPlay()->trigger();
+        QVERIFY(app_->scan.Set_Scan_Equipamento_RVB.load());
+        QVERIFY(!app_->scan.Set_Scan_Equipamento_RVA.load());
+        QVERIFY(!app_->scan.Set_Scan_Equipamento_RVC.load());
     }
 
     void firebaseDisablesForcedCoolingAndSensorSwitches()

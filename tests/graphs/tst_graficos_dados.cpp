@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -588,6 +589,61 @@ TEST_F(MedicaoTest, CsvOfTheVisibleRangeAndSensors)
               "Data/Hora;Sensor 1;Sensor 3\r\n"
               "2024-03-05T14:31:00.250;21,0;21,2\r\n"
               "2024-03-05T14:32:00.250;22,0;\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// The export writes local time without asking the time zone at every row: its
+// text must be QDateTime's, row for row, across both clock changes of a year
+// (the hour that is skipped, the hour that repeats), at odd milliseconds, and
+// far from today. The progress counts samples; a cancelled export stops.
+TEST(ExportaCsvTest, LocalTimeAsQDateTimeWritesItAndCancel)
+{
+    Historico_Temperatura h{Formato_Modelo(Modelo_RVA())};
+    std::vector<double> tempos;
+    const auto utc = [](int y, int m, int d, int hh, int mm) {
+        return QDateTime(QDate(y, m, d), QTime(hh, mm), Qt::UTC).toMSecsSinceEpoch() / 1000.0;
+    };
+    for (double inicio : {utc(2024, 3, 30, 23, 0), utc(2024, 10, 26, 23, 0)})
+        for (int i = 0; i < 4 * 3600; i += 7)
+            tempos.push_back(inicio + i + (i % 1000) / 1000.0);
+    for (double t : {0.0, 0.001, utc(1999, 12, 31, 23, 59) + 59.999, utc(2038, 1, 19, 3, 14) + 7.5,
+                     utc(2100, 2, 28, 23, 0), utc(2400, 2, 29, 12, 0), utc(9999, 12, 31, 22, 59)})
+        tempos.push_back(t);
+    std::sort(tempos.begin(), tempos.end());
+    QVector<QCPGraphData> &p = h.serie(0)->pontos();
+    for (double t : tempos)
+        p.append(QCPGraphData(t, -12.5));
+
+    QBuffer saida;
+    saida.open(QIODevice::WriteOnly);
+    Andamento andamento;
+    const std::vector<Serie_Exportada> series = Series_Para_Exportar(h, {1});
+    ASSERT_EQ(Exporta_CSV(series, 0.0, 1e12, saida, &andamento), static_cast<long long>(tempos.size()));
+    EXPECT_EQ(andamento.total.load(), static_cast<qint64>(tempos.size()));
+    EXPECT_EQ(andamento.feito.load(), static_cast<qint64>(tempos.size()));
+    const QList<QByteArray> linhas = saida.data().split('\n');
+    ASSERT_EQ(linhas.size(), static_cast<int>(tempos.size()) + 2);   // header, rows, nothing after the last line end
+    for (std::size_t i = 0; i < tempos.size(); ++i) {
+        const QByteArray esperado = QDateTime::fromMSecsSinceEpoch(std::llround(tempos[i] * 1000.0))
+                                        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+                                        .toLatin1() +
+                                    ";-12,5\r";
+        ASSERT_EQ(linhas[static_cast<int>(i) + 1].toStdString(), esperado.toStdString()) << i;
+    }
+
+    // Cancelled before it starts: it stops at its first look, well before the end.
+    for (int i = 0; i < 200000; ++i)
+        p.append(QCPGraphData(utc(2030, 1, 1, 0, 0) + i, 20.0));
+    Andamento cancelado;
+    cancelado.cancelado = true;
+    QBuffer parcial;
+    parcial.open(QIODevice::WriteOnly);
+    const long long n = Exporta_CSV(Series_Para_Exportar(h, {1}), 0.0, 1e12, parcial, &cancelado);
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, static_cast<long long>(tempos.size()) + 200000);
 }
 
 } // namespace

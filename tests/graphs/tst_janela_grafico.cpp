@@ -8,19 +8,23 @@
 #include "Defaut_Setup.h"
 #include "Draw_Run_Plot.h"
 #include "Estado_Scan.h"
+#include "Medicao.h"
 #include "Mapa_RS485.h"
 #include "Registro_Temperatura.h"
 #include "Tela_Dispositivo.h"
 #include "TestSupport.h"
+#include "Tarefa_Arquivo.h"
 #include "Warning_Exit.h"
 #include "application.h"
 
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QBuffer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -419,6 +423,7 @@ private slots:
         const QString csv = dir_->path() + "/t.csv", png = dir_->path() + "/t.png";
         w->escolheSaida = [&](const QString &tipo) { return tipo == "csv" ? csv : png; };
         w->findChild<QAction *>("actionExportar_CSV")->trigger();
+        QTRY_VERIFY(!w->exportando());
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> linhas = f.readAll().split('\n');
@@ -439,6 +444,58 @@ private slots:
         w->Marca_Cursor(1.7e9 + 120);
         QVERIFY(w->cursor()->text().contains("Δt 00:01:00"));
         QVERIFY(w->cursor()->text().contains("S3 Δ +1,0 ºC"));
+        w->hide();
+    }
+
+    // A long export runs on a thread of its own, with a progress bar and
+    // "Cancelar" in the status bar; the file appears whole at the end, byte
+    // for byte what the export writes. Cancelled, it leaves no file, and a
+    // file already at that name stays as it was.
+    void longExportRunsOffTheGuiThreadAndCancels()
+    {
+        auto w = janela(Modelo_RVA());
+        w->show();
+        const double t0 = 1.7e9;
+        const int ciclos = 150000;   // some 6 MB of text
+        for (int s = 0; s < 3; ++s) {
+            QVector<QCPGraphData> &p = w->plot()->dados().serie(s)->pontos();
+            for (int i = 0; i < ciclos; ++i)
+                if (s != 1 || i % 7)   // sensor 2 misses a sample now and then
+                    p.append(QCPGraphData(t0 + i * 1.25, 20.0 + s + (i % 1000) / 10.0));
+        }
+        w->plot()->historico()->xAxis->setRange(t0 - 1, t0 + ciclos * 1.25);
+        QBuffer esperado;
+        esperado.open(QIODevice::WriteOnly);
+        QCOMPARE(Exporta_CSV(w->plot()->dados(), {1, 2, 3}, t0 - 1, t0 + ciclos * 1.25, esperado), (long long)ciclos);
+
+        const QString pasta = dir_->path() + "/export", csv = pasta + "/t.csv";
+        QVERIFY(QDir().mkpath(pasta));
+        w->escolheSaida = [&](const QString &) { return csv; };
+        QAction *exportar = w->findChild<QAction *>("actionExportar_CSV");
+        exportar->trigger();
+        // Back from the menu while the rows are still being written.
+        QVERIFY(w->exportando());
+        QVERIFY(w->barraTarefa()->isVisible());
+        QVERIFY(!QFile::exists(csv));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->exportando(), 120000);
+        QVERIFY(!w->barraTarefa()->isVisible());
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == esperado.data());
+        f.close();
+        QVERIFY2(w->statusBar()->currentMessage().startsWith(QStringLiteral("%1 linhas exportadas").arg(ciclos)),
+                 qPrintable(w->statusBar()->currentMessage()));
+
+        grava(csv, "antigo\n");
+        exportar->trigger();
+        QTest::mouseClick(w->barraTarefa()->botaoCancelar(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->exportando(), 120000);
+        QFile antigo(csv);
+        QVERIFY(antigo.open(QIODevice::ReadOnly));
+        QCOMPARE(antigo.readAll(), QByteArray("antigo\n"));
+        QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{"t.csv"});   // no temporary file left
+        QVERIFY2(w->statusBar()->currentMessage().contains(QStringLiteral("cancelada")),
+                 qPrintable(w->statusBar()->currentMessage()));
         w->hide();
     }
 

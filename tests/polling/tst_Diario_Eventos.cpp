@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QtTest>
 
+#include <QScopeGuard>
+
 #include <cerrno>
+#include <ctime>
 
 Q_DECLARE_METATYPE(std::vector<Evento>)
 
@@ -222,6 +225,64 @@ private slots:
         }
         QCOMPARE(Linha_Evento(a), QStringLiteral("1773180000123;%1;RVB;5;4;DESLIGAMENTO;1;-3.5;;")
                                       .arg(Texto_Data_Hora(a.quando)));
+    }
+
+    // The hour repeated when the clocks go back (Central Europe, 25/10/2026:
+    // 03:00 summer time becomes 02:00 winter time) is told apart by the
+    // offset; a journal written before the offset was kept still loads, in
+    // local time.
+    void horaRepetidaNaMudancaDeHorario()
+    {
+        const QByteArray tzAntes = qgetenv("TZ");
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");   // POSIX rule: no zone files needed
+        tzset();
+        const auto restaura = qScopeGuard([&] {
+            if (tzAntes.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", tzAntes);
+            tzset();
+        });
+        const double verao = QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch() / 1000.0;
+        const double inverno = verao + 3600.0;
+        QCOMPARE(Texto_Data_Hora(verao), QStringLiteral("2026-10-25T02:30:00.000+02:00"));
+        QCOMPARE(Texto_Data_Hora(inverno), QStringLiteral("2026-10-25T02:30:00.000+01:00"));
+        for (double quando : {verao, inverno}) {
+            Evento e;
+            e.id = 17;
+            e.quando = quando;
+            e.device = EQ_RVB;
+            e.endereco = 5;
+            e.sensor = 1;
+            e.tipo = Tipo_Evento::Alarme;
+            const std::optional<Evento> r = Le_Linha_Evento(Linha_Evento(e));
+            QVERIFY2(r.has_value(), qPrintable(Linha_Evento(e)));
+            QCOMPARE(r->quando, quando);
+        }
+        const struct {
+            const char *texto;
+            std::optional<double> quando;
+        } casos[] = {
+            {"2026-10-25T02:30:00.000+02:00", verao},
+            {"2026-10-25T02:30:00.000+01:00", inverno},
+            {"2026-10-25T00:30:00.000Z", verao},
+            {"2026-10-24T21:30:00.250-03:00", verao + 0.25},
+            {"2026-10-25T12:00:00.000+05:45", QDateTime(QDate(2026, 10, 25), QTime(6, 15), Qt::UTC).toMSecsSinceEpoch() / 1000.0},
+            // The older form, local time: 26/10 01:00 is winter time.
+            {"2026-10-26 01:00:00.000", QDateTime(QDate(2026, 10, 26), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() / 1000.0},
+            {"2026-10-25T02:30:00.000+24:00", std::nullopt},
+            {"2026-10-25T02:30:00.000+0100", std::nullopt},
+            {"2026-10-25T02:30:00+01:00", std::nullopt},
+            {"2026-10-25 02:30:00.000+01:00", std::nullopt},
+            {"2026-13-25T02:30:00.000+01:00", std::nullopt},
+            {"2026-10-25T02:30:00.000+01:00 ", std::nullopt},
+        };
+        for (const auto &c : casos) {
+            const std::optional<double> lido = Le_Data_Hora(QString::fromLatin1(c.texto));
+            QVERIFY2(lido.has_value() == c.quando.has_value(), c.texto);
+            if (c.quando)
+                QVERIFY2(qRound64(*lido * 1000) == qRound64(*c.quando * 1000), c.texto);
+        }
     }
 
     void linhasQueNaoSaoEventos_data()

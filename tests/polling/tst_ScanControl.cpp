@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Estado_Scan.h"
+#include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
@@ -161,8 +162,9 @@ private slots:
     }
 
     // A relay is read exactly while it is switched on: Stop (or the end of a
-    // run, e.g. opening the settings window) switches every relay off, and
-    // the main window's Play then reads none of them.
+    // run, e.g. opening the settings window) switches every relay off; a
+    // start that names none (Set_Scan_Play) then reads none of them, and the
+    // main window's Play (Play_Todos) reads every one.
     void stoppedRelaysAreNotRead()
     {
         auto habilitados = [](int device) {
@@ -194,6 +196,28 @@ private slots:
         for (int d : {EQ_RVA, EQ_RVB, EQ_RVC})
             QCOMPARE(habilitados(d), 0);
         QCOMPARE(polled.count(), 0);
+        scan_->Set_Scan_Stop();
+        QVERIFY(waitIdle());
+
+        scan_->Play_Todos();
+        QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 3; }, 5000));
+        QTRY_COMPARE(polled.count(), 3);
+        for (const Modelo_Rele *m : todosModelos()) {
+            QVERIFY(scan_->Scan_Modelo(m->device).load());
+            QCOMPARE(habilitados(m->device), m->end - m->base);
+        }
+        scan_->Set_Scan_Stop();
+        QVERIFY(waitIdle());
+
+        // With one relay switched on, the main window's Play reads that one.
+        polled.clear();
+        scan_->Liga_Modelo(EQ_RVC, true);
+        scan_->Play_Todos();
+        QVERIFY(QTest::qWaitFor([this] { return probe_->runs.load() == 4; }, 5000));
+        QTRY_COMPARE(polled.count(), 1);
+        QCOMPARE(polled.at(0).at(0).toInt(), EQ_RVC);
+        QVERIFY(!scan_->Scan_Modelo(EQ_RVA).load());
+        QVERIFY(!scan_->Scan_Modelo(EQ_RVB).load());
         scan_->Set_Scan_Stop();
         QVERIFY(waitIdle());
     }
@@ -278,37 +302,69 @@ private slots:
         QCOMPARE(probe_->running.load(), 0);
     }
 
+    // "Salvar" saves the file of each marked model that has parameter files;
+    // only a save that wrote its file clears that model's mark. A save
+    // cancelled keeps the mark and starts nothing (polling would read the
+    // relay's values back over the edits). "Não Salvar" drops the marks. The
+    // RVC has no parameter files: nothing to save, its mark goes.
     void unsavedParametersAskFirst_data()
     {
         QTest::addColumn<QString>("option");
+        QTest::addColumn<QList<int>>("cancelados");
         QTest::addColumn<QList<int>>("saved");
-        QTest::newRow("salvar") << QStringLiteral("Salvar") << QList<int>{EQ_RVA, EQ_RVC};
-        QTest::newRow("nao salvar") << QStringLiteral("Não Salvar") << QList<int>{};
+        QTest::addColumn<int>("marcas");
+        QTest::addColumn<bool>("inicia");
+        QTest::newRow("salvar") << QStringLiteral("Salvar") << QList<int>{} << QList<int>{EQ_RVA, EQ_RVB} << 0 << true;
+        QTest::newRow("salvar, RVB cancelled")
+            << QStringLiteral("Salvar") << QList<int>{EQ_RVB} << QList<int>{EQ_RVA, EQ_RVB} << 2 << false;
+        QTest::newRow("salvar, both cancelled")
+            << QStringLiteral("Salvar") << QList<int>{EQ_RVA, EQ_RVB} << QList<int>{EQ_RVA, EQ_RVB} << 3 << false;
+        QTest::newRow("nao salvar") << QStringLiteral("Não Salvar") << QList<int>{EQ_RVA} << QList<int>{} << 0 << true;
     }
     void unsavedParametersAskFirst()
     {
         QFETCH(QString, option);
+        QFETCH(QList<int>, cancelados);
         QFETCH(QList<int>, saved);
+        QFETCH(int, marcas);
+        QFETCH(bool, inicia);
         calvetra::FakeClock clock;
         calvetra::ScopedClock scoped(clock);
         QList<int> gravados;
-        scan_->gravaMapaRegistrador = [&gravados](int d) { gravados << d; };
-        supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVA, true);
-        supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVC, true);
+        // A save that writes its file clears its model's mark, as the parameter file's save does.
+        scan_->gravaMapaRegistrador = [&gravados, cancelados](int d) {
+            gravados << d;
+            if (!cancelados.contains(d))
+                supervisorio_Modbus.Set_AlteracaoParametros(d, false);
+        };
+        for (int d : {EQ_RVA, EQ_RVB, EQ_RVC})
+            supervisorio_Modbus.Set_AlteracaoParametros(d, true);
+        scan_->Liga_Modelo(EQ_RVB, true);
 
         QSignalSpy ask(scan_.get(), &ScanControl::pedeSalvarParametros);
+        QSignalSpy avisos(&scan_->log, &Log_Comunicacao::aviso);
         scan_->Set_Scan_Play();
         QCOMPARE(ask.count(), 1);
-        QCOMPARE(ask.at(0).at(0).toInt(), 5);
+        QCOMPARE(ask.at(0).at(0).toInt(), 7);
         QCOMPARE(scan_->workersStarted(), 0);
         QVERIFY(!scan_->Set_Scan_Equipamento.load());
 
-        scan_->Salvar_Mapa_Warning(5, option);
+        scan_->Salvar_Mapa_Warning(7, option);
         QCOMPARE(gravados, saved);
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
-        QCOMPARE(scan_->workersStarted(), 1);
-        QVERIFY(!actions_.play && actions_.pause && actions_.stop);
-        QCOMPARE(clock.totalSlept(), 1.5);   // 0.5 s before the start, 1 s after
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), marcas);
+        QCOMPARE(scan_->workersStarted(), inicia ? 1 : 0);
+        QCOMPARE(scan_->Set_Scan_Equipamento.load(), inicia);
+        if (inicia) {
+            QVERIFY(!actions_.play && actions_.pause && actions_.stop);
+            QCOMPARE(clock.totalSlept(), 1.5);   // 0.5 s before the start, 1 s after
+            QCOMPARE(avisos.count(), 0);
+        } else {
+            // Stopped, and the status bars say which relay's parameters wait.
+            QVERIFY(actions_.play && !actions_.pause && !actions_.stop);
+            QVERIFY(!scan_->Scan_Modelo(EQ_RVB).load());
+            QCOMPARE(avisos.count(), 1);
+            QVERIFY2(avisos.at(0).at(0).toString().contains(QStringLiteral("RVB")), qPrintable(avisos.at(0).at(0).toString()));
+        }
         scan_->Set_Scan_Stop();
         QVERIFY(waitIdle());
     }
