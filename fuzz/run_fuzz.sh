@@ -10,7 +10,7 @@ if [ $# -ne 2 ]; then
 fi
 build=$1
 total=$2
-targets=(fuzz_modbus_replies fuzz_atualizacao fuzz_historico fuzz_texto_csv)
+targets=(fuzz_modbus_replies fuzz_atualizacao fuzz_historico fuzz_texto_csv fuzz_firebase)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/calvetra-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -35,6 +35,11 @@ seed versao        '\x021.0.10'
 # Temperature log records (history reader).
 seed log_rva       'A3  ,R29  ,V235  ,T1700000000.125    \nA3  ,R31  ,V1000 ,T1700000000.75     \n'
 seed log_rvc       'A7  ,R105 ,V1253 ,T1700000000.5      \r\nA7  ,R100 ,V7'
+# Firebase bodies: a status node, a data logger, a gateway node, a bare value.
+seed fb_status     '{"Timestamp": 1765766400, "28": 471, "+28": 1, "29": 23.5, "30": 1e300, "31": "7"}'
+seed fb_logger     '{"register: 28": {"r1": {"valor": 471, "data": 1765766400123}, "r2": {"valor": -1}}, "register: 028": {}}'
+seed fb_gateway    '{"TimestampEsp": 1765766400, "status": {"address: 1": {"Timestamp": 5, "0": 0}}, "write": {"res": "pass"}}'
+seed fb_numero     '65535'
 
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1

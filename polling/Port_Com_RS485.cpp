@@ -113,7 +113,7 @@ void ScanControl::scanFirebase()
                                     calvetra::now());
         gatewayErro = erro;
     };
-    firebase.aoHistorico = [this](int device) { emit historicoFirebase(device); };
+    firebase.aoHistorico = [this](int device, const QString &motivo) { emit historicoFirebase(device, motivo); };
     firebase.Scan_Eddress_Firebase();
     calvetra::Libera_Conexao_Firebase();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Firebase_Rest.h"
 
+#include "Clock.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
@@ -8,6 +10,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +21,12 @@ namespace {
 struct FechaCurl {
     void operator()(CURL *c) const { curl_easy_cleanup(c); }
 };
+struct FechaMulti {
+    void operator()(CURLM *m) const { curl_multi_cleanup(m); }
+};
+
+// How often a request in progress looks at the stop condition, milliseconds.
+constexpr int kPassoMs = 100;
 
 thread_local long long t_requisicoes = 0;
 thread_local long long t_recebidos = 0;
@@ -25,15 +34,60 @@ thread_local long long t_enviados = 0;
 
 // This thread's handle: kept between requests so the connection (and its TLS
 // session) is reused. Pool threads outlive a run, so the run frees it.
+// The multi handle drives it in short steps, so a stop is seen while the
+// database is silent; it also holds the connection cache.
+thread_local std::unique_ptr<CURLM, FechaMulti> t_multi;
 thread_local std::unique_ptr<CURL, FechaCurl> t_handle;
+thread_local std::function<bool()> t_parar;
 
 CURL *handleDaThread()
 {
     static std::once_flag global;
     std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (!t_multi)
+        t_multi.reset(curl_multi_init());
     if (!t_handle)
         t_handle.reset(curl_easy_init());
-    return t_handle.get();
+    return t_multi ? t_handle.get() : nullptr;
+}
+
+// Runs the transfer set up on `h` to its end, or until this thread's work is
+// stopped (`parado`, and CURLE_ABORTED_BY_CALLBACK).
+CURLcode executa(CURL *h, bool &parado)
+{
+    CURLM *m = t_multi.get();
+    if (curl_multi_add_handle(m, h) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode resultado = CURLE_OK;
+    for (;;) {
+        int correndo = 0;
+        if (curl_multi_perform(m, &correndo) != CURLM_OK) {
+            resultado = CURLE_FAILED_INIT;
+            break;
+        }
+        int restam = 0;
+        bool fim = false;
+        while (CURLMsg *msg = curl_multi_info_read(m, &restam)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
+                resultado = msg->data.result;
+                fim = true;
+            }
+        }
+        if (fim)
+            break;
+        if (correndo == 0) {   // ended without saying how: never seen, but not a hang
+            resultado = CURLE_RECV_ERROR;
+            break;
+        }
+        if (Firebase_Parado()) {
+            parado = true;
+            resultado = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(m, nullptr, 0, kPassoMs, nullptr);
+    }
+    curl_multi_remove_handle(m, h);   // an unfinished transfer's connection is closed
+    return resultado;
 }
 
 size_t recebe(char *dados, size_t tamanho, size_t n, void *destino)
@@ -46,7 +100,34 @@ QString segmento(const QString &s) { return QString::fromLatin1(QUrl::toPercentE
 
 } // namespace
 
-void Libera_Conexao_Firebase() { t_handle.reset(); }
+void Libera_Conexao_Firebase()
+{
+    t_handle.reset();
+    t_multi.reset();
+}
+
+Parada_Firebase::Parada_Firebase(std::function<bool()> parar) : anterior_(std::move(t_parar))
+{
+    t_parar = std::move(parar);
+}
+
+Parada_Firebase::~Parada_Firebase() { t_parar = std::move(anterior_); }
+
+bool Firebase_Parado() { return t_parar && t_parar(); }
+
+bool Espera_Firebase(double segundos)
+{
+    // Counted in the steps slept, not read back from the clock, whose
+    // seconds since the epoch are too coarse for exact sums.
+    for (double resta = segundos; resta > 1e-9;) {
+        if (Firebase_Parado())
+            return false;
+        const double passo = std::min(resta, kPassoMs / 1000.0);
+        calvetra::sleepFor(passo);
+        resta -= passo;
+    }
+    return !Firebase_Parado();
+}
 
 std::optional<QJsonValue> Json_Firebase(const QByteArray &corpo)
 {
@@ -98,11 +179,18 @@ Cliente_Firebase::Resposta Cliente_Firebase::pede(const char *metodo, const QStr
                                                   const QByteArray &corpo)
 {
     Resposta r;
+    if (Firebase_Parado()) {
+        r.erro = QStringLiteral("%1 %2: interrompido").arg(QString::fromLatin1(metodo), path);
+        return r;
+    }
     CURL *h = handleDaThread();
     if (!h) {
         r.erro = QStringLiteral("no HTTP handle");
         return r;
     }
+    const double limite = teto_ > 0 ? std::min(config_.limiteTotal, teto_) : config_.limiteTotal;
+    // At least 1 ms: 0 would mean no limit at all.
+    const long limiteMs = std::max(1L, static_cast<long>(limite * 1000));
     curl_easy_reset(h);   // options only: the connection cache stays
     const QByteArray endereco = url(path, consulta).toUtf8();
     char erroCurl[CURL_ERROR_SIZE] = {};
@@ -111,8 +199,9 @@ Cliente_Firebase::Resposta Cliente_Firebase::pede(const char *metodo, const QStr
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config_.limiteConexao * 1000));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(config_.limiteTotal * 1000));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     std::min(limiteMs, std::max(1L, static_cast<long>(config_.limiteConexao * 1000))));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limiteMs);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erroCurl);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, recebe);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.corpo);
@@ -125,7 +214,8 @@ Cliente_Firebase::Resposta Cliente_Firebase::pede(const char *metodo, const QStr
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, corpo.constData());
     }
     ++t_requisicoes;
-    const CURLcode c = curl_easy_perform(h);
+    bool parado = false;
+    const CURLcode c = executa(h, parado);
     curl_off_t baixado = 0, enviado = 0, cabecalho = 0;
     long pedido = 0;
     curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &baixado);
@@ -136,9 +226,9 @@ Cliente_Firebase::Resposta Cliente_Firebase::pede(const char *metodo, const QStr
     t_enviados += enviado + pedido;
     curl_slist_free_all(cabecalhos);
     if (c != CURLE_OK) {
-        r.erro = QStringLiteral("%1 %2: %3")
-                     .arg(QString::fromLatin1(metodo), path,
-                          QString::fromUtf8(erroCurl[0] ? erroCurl : curl_easy_strerror(c)));
+        const QString porque = parado ? QStringLiteral("interrompido")
+                                      : QString::fromUtf8(erroCurl[0] ? erroCurl : curl_easy_strerror(c));
+        r.erro = QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(metodo), path, porque);
         return r;
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);

@@ -3,7 +3,9 @@
 // interface (GET, PATCH, PUT, DELETE on "<path>.json"), with libcurl.
 //
 // HTTPS with certificate checks and connect and total time limits; no user
-// sign-in. With FIREBASE_DATABASE_EMULATOR_HOST=host:port every request goes
+// sign-in. A request in progress is given up within 0.1 s once this thread's
+// stop condition (Parada_Firebase) holds, so Stop never waits for a stalled
+// database. With FIREBASE_DATABASE_EMULATOR_HOST=host:port every request goes
 // to that emulator over plain HTTP with "?ns=<project id>", as the official
 // SDKs do. Each thread reuses one connection (one curl handle per thread).
 // The API key belongs to the client configuration only: it is never sent,
@@ -14,6 +16,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace calvetra {
@@ -48,6 +51,10 @@ public:
     // every segment percent-encoded; `consulta` is extra query text ("shallow=true").
     QString url(const QString &path, const QString &consulta = QString()) const;
 
+    // Caps the total time of the following requests at `segundos` (a deadline
+    // that is nearer than the configured limit); 0 lifts the cap.
+    void limita(double segundos) { teto_ = segundos; }
+
     Leitura_Firebase get(const QString &path, bool shallow = false);
     // Updates the named children of a node; false on any failure.
     bool patch(const QString &path, const QByteArray &objetoJson, QString *erro = nullptr);
@@ -69,6 +76,7 @@ private:
 
     Config_Firebase config_;
     QString emulador_;   // host:port, or empty
+    double teto_ = 0;
 };
 
 // Parses a REST body: any JSON value, scalars and null included.
@@ -76,5 +84,23 @@ std::optional<QJsonValue> Json_Firebase(const QByteArray &corpo);
 
 // Closes this thread's connection (a worker thread's, at the end of its run).
 void Libera_Conexao_Firebase();
+
+// While it lives, this thread's Firebase work stops as soon as `parar` says
+// so: a request in progress is aborted, none is started, and Espera_Firebase
+// returns early. `parar` is called on this thread, often.
+class Parada_Firebase {
+public:
+    explicit Parada_Firebase(std::function<bool()> parar);
+    ~Parada_Firebase();
+    Parada_Firebase(const Parada_Firebase &) = delete;
+    Parada_Firebase &operator=(const Parada_Firebase &) = delete;
+
+private:
+    std::function<bool()> anterior_;
+};
+bool Firebase_Parado();
+// Waits `segundos` on the clock in steps of at most 0.1 s; false when this
+// thread's Firebase work was stopped before the end.
+bool Espera_Firebase(double segundos);
 
 } // namespace calvetra
