@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Configura_Serial.h"
 #include "Defaut_Setup.h"
+#include "Firebase_Login.h"
 #include "Modelos.h"
 #include "Modo_Headless.h"
 #include "Pasta_Usuario.h"
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
     const Opcoes_Config_Serial configuraSerial = Le_Opcoes_Config_Serial(args);
     if (configuraSerial.pedido)
         return Executa_Config_Serial(configuraSerial);
+    // So does writing the Firebase account (password from standard input).
+    if (const std::optional<int> rc = calvetra::Executa_Config_Login_Firebase(args))
+        return *rc;
 
     // Slot texts and register numbers (address files written or applied), then
     // the settings (Log and Conf created, Config.Conf loaded or written).

@@ -2,6 +2,7 @@
 #include "Barramento_Supervisor.h"
 
 #include "Defaut_Setup.h"
+#include "Firebase_Rest.h"
 
 #include <cstring>
 #include <exception>
@@ -107,6 +108,11 @@ bool Canal_Supervisor_Firebase::Atualiza_Log_Firebase(QString &motivo)
     return false;
 }
 
-QString Canal_Supervisor_Firebase::Aviso_Firebase() { return supervisorio_Modbus.Aviso_Firebase; }
+QString Canal_Supervisor_Firebase::Aviso_Firebase()
+{
+    // The gateway's own condition first, else a sign-in that fails or is missing.
+    return supervisorio_Modbus.Aviso_Firebase.isEmpty() ? calvetra::Aviso_Login_Firebase()
+                                                         : supervisorio_Modbus.Aviso_Firebase;
+}
 
 double Canal_Supervisor_Firebase::periodo() { return supervisorio_Modbus.Get_Pulling_Firebaise(); }

@@ -66,8 +66,12 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
     // A gateway condition (a clock far ahead, a refused sign-in) is told once
     // while it lasts.
     const QString aviso = canal_.Aviso_Firebase();
-    if (!aviso.isEmpty() && aviso != avisoDado_)
-        log_.avisa(aviso);
+    if (aviso != avisoDado_) {
+        if (!aviso.isEmpty())
+            log_.avisa(aviso);
+        if (aoAvisoGateway)
+            aoAvisoGateway(aviso);
+    }
     avisoDado_ = aviso;
     if (aoEstadoGateway)
         aoEstadoGateway(canal_.Error_Gateway());

@@ -53,6 +53,8 @@ public:
     std::function<void(double)> aoFimDoCiclo;
     // The gateway state after each register read (true: no heartbeat for too long).
     std::function<void(bool)> aoEstadoGateway;
+    // A gateway condition begins (its text) or ends (empty): for the journal.
+    std::function<void(const QString &)> aoAvisoGateway;
     // The fetch asked for by a model's history plot is over: the data log was
     // rewritten (`motivo` empty) or kept as it was, and why.
     std::function<void(int device, const QString &motivo)> aoHistorico;

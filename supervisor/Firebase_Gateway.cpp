@@ -5,9 +5,11 @@
 #include "Defaut_Setup.h"
 
 #include "Clock.h"
+#include "Firebase_Login.h"
 #include "Firebase_Rest.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -38,6 +40,13 @@ Cliente_Firebase Supervisorio_Modbus::Init_Firebase() const
     c.macId = FirebaseMac_ID();
     c.limiteTotal = Limite_Firebase.load();
     c.limiteConexao = std::min(5.0, c.limiteTotal);
+    // Signed in when an account is configured; the file is read per client,
+    // so an account set in the settings window applies to the next request.
+    if (const std::optional<calvetra::Conta_Firebase> conta = calvetra::Le_Conta_Firebase(
+            QFileInfo(Arquivo_Config()).absoluteDir().absoluteFilePath(QStringLiteral("..")))) {
+        c.email = conta->email;
+        c.senha = conta->senha;
+    }
     return Cliente_Firebase(c);
 }
 

@@ -2,9 +2,11 @@
 #include "Firebase_Rest.h"
 
 #include "Clock.h"
+#include "Firebase_Login.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <QUrl>
 
@@ -39,6 +41,21 @@ thread_local long long t_enviados = 0;
 thread_local std::unique_ptr<CURLM, FechaMulti> t_multi;
 thread_local std::unique_ptr<CURL, FechaCurl> t_handle;
 thread_local std::function<bool()> t_parar;
+
+// This thread's sign-in: kept across clients, so one sign-in serves a run.
+struct Sessao_Firebase {
+    QString conta;              // key, e-mail and password it was made with
+    QString idToken, refreshToken;
+    double validade = 0;        // seconds an ID token lives
+    double expira = 0;          // clock time its ID token ends
+    double proximaTentativa = 0;
+    double espera = 0;          // back-off after a refused sign-in, seconds
+    QString erro;               // why the last sign-in failed
+};
+thread_local Sessao_Firebase t_sessao;
+thread_local QString t_aviso;
+constexpr double kEsperaMinima = 15.0;
+constexpr double kEsperaMaxima = 600.0;
 
 CURL *handleDaThread()
 {
@@ -104,7 +121,11 @@ void Libera_Conexao_Firebase()
 {
     t_handle.reset();
     t_multi.reset();
+    t_sessao = Sessao_Firebase{};
+    t_aviso.clear();
 }
+
+QString Aviso_Login_Firebase() { return t_aviso; }
 
 Parada_Firebase::Parada_Firebase(std::function<bool()> parar) : anterior_(std::move(t_parar))
 {
@@ -141,7 +162,8 @@ std::optional<QJsonValue> Json_Firebase(const QByteArray &corpo)
 }
 
 Cliente_Firebase::Cliente_Firebase(Config_Firebase config)
-    : config_(std::move(config)), emulador_(qEnvironmentVariable("FIREBASE_DATABASE_EMULATOR_HOST").trimmed())
+    : config_(std::move(config)), emulador_(qEnvironmentVariable("FIREBASE_DATABASE_EMULATOR_HOST").trimmed()),
+      emuladorAuth_(qEnvironmentVariable("FIREBASE_AUTH_EMULATOR_HOST").trimmed())
 {
 }
 
@@ -175,12 +197,12 @@ QString Cliente_Firebase::url(const QString &path, const QString &consulta) cons
     return u;
 }
 
-Cliente_Firebase::Resposta Cliente_Firebase::pede(const char *metodo, const QString &path, const QString &consulta,
-                                                  const QByteArray &corpo)
+Cliente_Firebase::Resposta Cliente_Firebase::transfere(const char *metodo, const QByteArray &endereco,
+                                                       const QByteArray &corpo, const char *tipo, const QString &rotulo)
 {
     Resposta r;
     if (Firebase_Parado()) {
-        r.erro = QStringLiteral("%1 %2: interrompido").arg(QString::fromLatin1(metodo), path);
+        r.erro = QStringLiteral("%1: interrompido").arg(rotulo);
         return r;
     }
     CURL *h = handleDaThread();
@@ -192,7 +214,6 @@ Cliente_Firebase::Resposta Cliente_Firebase::pede(const char *metodo, const QStr
     // At least 1 ms: 0 would mean no limit at all.
     const long limiteMs = std::max(1L, static_cast<long>(limite * 1000));
     curl_easy_reset(h);   // options only: the connection cache stays
-    const QByteArray endereco = url(path, consulta).toUtf8();
     char erroCurl[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_URL, endereco.constData());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -207,7 +228,7 @@ Cliente_Firebase::Resposta Cliente_Firebase::pede(const char *metodo, const QStr
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.corpo);
     curl_slist *cabecalhos = nullptr;
     if (qstrcmp(metodo, "GET") != 0) {
-        cabecalhos = curl_slist_append(cabecalhos, "Content-Type: application/json");
+        cabecalhos = curl_slist_append(cabecalhos, tipo);
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos);
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(corpo.size()));
@@ -228,13 +249,129 @@ Cliente_Firebase::Resposta Cliente_Firebase::pede(const char *metodo, const QStr
     if (c != CURLE_OK) {
         const QString porque = parado ? QStringLiteral("interrompido")
                                       : QString::fromUtf8(erroCurl[0] ? erroCurl : curl_easy_strerror(c));
-        r.erro = QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(metodo), path, porque);
+        r.erro = QStringLiteral("%1: %2").arg(rotulo, porque);
         return r;
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
     if (r.status < 200 || r.status > 299)
-        r.erro = QStringLiteral("%1 %2: HTTP %3").arg(QString::fromLatin1(metodo), path).arg(r.status);
+        r.erro = QStringLiteral("%1: HTTP %2").arg(rotulo).arg(r.status);
     return r;
+}
+
+QString Cliente_Firebase::base(const QString &servico) const
+{
+    return emuladorAuth_.isEmpty() ? QStringLiteral("https://") + servico
+                                   : QStringLiteral("http://%1/%2").arg(emuladorAuth_, servico);
+}
+
+bool Cliente_Firebase::entra(QString &erro)
+{
+    const QByteArray endereco = (base(QStringLiteral("identitytoolkit.googleapis.com")) +
+                                 QStringLiteral("/v1/accounts:signInWithPassword?key=") + segmento(config_.apiKey))
+                                    .toUtf8();
+    const QByteArray corpo = QJsonDocument(QJsonObject{{QStringLiteral("email"), config_.email},
+                                                       {QStringLiteral("password"), config_.senha},
+                                                       {QStringLiteral("returnSecureToken"), true}})
+                                 .toJson(QJsonDocument::Compact);
+    const Resposta r = transfere("POST", endereco, corpo, "Content-Type: application/json", QStringLiteral("entrar"));
+    const QJsonObject o = QJsonDocument::fromJson(r.corpo).object();
+    const QString id = o.value(QStringLiteral("idToken")).toString();
+    const QString renovacao = o.value(QStringLiteral("refreshToken")).toString();
+    if (!r.erro.isEmpty() || id.isEmpty() || renovacao.isEmpty()) {
+        erro = r.status == 0 ? QStringLiteral("Firebase: serviço de autenticação inacessível (%1)").arg(r.erro)
+                             : Mensagem_Erro_Login(r.corpo, r.status);
+        return false;
+    }
+    Sessao_Firebase &s = t_sessao;
+    s.idToken = id;
+    s.refreshToken = renovacao;
+    s.validade = o.value(QStringLiteral("expiresIn")).toString().toDouble();
+    s.expira = calvetra::now() + s.validade;
+    return true;
+}
+
+bool Cliente_Firebase::renova(QString &erro)
+{
+    Sessao_Firebase &s = t_sessao;
+    if (s.refreshToken.isEmpty())
+        return false;
+    const QByteArray endereco =
+        (base(QStringLiteral("securetoken.googleapis.com")) + QStringLiteral("/v1/token?key=") + segmento(config_.apiKey))
+            .toUtf8();
+    const QByteArray corpo = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(s.refreshToken);
+    const Resposta r = transfere("POST", endereco, corpo, "Content-Type: application/x-www-form-urlencoded",
+                                 QStringLiteral("renovar"));
+    const QJsonObject o = QJsonDocument::fromJson(r.corpo).object();
+    const QString id = o.value(QStringLiteral("id_token")).toString();
+    if (!r.erro.isEmpty() || id.isEmpty()) {
+        erro = r.status == 0 ? QStringLiteral("Firebase: serviço de autenticação inacessível (%1)").arg(r.erro)
+                             : Mensagem_Erro_Login(r.corpo, r.status);
+        s.refreshToken.clear();   // refused: sign in again with the password
+        return false;
+    }
+    s.idToken = id;
+    s.refreshToken = o.value(QStringLiteral("refresh_token")).toString(s.refreshToken);
+    s.validade = o.value(QStringLiteral("expires_in")).toString().toDouble();
+    s.expira = calvetra::now() + s.validade;
+    return true;
+}
+
+bool Cliente_Firebase::garanteToken(bool renovar, QString &erro)
+{
+    Sessao_Firebase &s = t_sessao;
+    const QString conta = config_.apiKey + QLatin1Char('\n') + config_.email + QLatin1Char('\n') + config_.senha;
+    if (s.conta != conta)
+        s = Sessao_Firebase{conta};   // another account or key: start over
+    const double agora = calvetra::now();
+    // Renewed ahead of its end by a tenth of its life, at most 5 min.
+    const double antecedencia = std::min(300.0, s.validade / 10);
+    if (!renovar && !s.idToken.isEmpty() && agora < s.expira - antecedencia)
+        return true;
+    if (agora < s.proximaTentativa) {   // backing off after a refused sign-in
+        erro = s.erro;
+        return false;
+    }
+    if (renova(erro) || entra(erro)) {
+        s.espera = 0;
+        s.erro.clear();
+        return true;
+    }
+    s.idToken.clear();
+    s.espera = std::min(kEsperaMaxima, std::max(kEsperaMinima, s.espera * 2));
+    s.proximaTentativa = agora + s.espera;
+    s.erro = erro;
+    return false;
+}
+
+Cliente_Firebase::Resposta Cliente_Firebase::pede(const char *metodo, const QString &path, const QString &consulta,
+                                                  const QByteArray &corpo)
+{
+    const QString rotulo = QStringLiteral("%1 %2").arg(QString::fromLatin1(metodo), path);
+    const bool comConta = !config_.email.isEmpty();
+    for (int tentativa = 0;; ++tentativa) {
+        QString q = consulta;
+        if (comConta) {
+            QString erro;
+            if (!garanteToken(tentativa > 0, erro)) {
+                t_aviso = erro;
+                Resposta r;
+                r.erro = QStringLiteral("%1: %2").arg(rotulo, erro);
+                return r;
+            }
+            q = QStringLiteral("auth=") + segmento(t_sessao.idToken) + (q.isEmpty() ? QString() : QLatin1Char('&') + q);
+        }
+        const Resposta r = transfere(metodo, url(path, q).toUtf8(), corpo, "Content-Type: application/json", rotulo);
+        if (r.status == 401 && comConta && tentativa == 0)
+            continue;   // the token may have just expired: renewed once, tried again
+        if (r.status == 401)
+            t_aviso = comConta ? QStringLiteral("Firebase: o banco de dados recusou a conta mesmo com a sessão iniciada; "
+                                                "confira as regras do banco de dados")
+                               : QStringLiteral("Firebase: o banco de dados exige entrar com uma conta; configure o "
+                                                "e-mail e a senha nas configurações de comunicação (Firebase)");
+        else if (r.status != 0)
+            t_aviso.clear();
+        return r;
+    }
 }
 
 Leitura_Firebase Cliente_Firebase::get(const QString &path, bool shallow)

@@ -298,6 +298,8 @@ private slots:
     {
         QSignalSpy avisos(log_.get(), &Log_Comunicacao::aviso);
         auto scan = novoScan();
+        QStringList diario;
+        scan->aoAvisoGateway = [&](const QString &a) { diario << a; };
         canal_.aviso = QStringLiteral("carimbo no futuro");
         for (int i = 0; i < 3; ++i)
             scan->Scan_Equipamentos_Firebase();
@@ -308,6 +310,8 @@ private slots:
         scan->Scan_Equipamentos_Firebase();
         QCOMPARE(avisos.count(), 2);
         QCOMPARE(avisos.at(1).at(0).toString(), QStringLiteral("carimbo no futuro"));
+        // The journal sees each beginning and each end.
+        QCOMPARE(diario, (QStringList{"carimbo no futuro", "", "carimbo no futuro"}));
     }
 
     void writesGoOneAtATimeWithTheirRetries()

@@ -8,6 +8,7 @@
 #include "Firebase_Rest.h"
 #include "Registro_Temperatura.h"
 #include "RelaySimTeste.h"
+#include "CapturaSaida.h"
 #include "TestSupport.h"
 
 #include <QJsonDocument>
@@ -16,60 +17,12 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
 const QString kChave = QStringLiteral("AIzaSy-CHAVE-SECRETA-de-teste-0123456789");
 const QString kGateway = QStringLiteral("AA:BB:CC:DD:EE:FF");   // fed by relay-sim
 const QString kLivre = QStringLiteral("11:22:33:44:55:66");     // nobody feeds it
-
-// Everything written to stdout and stderr while it lives.
-class CapturaSaida {
-public:
-    CapturaSaida() : arquivo_(std::tmpfile())
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        out_ = ::dup(1);
-        err_ = ::dup(2);
-        ::dup2(fileno(arquivo_), 1);
-        ::dup2(fileno(arquivo_), 2);
-    }
-    ~CapturaSaida()
-    {
-        restaura();
-        std::fclose(arquivo_);
-    }
-    QByteArray texto()
-    {
-        restaura();
-        std::rewind(arquivo_);
-        QByteArray t;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, arquivo_)) > 0)
-            t.append(buf, static_cast<int>(n));
-        return t;
-    }
-
-private:
-    void restaura()
-    {
-        if (out_ < 0)
-            return;
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::dup2(out_, 1);
-        ::dup2(err_, 2);
-        ::close(out_);
-        ::close(err_);
-        out_ = err_ = -1;
-    }
-    std::FILE *arquivo_;
-    int out_ = -1, err_ = -1;
-};
 
 } // namespace
 
