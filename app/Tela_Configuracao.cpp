@@ -173,7 +173,8 @@ void Tela_Configuracao::init_serial_com_port_combo_box()
     const std::optional<calvetra::Conta_Firebase> conta = calvetra::Le_Conta_Firebase(Diretorio_Conta());
     ui.lineEdit_Firebase_Email->setText(conta ? conta->email : QString());
     ui.lineEdit_Firebase_Senha->clear();
-    ui.lineEdit_Firebase_Senha->setPlaceholderText(conta ? QStringLiteral("gravada; vazio mantém") : QString());
+    ui.lineEdit_Firebase_Senha->setPlaceholderText(conta ? QStringLiteral("gravada") : QString());
+    ui.lineEdit_Firebase_Senha->setToolTip(conta ? QStringLiteral("Vazio mantém a senha gravada") : QString());
 }
 
 QString Tela_Configuracao::Diretorio_Conta()
