@@ -16,11 +16,12 @@ void VisualizerApp::constroiGraficos()
         j.grafico = new Warning_Exit(*j.modelo, plot, FlagAtualizaDadosFirebase);
         j.grafico->setObjectName(QStringLiteral("Grafico_") + QString::fromLatin1(j.modelo->code));
     }
-    // The worker rewrote the Firebase history file that a graph window asked
-    // for: that window's plot reads it (on this thread, the signal is queued).
-    connect(&scan, &ScanControl::historicoFirebase, this, [this](int device) {
+    // The worker fetched the Firebase history that a graph window asked for:
+    // that window's plot reads the file, or says why it kept the old one (on
+    // this thread, the signal is queued).
+    connect(&scan, &ScanControl::historicoFirebase, this, [this](int device, const QString &motivo) {
         if (const Modelo_Rele *m = modeloOuNada(device))
-            janelasDe(m->device).grafico->plot()->clickMethod(COM_Firebase);
+            janelasDe(m->device).grafico->Historico_Firebase_Recebido(motivo);
     });
 }
 

@@ -19,6 +19,9 @@ namespace {
 // The three ways the supervisor runs; an option names those it belongs to.
 enum Modo { Janelas = 1, Headless = 2, Configura = 4 };
 
+// The options that write an account's settings, first on the line.
+const QStringList kContas = {QStringLiteral("--configure-firebase-login")};
+
 struct Opcao {
     const char *nome;
     const char *valor;   // what the value is called in the help; nullptr: a flag
@@ -191,6 +194,12 @@ Linha_Comando Le_Linha_Comando(const QStringList &args, Programa_Linha programa)
             l.acao = Linha_Comando::Acao::Ajuda;
             return l;
         }
+    // An account's settings (Firebase sign-in, the MQTT broker) are written by
+    // their own readers, which take the rest of the line and say what is wrong.
+    if (programa == Programa_Linha::Supervisorio && args.size() > 1 && kContas.contains(args[1])) {
+        l.acao = Linha_Comando::Acao::ConfiguraConta;
+        return l;
+    }
     const auto erro = [&l](const QString &texto) {
         l.acao = Linha_Comando::Acao::Erro;
         l.erro = texto;
@@ -277,6 +286,7 @@ QString Texto_Ajuda(Programa_Linha programa, const QString &nome)
                             "  %1 --headless [--models RVA,RVB,RVC] [--seconds N] [--cycles N] [--journal-only]\n"
                             "  %1 --configure-serial PORT [--addresses RVA,RVB,RVC] [--timeout S] "
                             "[--road rtu|tcp|firebase]\n"
+                            "  %1 --configure-firebase-login EMAIL     (the password from standard input)\n"
                             "  %1 --help\n\n"
                             "It works in its working directory (Conf/, Log/, Address_Reg/) with the settings saved "
                             "there.\n\nWith windows:\n")

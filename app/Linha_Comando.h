@@ -20,7 +20,7 @@ class VisualizerApp;
 enum class Programa_Linha { Supervisorio, Rele };
 
 struct Linha_Comando {
-    enum class Acao { Janelas, Headless, ConfiguraSerial, Ajuda, Erro };
+    enum class Acao { Janelas, Headless, ConfiguraSerial, ConfiguraConta, Ajuda, Erro };
     Acao acao = Acao::Janelas;
     QString erro;               // Acao::Erro: what is wrong, naming the option
     bool pastaUsuario = false;  // --pasta-usuario

@@ -4,6 +4,7 @@
 #include "Arquivo_Texto.h"
 #include "Caixa_Numerica.h"
 #include "Defaut_Setup.h"
+#include "Firebase_Login.h"
 #include "Imagens.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
@@ -12,6 +13,7 @@
 #include "ui_Config_Port.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QLayout>
 #include <QMainWindow>
@@ -167,6 +169,40 @@ void Tela_Configuracao::init_serial_com_port_combo_box()
         f.campo->setText(f.valor);
     }
     ui.spinBoxAddress_Firebase->setValue(supervisorio_Modbus.FirebaseAddress());
+    // The account's password is never shown: an empty field keeps it.
+    const std::optional<calvetra::Conta_Firebase> conta = calvetra::Le_Conta_Firebase(Diretorio_Conta());
+    ui.lineEdit_Firebase_Email->setText(conta ? conta->email : QString());
+    ui.lineEdit_Firebase_Senha->clear();
+    ui.lineEdit_Firebase_Senha->setPlaceholderText(conta ? QStringLiteral("gravada") : QString());
+    ui.lineEdit_Firebase_Senha->setToolTip(conta ? QStringLiteral("Vazio mantém a senha gravada") : QString());
+}
+
+QString Tela_Configuracao::Diretorio_Conta()
+{
+    return QFileInfo(supervisorio_Modbus.Arquivo_Config()).absoluteDir().absoluteFilePath(QStringLiteral(".."));
+}
+
+bool Tela_Configuracao::Salva_Conta_Firebase()
+{
+    Ui::Configuration &ui = *Config_;
+    const QString email = ui.lineEdit_Firebase_Email->text().trimmed();
+    const QString senha = ui.lineEdit_Firebase_Senha->text();
+    const std::optional<calvetra::Conta_Firebase> antes = calvetra::Le_Conta_Firebase(Diretorio_Conta());
+    QString erro;
+    bool ok = true;
+    if (email.isEmpty())
+        ok = calvetra::Apaga_Conta_Firebase(Diretorio_Conta());   // sign-in off
+    else if (!senha.isEmpty() || (antes && antes->email != email))
+        ok = calvetra::Grava_Conta_Firebase(Diretorio_Conta(), {email, senha.isEmpty() ? antes->senha : senha}, &erro);
+    else if (!antes)
+        erro = QStringLiteral("digite a senha da conta");
+    if (!erro.isEmpty() || !ok) {
+        ui.label_Aviso_Firebase->setText(QStringLiteral("Conta Firebase não gravada: ") +
+                                         (erro.isEmpty() ? QStringLiteral("arquivo não pode ser apagado") : erro));
+        return false;
+    }
+    ui.lineEdit_Firebase_Senha->clear();
+    return true;
 }
 
 void Tela_Configuracao::Configura_Comunicacao(int Opcao)
@@ -195,7 +231,7 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     Supervisorio_Modbus &s = supervisorio_Modbus;
 
     // Nothing is stored while a field holds what it cannot: its message says why.
-    if (!Valida_Campos())
+    if (!Valida_Campos() || !Salva_Conta_Firebase())
         return;
 
     const QString porta = ui.comboBoxComPort->currentText().trimmed();

@@ -56,6 +56,11 @@ public:
     // Marks every field that holds no valid value, with a message under it
     // naming the field and why; true when there is none.
     bool Valida_Campos();
+    // The Firebase account of the e-mail and password fields written to its
+    // own file (an empty e-mail turns sign-in off); false with a message.
+    bool Salva_Conta_Firebase();
+    // The directory whose Conf holds the account: Config.Conf's.
+    static QString Diretorio_Conta();
 
     // The form of the latest opening (null before the first).
     Ui::Configuration *Config() const { return Config_.get(); }

@@ -2,6 +2,7 @@
 // Calvetra: the supervisor entry. Opens the main window; it does not look for updates.
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Firebase_Login.h"
 #include "Linha_Comando.h"
 #include "Modelos.h"
 #include "Pasta_Usuario.h"
@@ -27,6 +28,11 @@ int main(int argc, char *argv[])
     // Writing the settings for a serial line touches nothing else of the working directory.
     if (linha.acao == Linha_Comando::Acao::ConfiguraSerial)
         return Executa_Config_Serial(linha.serial);
+    // So does writing an account (its password from standard input).
+    if (linha.acao == Linha_Comando::Acao::ConfiguraConta) {
+        if (const std::optional<int> rc = calvetra::Executa_Config_Login_Firebase(args))
+            return *rc;
+    }
 
     // Slot texts and register numbers (address files written or applied), then
     // the settings (Log and Conf created, Config.Conf loaded or written).

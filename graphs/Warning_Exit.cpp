@@ -184,12 +184,20 @@ void Warning_Exit::Atualizar_Log_RV()
         plot_->clickMethod(COM_RS485);
     } else if (via == COM_Firebase) {
         // The poll worker downloads the gateway's log at its next pass and then
-        // has this plot read it; one request for all models, the latest wins.
-        pedidoFirebase_ = modelo_.device;
+        // has this plot read it; one download serves every model that asked.
+        pedidoFirebase_ |= 1 << modelo_.indice;
         mostra(QStringLiteral("Pedido enviado ao gateway; o histórico chega no próximo ciclo"), 10000);
     } else {
         mostra(QStringLiteral("Sem histórico pela rede TCP/IP"), 5000);
     }
+}
+
+void Warning_Exit::Historico_Firebase_Recebido(const QString &motivo)
+{
+    if (motivo.isEmpty())
+        plot_->clickMethod(COM_Firebase);
+    else
+        mostra(QStringLiteral("Histórico não atualizado (o gráfico mantém o anterior): ") + motivo);
 }
 
 void Warning_Exit::Select_file()

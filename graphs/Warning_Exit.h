@@ -31,8 +31,8 @@ class QTabWidget;
 class Warning_Exit : public QMainWindow {
     Q_OBJECT
 public:
-    // Takes `plot` over. `pedidoFirebase`: the one pending Firebase history
-    // request of all models.
+    // Takes `plot` over. `pedidoFirebase`: the pending Firebase history
+    // requests of all models, one bit each (1 << indice).
     Warning_Exit(const Modelo_Rele &modelo, Draw_Run_Plot *plot, std::atomic<int> &pedidoFirebase,
                  QWidget *parent = nullptr);
     ~Warning_Exit() override;
@@ -45,6 +45,9 @@ public:
     void Habilita_Sensor(int sensor, int Opcao);
     void Clear_Graphic(int Opcao);
     void Atualizar_Log_RV();
+    // The poll worker's answer to "Atualizar" over Firebase: the data log was
+    // rewritten (`motivo` empty) and is read, or was kept and the status bar says why.
+    void Historico_Firebase_Recebido(const QString &motivo);
     void Select_file();
     void Close_Draw_RV() { close(); }
     // Writes the visible range of the shown sensors to a CSV file on a thread

@@ -2,6 +2,7 @@
 #include "Barramento_Supervisor.h"
 
 #include "Defaut_Setup.h"
+#include "Firebase_Rest.h"
 
 #include <cstring>
 #include <exception>
@@ -94,10 +95,24 @@ bool Canal_Supervisor_Firebase::WriteSingleRegister_Firebase(int address, int re
     return supervisorio_Modbus.WriteSingleRegister_Firebase(address, registro, value);
 }
 
-bool Canal_Supervisor_Firebase::Atualiza_Log_Firebase()
+bool Canal_Supervisor_Firebase::Atualiza_Log_Firebase(QString &motivo)
 {
-    supervisorio_Modbus.Lista_Log_Firebase = supervisorio_Modbus.Read_Dados_Log_Firebase();
-    return supervisorio_Modbus.Write_Log_Firebase();
+    // A failed fetch leaves the file of the last good one.
+    const QStringList linhas = supervisorio_Modbus.Read_Dados_Log_Firebase(&motivo);
+    if (!motivo.isEmpty())
+        return false;
+    supervisorio_Modbus.Lista_Log_Firebase = linhas;
+    if (supervisorio_Modbus.Write_Log_Firebase())
+        return true;
+    motivo = QStringLiteral("não foi possível gravar %1").arg(supervisorio_Modbus.Arquivo_Log_Firebase());
+    return false;
+}
+
+QString Canal_Supervisor_Firebase::Aviso_Firebase()
+{
+    // The gateway's own condition first, else a sign-in that fails or is missing.
+    return supervisorio_Modbus.Aviso_Firebase.isEmpty() ? calvetra::Aviso_Login_Firebase()
+                                                         : supervisorio_Modbus.Aviso_Firebase;
 }
 
 double Canal_Supervisor_Firebase::periodo() { return supervisorio_Modbus.Get_Pulling_Firebaise(); }

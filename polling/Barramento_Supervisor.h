@@ -39,6 +39,7 @@ public:
     std::vector<Registro_Firebase> Read_Holding_Firebase() override;
     bool Error_Gateway() override;
     bool WriteSingleRegister_Firebase(int address, int registro, int value) override;
-    bool Atualiza_Log_Firebase() override;
+    bool Atualiza_Log_Firebase(QString &motivo) override;
+    QString Aviso_Firebase() override;
     double periodo() override;
 };

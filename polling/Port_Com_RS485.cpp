@@ -115,7 +115,13 @@ void ScanControl::scanFirebase()
                                     calvetra::now());
         gatewayErro = erro;
     };
-    firebase.aoHistorico = [this](int device) { emit historicoFirebase(device); };
+    firebase.aoHistorico = [this](int device, const QString &motivo) { emit historicoFirebase(device, motivo); };
+    // A refused sign-in or a gateway clock far ahead stops the reading: the
+    // journal keeps when it began and ended.
+    firebase.aoAvisoGateway = [this](const QString &aviso) {
+        diario.detector().porta(!aviso.isEmpty(), aviso.isEmpty() ? QStringLiteral("Firebase: leitura normal de novo") : aviso,
+                                calvetra::now());
+    };
     firebase.Scan_Eddress_Firebase();
     calvetra::Libera_Conexao_Firebase();
 }

@@ -163,8 +163,9 @@ signals:
     void cicloConcluido(double duracao);
     // From the worker: the Firebase gateway state (true: no heartbeat for too long).
     void gatewayFirebase(bool erro);
-    // From the worker: the Firebase data log of `device`'s history plot was rewritten.
-    void historicoFirebase(int device);
+    // From the worker: the Firebase history fetch asked for by `device`'s plot
+    // is over: the data log was rewritten (`motivo` empty) or kept, and why.
+    void historicoFirebase(int device, const QString &motivo);
     // From the worker (TCP and Firebase loops): stop the scan.
     void pedeScanStop();
     // A worker's end has been handled and the scan is stopped.

@@ -2,6 +2,7 @@
 #include "Scan_Firebase.h"
 
 #include "Clock.h"
+#include "Firebase_Rest.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
@@ -17,6 +18,9 @@ Scan_Firebase::Scan_Firebase(Canal_Firebase &canal, Log_Comunicacao &log, std::a
 
 void Scan_Firebase::Scan_Eddress_Firebase()
 {
+    // A Stop ends the run within a fraction of a second: a request in
+    // progress is aborted and every wait looks at the run flag.
+    calvetra::Parada_Firebase parada([this] { return !ativo_(); });
     Retry_write = 3;
     const double passo = 0.001;
     Delay_Config = 0.0;
@@ -30,8 +34,7 @@ void Scan_Firebase::Scan_Eddress_Firebase()
             do {
                 calvetra::sleepFor(passo);
             } while (calvetra::now() - inicio < passo);
-        } else {
-            calvetra::sleepFor(0.5);
+        } else if (calvetra::Espera_Firebase(0.5)) {
             Scan_Equipamentos_Write_Firebase();
         }
     }
@@ -41,17 +44,35 @@ void Scan_Firebase::Scan_Eddress_Firebase()
 void Scan_Firebase::Scan_Equipamentos_Firebase()
 {
     const double inicio = calvetra::now();
-    const int pedido = pedidoHistorico_.load();
-    if (pedido != 0) {
+    if (const int pedidos = pedidoHistorico_.exchange(0)) {
         // A history request takes this cycle's place; the next one reads registers.
-        canal_.Atualiza_Log_Firebase();
-        if (aoHistorico)
-            aoHistorico(pedido);
-        pedidoHistorico_ = 0;
+        QString motivo;
+        const bool ok = canal_.Atualiza_Log_Firebase(motivo);
+        if (!ok && !ativo_()) {
+            pedidoHistorico_ |= pedidos;   // cut short by Stop: served by the next run
+            return;
+        }
+        if (!ok)
+            log_.avisa(QStringLiteral("Histórico Firebase não atualizado, o arquivo anterior foi mantido: ") + motivo);
+        for (const Modelo_Rele *m : todosModelos())
+            if ((pedidos & (1 << m->indice)) && aoHistorico)
+                aoHistorico(m->device, ok ? QString() : motivo);
         return;
     }
 
     const std::vector<Registro_Firebase> buffer = canal_.Read_Holding_Firebase();
+    if (!ativo_())
+        return;   // cut short by Stop: no reading, and no failure either
+    // A gateway condition (a clock far ahead, a refused sign-in) is told once
+    // while it lasts.
+    const QString aviso = canal_.Aviso_Firebase();
+    if (aviso != avisoDado_) {
+        if (!aviso.isEmpty())
+            log_.avisa(aviso);
+        if (aoAvisoGateway)
+            aoAvisoGateway(aviso);
+    }
+    avisoDado_ = aviso;
     if (aoEstadoGateway)
         aoEstadoGateway(canal_.Error_Gateway());
     for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO; ++n) {
@@ -79,7 +100,7 @@ void Scan_Firebase::Scan_Equipamentos_Write_Firebase()
             const bool ok = canal_.WriteSingleRegister_Firebase(w.Address, w.Registry, w.Value);
             Registra_Escrita(log_, n, w, ok, stamp);
             if (!ok)
-                calvetra::sleepFor(1.0);
+                calvetra::Espera_Firebase(1.0);
         }
         if (!ativo_())
             return;

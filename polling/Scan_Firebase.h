@@ -24,15 +24,21 @@ public:
     virtual std::vector<Registro_Firebase> Read_Holding_Firebase() = 0;
     virtual bool Error_Gateway() = 0;
     virtual bool WriteSingleRegister_Firebase(int address, int registro, int value) = 0;
-    // Fetches the gateway's data logger and replaces the Firebase data log file.
-    virtual bool Atualiza_Log_Firebase() = 0;
+    // Fetches the gateway's data logger and replaces the Firebase data log
+    // file; on failure the file is left as it was and `motivo` says why.
+    virtual bool Atualiza_Log_Firebase(QString &motivo) = 0;
+    // What the last register read found that the operator must be told, or empty.
+    virtual QString Aviso_Firebase() = 0;
     // The poll period, in seconds.
     virtual double periodo() = 0;
 };
 
 class Scan_Firebase {
 public:
-    // `pedidoHistorico`: 0, or the model whose history plot asked for fresh data.
+    // `pedidoHistorico`: the models whose history plots asked for fresh data,
+    // one bit each (1 << Modelo_Rele::indice), set by the GUI thread with an
+    // atomic OR. A fetch takes the bits it serves, so a request made during a
+    // fetch waits for the next one.
     Scan_Firebase(Canal_Firebase &canal, Log_Comunicacao &log, std::atomic<int> &pedidoHistorico,
                   std::function<bool()> ativo);
 
@@ -47,12 +53,16 @@ public:
     std::function<void(double)> aoFimDoCiclo;
     // The gateway state after each register read (true: no heartbeat for too long).
     std::function<void(bool)> aoEstadoGateway;
-    // The data log of a model's history plot has been rewritten.
-    std::function<void(int device)> aoHistorico;
+    // A gateway condition begins (its text) or ends (empty): for the journal.
+    std::function<void(const QString &)> aoAvisoGateway;
+    // The fetch asked for by a model's history plot is over: the data log was
+    // rewritten (`motivo` empty) or kept as it was, and why.
+    std::function<void(int device, const QString &motivo)> aoHistorico;
 
 private:
     Canal_Firebase &canal_;
     Log_Comunicacao &log_;
     std::atomic<int> &pedidoHistorico_;
     std::function<bool()> ativo_;
+    QString avisoDado_;   // the gateway condition last told, so it is told once
 };

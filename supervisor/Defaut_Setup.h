@@ -9,12 +9,15 @@
 // a shared pointer under that lock and used outside it, by the worker only.
 #pragma once
 
+#include "Firebase_Leitura.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,13 +28,6 @@ class ModbusClient;
 class Cliente_Firebase;
 }
 
-// One register mirrored by the Firebase gateway.
-struct Registro_Firebase {
-    int Address = 0;       // the Firebase device address
-    int Registry = 0;
-    long long Value = 0;   // as stored in the database
-    double Timestamp = 0;  // the device data time stamp
-};
 
 // Transport selector values.
 extern const QString COM_RS485;      // "COM_RS485"
@@ -253,30 +249,39 @@ public:
     // A database client from the Firebase settings (one per operation).
     calvetra::Cliente_Firebase Init_Firebase() const;
     // which 0: device data, otherwise the gateway heartbeat. True, and the
-    // stamp kept as the last one seen, when it is newer than the last one seen.
+    // stamp kept as the last one seen, when it differs from the last one seen
+    // and is not far ahead of the clock (Firebase_Leitura); a stamp far ahead
+    // is not kept and is said in Aviso_Firebase.
     bool Delta_TimeStamp_Firebase(int which = 0, double timestamp = 0);
     // The registers mirrored for the Firebase device address; empty when
     // nothing is new or the database cannot be read.
     std::vector<Registro_Firebase> Read_Holding_Firebase();
     // The value of the first entry with that address and register: the
-    // failure marker when above the limit; nothing when there is no entry.
+    // failure marker when it holds no register value or one above the limit;
+    // nothing when there is no entry.
     static std::optional<Leitura_Registro> Verifica_Firabase_Registers(const std::vector<Registro_Firebase> &buffer,
                                                                        int address = 1, int registro = 0,
                                                                        long long limit = 65534);
     // Posts a write request to the gateway; true when the gateway reports it done.
     bool WriteSingleRegister_Firebase(int address = 1, int registro = 0, long long value = 0);
     // The data-logger records of the Firebase device address as log lines.
-    QStringList Read_Dados_Log_Firebase();
+    // Empty on any failure, with why in `motivo` (Portuguese, for the operator);
+    // a node that gives no record at all is a failure too.
+    QStringList Read_Dados_Log_Firebase(QString *motivo = nullptr);
     // Replaces the Firebase data log file with Lista_Log_Firebase, then empties it.
     bool Write_Log_Firebase(int naoUsado = 0);
     // "Log/LogAddress_{address}_Firebase.RV" under the working directory.
     QString Arquivo_Log_Firebase() const;
 
-    std::atomic<double> TimeStamp_Firebase_ESP{0};
-    std::atomic<double> TimeStamp_Firebase_Device{0};
+    // The last stamps seen; NaN before the first.
+    std::atomic<double> TimeStamp_Firebase_ESP{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<double> TimeStamp_Firebase_Device{std::numeric_limits<double>::quiet_NaN()};
     std::atomic<bool> Error_Gateway{false};
     std::atomic<int> Falhas_Gateway{0};      // consecutive reads without a new heartbeat
     QStringList Lista_Log_Firebase;          // poll worker only
+    // What the last Read_Holding_Firebase found that the operator must be
+    // told (Portuguese), empty when nothing; poll worker only.
+    QString Aviso_Firebase;
     // Per-request time limit of the database client, seconds.
     std::atomic<double> Limite_Firebase{10.0};
 

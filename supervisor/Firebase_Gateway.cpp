@@ -5,13 +5,14 @@
 #include "Defaut_Setup.h"
 
 #include "Clock.h"
+#include "Firebase_Login.h"
 #include "Firebase_Rest.h"
-#include "Registro_Temperatura.h"
 
 #include <QDir>
-#include <QJsonObject>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 
 using calvetra::Cliente_Firebase;
@@ -24,16 +25,10 @@ void traco(const QString &texto)
     std::printf("\033[1;33mFirebase: %s\033[0m\n", qPrintable(texto));
 }
 
-// A JSON number that is a whole value.
-std::optional<long long> inteiro(const QJsonValue &v)
-{
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    if (d != static_cast<double>(static_cast<long long>(d)))
-        return std::nullopt;
-    return static_cast<long long>(d);
-}
+// How long the gateway has to answer a write request, from its posting.
+constexpr double kPrazoEscrita = 5.0;
+// A remaining time below this is no time for one more request.
+constexpr double kMenorPedido = 0.01;
 
 } // namespace
 
@@ -45,28 +40,52 @@ Cliente_Firebase Supervisorio_Modbus::Init_Firebase() const
     c.macId = FirebaseMac_ID();
     c.limiteTotal = Limite_Firebase.load();
     c.limiteConexao = std::min(5.0, c.limiteTotal);
+    // Signed in when an account is configured; the file is read per client,
+    // so an account set in the settings window applies to the next request.
+    if (const std::optional<calvetra::Conta_Firebase> conta = calvetra::Le_Conta_Firebase(
+            QFileInfo(Arquivo_Config()).absoluteDir().absoluteFilePath(QStringLiteral("..")))) {
+        c.email = conta->email;
+        c.senha = conta->senha;
+    }
     return Cliente_Firebase(c);
 }
 
 bool Supervisorio_Modbus::Delta_TimeStamp_Firebase(int which, double timestamp)
 {
     std::atomic<double> &ultimo = which == 0 ? TimeStamp_Firebase_Device : TimeStamp_Firebase_ESP;
-    if (timestamp <= ultimo.load())
+    const double agora = calvetra::now();
+    switch (calvetra::Compara_Carimbo(ultimo.load(), timestamp, agora)) {
+    case calvetra::Carimbo::Novo:
+        ultimo = timestamp;
+        return true;
+    case calvetra::Carimbo::Repetido:
         return false;
-    ultimo = timestamp;
-    return true;
+    case calvetra::Carimbo::Futuro:
+        break;
+    }
+    // The stamp names the condition, so it is told once while it stays.
+    Aviso_Firebase = QStringLiteral("Firebase: carimbo de tempo %1 %2 está mais de %3 h à frente do relógio deste "
+                                    "computador; dados não aceitos até chegar um carimbo válido (acerte o relógio "
+                                    "do gateway)")
+                         .arg(which == 0 ? QStringLiteral("dos dados") : QStringLiteral("do sinal de vida"))
+                         .arg(timestamp, 0, 'f', 0)
+                         .arg(calvetra::kFuturoAceito / 3600, 0, 'f', 0);
+    traco(Aviso_Firebase);
+    return false;
 }
 
 std::vector<Registro_Firebase> Supervisorio_Modbus::Read_Holding_Firebase()
 {
     std::vector<Registro_Firebase> buffer;
+    Aviso_Firebase.clear();
     Cliente_Firebase c = Init_Firebase();
     const Leitura_Firebase beat = c.get(QStringLiteral("TimestampEsp"));
     if (!beat.ok) {
         traco(beat.erro);   // not read: the gateway state stays as it was
         return buffer;
     }
-    if (!beat.valor.isDouble() || !Delta_TimeStamp_Firebase(1, beat.valor.toDouble())) {
+    const std::optional<double> carimboBeat = calvetra::Carimbo_Firebase(beat.valor);
+    if (!carimboBeat || !Delta_TimeStamp_Firebase(1, *carimboBeat)) {
         if (++Falhas_Gateway > Get_Retries_Comunicacao())
             Error_Gateway = true;
         return buffer;
@@ -76,23 +95,15 @@ std::vector<Registro_Firebase> Supervisorio_Modbus::Read_Holding_Firebase()
 
     const int endereco = FirebaseAddress();
     const Leitura_Firebase status = c.get(QStringLiteral("status/address: %1").arg(endereco));
-    if (!status.ok || !status.valor.isObject()) {
+    const std::optional<calvetra::Status_Firebase> s =
+        status.ok ? calvetra::Le_Status_Firebase(status.valor, endereco) : std::nullopt;
+    if (!s) {
         traco(status.ok ? QStringLiteral("no status for address %1").arg(endereco) : status.erro);
         return buffer;
     }
-    const QJsonObject o = status.valor.toObject();
-    const QJsonValue stamp = o.value(QStringLiteral("Timestamp"));
-    if (!stamp.isDouble() || !Delta_TimeStamp_Firebase(0, stamp.toDouble()))
+    if (!Delta_TimeStamp_Firebase(0, s->carimbo))
         return buffer;   // nothing new from the device
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        bool ok = false;
-        const int registro = it.key().toInt(&ok);
-        const std::optional<long long> valor = inteiro(it.value());
-        if (!ok || !valor)
-            continue;   // "Timestamp" and anything else that is not a register
-        buffer.push_back(Registro_Firebase{endereco, registro, *valor, stamp.toDouble()});
-    }
-    return buffer;
+    return s->registros;
 }
 
 std::optional<Leitura_Registro> Supervisorio_Modbus::Verifica_Firabase_Registers(
@@ -100,9 +111,9 @@ std::optional<Leitura_Registro> Supervisorio_Modbus::Verifica_Firabase_Registers
 {
     for (const Registro_Firebase &r : buffer) {
         if (r.Address == address && r.Registry == registro) {
-            if (r.Value > limit || r.Value < 0)
+            if (!r.Value || *r.Value > limit)
                 return Leitura_Registro{};
-            return Leitura_Registro{static_cast<int>(r.Value)};
+            return Leitura_Registro{*r.Value};
         }
     }
     return std::nullopt;
@@ -118,7 +129,7 @@ bool Supervisorio_Modbus::WriteSingleRegister_Firebase(int address, int registro
     }
     if (!pendente.valor.isNull()) {
         // The gateway has not carried out the last request yet.
-        calvetra::sleepFor(1.0);
+        calvetra::Espera_Firebase(1.0);
         return false;
     }
     const QByteArray pedido = QStringLiteral("{\"address\":%1,\"register\":%2,\"res\":\"new\",\"valor\":%3}")
@@ -132,8 +143,11 @@ bool Supervisorio_Modbus::WriteSingleRegister_Firebase(int address, int registro
         std::printf("Error - Write Firebase !!\n");
         return false;
     }
-    const double postado = calvetra::now();
-    for (;;) {
+    // The answer is awaited until the deadline and not beyond: each read of
+    // it is cut at the deadline, and so is each wait between reads.
+    const double prazo = calvetra::now() + kPrazoEscrita;
+    for (double resta = kPrazoEscrita; resta >= kMenorPedido; resta = prazo - calvetra::now()) {
+        c.limita(resta);
         const Leitura_Firebase res = c.get(QStringLiteral("write/res"));
         const QString estado = res.ok ? res.valor.toString() : QString();
         if (estado == QStringLiteral("pass"))
@@ -142,49 +156,40 @@ bool Supervisorio_Modbus::WriteSingleRegister_Firebase(int address, int registro
             std::printf("Error - Write Firebase !!\n");
             return false;
         }
-        calvetra::sleepFor(1.0);
-        if (calvetra::now() - postado >= 5.0) {
-            std::printf("Time Out\n");
-            return false;
-        }
+        if (!calvetra::Espera_Firebase(std::min(1.0, prazo - calvetra::now())))
+            return false;   // stopped
     }
+    std::printf("Time Out\n");
+    return false;
 }
 
-QStringList Supervisorio_Modbus::Read_Dados_Log_Firebase()
+QStringList Supervisorio_Modbus::Read_Dados_Log_Firebase(QString *motivo)
 {
-    QStringList linhas;
+    auto falha = [motivo](const QString &porque) {
+        traco(porque);
+        if (motivo)
+            *motivo = porque;
+        return QStringList();
+    };
     const int endereco = FirebaseAddress();
     Cliente_Firebase c = Init_Firebase();
     const Leitura_Firebase log = c.get(QStringLiteral("datalogger/address: %1").arg(endereco));
-    if (!log.ok) {
-        traco(log.erro);
-        return linhas;
-    }
-    if (!log.valor.isObject()) {
+    if (!log.ok)
+        return falha(QStringLiteral("falha ao ler o banco de dados (%1)").arg(log.erro));
+    const std::optional<calvetra::Historico_Firebase> h = calvetra::Le_Datalogger_Firebase(log.valor, endereco);
+    if (!h) {
         std::printf("Endereço não implementado\n");
-        return linhas;
+        return falha(QStringLiteral("o gateway não tem registro de dados para o endereço %1").arg(endereco));
     }
-    const QJsonObject registros = log.valor.toObject();
-    const QString prefixo = QStringLiteral("register: ");
-    for (auto r = registros.begin(); r != registros.end(); ++r) {
-        bool ok = false;
-        const int registro = r.key().startsWith(prefixo) ? r.key().mid(prefixo.size()).toInt(&ok) : 0;
-        if (!ok || !r.value().isObject())
-            continue;
-        const QJsonObject gravados = r.value().toObject();
-        for (auto g = gravados.begin(); g != gravados.end(); ++g) {
-            const QJsonObject rec = g.value().toObject();
-            const std::optional<long long> valor = inteiro(rec.value(QStringLiteral("valor")));
-            const QJsonValue data = rec.value(QStringLiteral("data"));
-            if (!valor || !data.isDouble()) {
-                std::printf("Firebase: registro ignorado (%s/%s)\n", qPrintable(r.key()), qPrintable(g.key()));
-                continue;
-            }
-            linhas << QString::fromLatin1(
-                Registro_Temperatura(endereco, registro, static_cast<int>(*valor), data.toDouble() / 1000.0));
-        }
-    }
-    return linhas;
+    if (!h->recusados.isEmpty())
+        traco(QStringLiteral("%1 registro(s) do datalogger ignorado(s), o primeiro: %2")
+                  .arg(h->recusados.size())
+                  .arg(h->recusados.first()));
+    if (h->linhas.isEmpty())
+        return falha(QStringLiteral("o registro de dados do endereço %1 não tem nenhum valor válido").arg(endereco));
+    if (motivo)
+        motivo->clear();
+    return h->linhas;
 }
 
 QString Supervisorio_Modbus::Arquivo_Log_Firebase() const

@@ -12,6 +12,7 @@
 #include "RelaySimTeste.h"
 #include "TestSupport.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -46,7 +47,7 @@ private:
         QVERIFY(Escreve_Config_Serial(work(), raiz() + "/ttyB", rva, rvb, rvc, regInic, timeout));
     }
 
-    QString rodaHeadless(const QStringList &args, int *rc)
+    QString rodaHeadless(const QStringList &args, int *rc, QString *erros = nullptr)
     {
         QProcess p;
         p.setWorkingDirectory(work());
@@ -59,6 +60,8 @@ private:
             p.waitForFinished();
         }
         *rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        if (erros)
+            *erros = QString::fromUtf8(p.readAllStandardError());
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
@@ -376,6 +379,82 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("RVB tx=78 rx=78 err=0")), qPrintable(out.right(800)));
         QVERIFY(!out.contains(chave));
         QVERIFY(QFileInfo::exists(raiz() + QStringLiteral("/Log/LogAddress_1.RVB")));
+    }
+
+    // Signed in against relay-sim's sign-in emulation, whose rule refuses
+    // requests without a token and whose tokens live 2 s: the account given
+    // on the command line, every cycle read, and neither the password nor a
+    // token in any output or file; then a wrong password, said once.
+    void theFirebaseRoadRunsSignedInAndShowsNoSecret()
+    {
+        const QString email = QStringLiteral("operador@usina.test");
+        const QString senha = QStringLiteral("Senha-Secreta-77");
+        QProcess sim;
+        const int porta = Inicia_RelaySim(sim, QStringLiteral(RELAY_SIM), QStringLiteral("firebase"),
+                                          {QStringLiteral("--account"), email + QLatin1Char(':') + senha,
+                                           QStringLiteral("--token-lifetime"), QStringLiteral("2"),
+                                           QStringLiteral("--require-auth")});
+        QVERIFY(porta > 0);
+        QDir().mkpath(work());
+        QVERIFY(Escreve_Config_Firebase(work(), QStringLiteral("AIzaSy-chave-login"), QStringLiteral("calvetra-teste"),
+                                        QStringLiteral("AA:BB:CC:DD:EE:FF"), 1, 40));
+        auto configura = [this, &email](const QString &s, QByteArray *saida) {
+            QProcess p;
+            p.setWorkingDirectory(work());
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral(CALVETRA_EXE), {QStringLiteral("--configure-firebase-login"), email});
+            p.write(s.toUtf8() + '\n');
+            p.closeWriteChannel();
+            p.waitForFinished(30000);
+            *saida = p.readAll();
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        QByteArray saida;
+        QCOMPARE(configura(senha, &saida), 0);
+        QVERIFY(!saida.contains(senha.toUtf8()));
+        const QString arquivoConta = work() + QStringLiteral("/Conf/Firebase_Login.Conf");
+        QCOMPARE(QFileInfo(arquivoConta).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                           QFile::WriteUser),
+                 QFileDevice::Permissions());
+
+        const QByteArray host = QByteArray("127.0.0.1:") + QByteArray::number(porta);
+        qputenv("FIREBASE_DATABASE_EMULATOR_HOST", host);
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", host);
+        int rc = 0;
+        QString erros;
+        const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVB"),
+                                          QStringLiteral("--seconds"), QStringLiteral("5")}, &rc, &erros);
+        QVERIFY2(rc == 0, qPrintable(QStringLiteral("rc %1: ").arg(rc) + out.right(1500) + erros.right(800)));
+        // Every cycle read: no request refused for an expired token.
+        QVERIFY2(out.contains(QStringLiteral("RVB tx=78 rx=78 err=0")), qPrintable(out.right(800) + erros.right(800)));
+        const QList<QByteArray> segredos{senha.toUtf8(), QByteArray("sim-id-"), QByteArray("sim-refresh-")};
+        for (const QByteArray &s : segredos)
+            QVERIFY2(!out.toUtf8().contains(s) && !erros.toUtf8().contains(s), s.constData());
+        // Regular files only: the run directory may hold links to pseudo-terminals.
+        QDirIterator it(raiz(), QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            if (QFileInfo(f) == QFileInfo(arquivoConta))
+                continue;
+            QFile arq(f);
+            if (!arq.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray texto = arq.readAll();
+            for (const QByteArray &s : segredos)
+                QVERIFY2(!texto.contains(s), qPrintable(f));
+        }
+
+        // A wrong password: said once, in Portuguese, and the run goes on to its end.
+        QCOMPARE(configura(QStringLiteral("errada"), &saida), 0);
+        const QString out2 = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVB"),
+                                           QStringLiteral("--seconds"), QStringLiteral("3")}, &rc, &erros);
+        qunsetenv("FIREBASE_DATABASE_EMULATOR_HOST");
+        qunsetenv("FIREBASE_AUTH_EMULATOR_HOST");
+        sim.terminate();
+        sim.waitForFinished();
+        QCOMPARE(rc, 0);
+        QCOMPARE(erros.count(QStringLiteral("senha incorreta")), 1);
+        QVERIFY(!erros.contains(QStringLiteral("errada")) && !out2.contains(QStringLiteral("errada")));
     }
 };
 

@@ -4,6 +4,7 @@
 // fallbacks, model addresses, the port list, stopping the scan on opening,
 // and the API key kept out of the trace.
 #include "Defaut_Setup.h"
+#include "Firebase_Login.h"
 #include "Mapa_RS485.h"
 #include "Tela_Configuracao.h"
 #include "Tela_Dispositivo.h"
@@ -333,6 +334,52 @@ private slots:
         bool uniforme = false;
         QCOMPARE(enderecoDosSlots(EQ_RVB, true, &uniforme), DEFAULT_ADDRESS_RVB);
         QCOMPARE(supervisorio_Modbus.Get_Address_RVB(), 6);
+    }
+
+    // The Firebase account goes to a file of its own, readable by its owner
+    // only, never to Config.Conf; the password is never shown again (an empty
+    // field keeps it) and an empty e-mail turns sign-in off.
+    void firebaseAccountKeptApart()
+    {
+        const QString email = QStringLiteral("operador@usina.test");
+        const QString senha = QStringLiteral("Senha-da-Tela-31");
+        app_->Show_Tela_Configuracao(0);
+        clicaGrupo(ui().groupBox_Firebase);
+        QTest::keyClicks(ui().lineEdit_Firebase_Email, email);
+        QTest::mouseClick(ui().pushButtonSalvar, Qt::LeftButton);   // no password yet
+        QVERIFY(janela()->isVisible());
+        QVERIFY(ui().label_Aviso_Firebase->text().contains(QStringLiteral("digite a senha")));
+        QVERIFY(!calvetra::Le_Conta_Firebase(dir_->path()));
+        QTest::keyClicks(ui().lineEdit_Firebase_Senha, senha);
+        QCOMPARE(ui().lineEdit_Firebase_Senha->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(ui().pushButtonSalvar, Qt::LeftButton);
+        QVERIFY2(!janela()->isVisible(), qPrintable(ui().label_Aviso_Firebase->text()));
+        std::optional<calvetra::Conta_Firebase> c = calvetra::Le_Conta_Firebase(dir_->path());
+        QVERIFY(c);
+        QCOMPARE(c->email, email);
+        QCOMPARE(c->senha, senha);
+        QCOMPARE(QFileInfo(calvetra::Arquivo_Conta_Firebase(dir_->path())).permissions() & 0x0777,
+                 QFile::ReadUser | QFile::WriteUser);
+        const QString conf = leConf().join(QLatin1Char('\n'));
+        QCOMPARE(leConf().size(), LINHAS_CONFIG);
+        QVERIFY(!conf.contains(senha) && !conf.contains(email));
+
+        // Opened again: the e-mail, never the password; saving keeps it.
+        app_->Show_Tela_Configuracao(0);
+        QCOMPARE(ui().lineEdit_Firebase_Email->text(), email);
+        QVERIFY(ui().lineEdit_Firebase_Senha->text().isEmpty());
+        ui().lineEdit_Firebase_Email->setText(QStringLiteral("outro@usina.test"));
+        QTest::mouseClick(ui().pushButtonSalvar, Qt::LeftButton);
+        c = calvetra::Le_Conta_Firebase(dir_->path());
+        QVERIFY(c);
+        QCOMPARE(c->email, QStringLiteral("outro@usina.test"));
+        QCOMPARE(c->senha, senha);
+
+        app_->Show_Tela_Configuracao(0);
+        ui().lineEdit_Firebase_Email->clear();
+        QTest::mouseClick(ui().pushButtonSalvar, Qt::LeftButton);
+        QVERIFY(!janela()->isVisible());
+        QVERIFY(!QFile::exists(calvetra::Arquivo_Conta_Firebase(dir_->path())));
     }
 
     // A field that holds no valid value is refused in the window: nothing is

@@ -333,23 +333,29 @@ private slots:
         QVERIFY(w->statusBar()->currentMessage().contains("linha 1"));
     }
 
-    void firebaseReloadAsksTheWorkerOnceForTheLatestModel()
+    void firebaseReloadAsksTheWorkerForEveryModelThatAsked()
     {
         auto rva = janela(Modelo_RVA());
         auto rvb = janela(Modelo_RVB());
         supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
         grava(rva->plot()->pathfileSerial, ciclo(1.7e9, 200));   // not read in Firebase mode
         rva->Atualizar_Log_RV();
-        QCOMPARE(pedido_.load(), EQ_RVA);
+        QCOMPARE(pedido_.load(), 1 << Modelo_RVA().indice);
         rvb->Atualizar_Log_RV();
-        QCOMPARE(pedido_.load(), EQ_RVB);
+        QCOMPARE(pedido_.load(), (1 << Modelo_RVA().indice) | (1 << Modelo_RVB().indice));
         QCOMPARE(rva->plot()->curvaLog(1)->data()->size(), 0);
 
-        // What the worker's redraw does: the Firebase history file is read.
+        // The worker's answer: the Firebase history file is read.
         grava(Draw_Run_Plot::pathFirebase(), Registro_Temperatura(5, 32, 412, 1.7e9) + '\n');
-        rvb->plot()->clickMethod(COM_Firebase);
+        rvb->Historico_Firebase_Recebido(QString());
         QCOMPARE(rvb->plot()->curvaLog(4)->data()->size(), 1);
         QCOMPARE(rvb->plot()->curvaLog(4)->data()->at(0)->value, 41.2);
+        // A failed fetch: the plot keeps what it shows, the status bar says why.
+        grava(Draw_Run_Plot::pathFirebase(), QByteArray());
+        rvb->Historico_Firebase_Recebido(QStringLiteral("falha ao ler o banco de dados (HTTP 500)"));
+        QCOMPARE(rvb->plot()->curvaLog(4)->data()->size(), 1);
+        QVERIFY(rvb->statusBar()->currentMessage().contains(QStringLiteral("Histórico não atualizado")));
+        QVERIFY(rvb->statusBar()->currentMessage().contains(QStringLiteral("HTTP 500")));
 
         // Over TCP there is no history: nothing is asked or read.
         pedido_ = 0;

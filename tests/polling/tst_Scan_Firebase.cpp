@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Firebase poll cycle, history fetch and write pass against a scripted
-// gateway channel, on a fake clock.
+// gateway channel, on a fake clock; the history fetch and Stop also through
+// the supervisor's channel against a misbehaving database.
+#include "Barramento_Supervisor.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Diagnostico.h"
+#include "Firebase_Rest.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelo_Rele.h"
 #include "Modelos.h"
 #include "Scan_Firebase.h"
 #include "CicloTeste.h"
+#include "RelaySimTeste.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -22,6 +29,9 @@ struct CanalRoteiro : Canal_Firebase {
     bool erroGateway = false;
     bool escritaFalha = false;
     double periodoSeg = 60.0;
+    QString falhaHistorico;                 // non-empty: the fetch fails with this
+    std::function<void()> duranteHistorico; // runs while the fetch is in progress
+    QString aviso;
 
     std::vector<Registro_Firebase> Read_Holding_Firebase() override
     {
@@ -34,11 +44,15 @@ struct CanalRoteiro : Canal_Firebase {
         eventos << QStringLiteral("escreve %1 R%2=%3").arg(address).arg(registro).arg(value);
         return !escritaFalha;
     }
-    bool Atualiza_Log_Firebase() override
+    bool Atualiza_Log_Firebase(QString &motivo) override
     {
         eventos << QStringLiteral("historico");
-        return true;
+        if (duranteHistorico)
+            duranteHistorico();
+        motivo = falhaHistorico;
+        return falhaHistorico.isEmpty();
     }
+    QString Aviso_Firebase() override { return aviso; }
     double periodo() override { return periodoSeg; }
 };
 
@@ -51,11 +65,20 @@ private:
     CanalRoteiro canal_;
     std::unique_ptr<Log_Comunicacao> log_;
     std::atomic<int> pedido_{0};
-    bool ativo_ = true;
+    std::atomic<bool> ativo_{true};
 
     std::unique_ptr<Scan_Firebase> novoScan()
     {
-        return std::make_unique<Scan_Firebase>(canal_, *log_, pedido_, [this] { return ativo_; });
+        return std::make_unique<Scan_Firebase>(canal_, *log_, pedido_, [this] { return ativo_.load(); });
+    }
+    static int bit(const Modelo_Rele &m) { return 1 << m.indice; }
+    // The program's supervisor pointed at a local database on `porta`.
+    static void usaBanco(int porta)
+    {
+        qputenv("FIREBASE_DATABASE_EMULATOR_HOST", QByteArray("127.0.0.1:") + QByteArray::number(porta));
+        supervisorio_Modbus.FirebaseProjectId(QStringLiteral("calvetra-teste"));
+        supervisorio_Modbus.FirebaseMac_ID(QStringLiteral("11:22:33:44:55:66"));
+        supervisorio_Modbus.FirebaseAddress(1);
     }
     static void liga(int device, int address)
     {
@@ -82,7 +105,12 @@ private slots:
         pedido_ = 0;
         ativo_ = true;
     }
-    void cleanup() { amb_.reset(); }
+    void cleanup()
+    {
+        qunsetenv("FIREBASE_DATABASE_EMULATOR_HOST");
+        supervisorio_Modbus.Limite_Firebase = 10.0;
+        amb_.reset();
+    }
 
     void slotsMatchTheBufferByAddressAndRegister()
     {
@@ -132,18 +160,158 @@ private slots:
     {
         liga(EQ_RVB, 1);
         espelha(EQ_RVB, 1);
-        pedido_ = EQ_RVB;
+        pedido_ = bit(Modelo_RVB());
         auto scan = novoScan();
-        int recarregado = 0;
-        scan->aoHistorico = [&](int device) { recarregado = device; };
+        QList<int> recarregados;
+        scan->aoHistorico = [&](int device, const QString &motivo) {
+            QVERIFY(motivo.isEmpty());
+            recarregados << device;
+        };
         scan->Scan_Equipamentos_Firebase();
         QCOMPARE(canal_.eventos, QStringList{QStringLiteral("historico")});
-        QCOMPARE(recarregado, EQ_RVB);
+        QCOMPARE(recarregados, QList<int>{EQ_RVB});
         QCOMPARE(pedido_.load(), 0);
         QCOMPARE(Msg_RVB_TX.load(), 0u);   // no registers this time
         scan->Scan_Equipamentos_Firebase();
         QCOMPARE(canal_.eventos, (QStringList{"historico", "registros"}));
         QCOMPARE(Msg_RVB_RX.load(), 39u);
+    }
+
+    void noHistoryRequestIsLost()
+    {
+        // Two plots asked before the fetch: one download serves both.
+        pedido_ = bit(Modelo_RVA()) | bit(Modelo_RVC());
+        // The RVB's plot asks while the download runs: the next fetch is its.
+        canal_.duranteHistorico = [this] { pedido_ |= bit(Modelo_RVB()); };
+        auto scan = novoScan();
+        QList<int> recarregados;
+        scan->aoHistorico = [&](int device, const QString &) { recarregados << device; };
+        scan->Scan_Equipamentos_Firebase();
+        QCOMPARE(recarregados, (QList<int>{EQ_RVA, EQ_RVC}));
+        QCOMPARE(pedido_.load(), bit(Modelo_RVB()));
+        canal_.duranteHistorico = nullptr;
+        scan->Scan_Equipamentos_Firebase();
+        QCOMPARE(recarregados, (QList<int>{EQ_RVA, EQ_RVC, EQ_RVB}));
+        QCOMPARE(canal_.eventos, (QStringList{"historico", "historico"}));
+        QCOMPARE(pedido_.load(), 0);
+
+        // A fetch cut short by Stop leaves its request to the next run.
+        pedido_ = bit(Modelo_RVA());
+        canal_.falhaHistorico = QStringLiteral("interrompido");
+        canal_.duranteHistorico = [this] { ativo_ = false; };
+        scan->Scan_Equipamentos_Firebase();
+        QCOMPARE(pedido_.load(), bit(Modelo_RVA()));
+        QCOMPARE(recarregados.size(), 3);
+    }
+
+    // The supervisor's channel: a fetch that fails leaves the last good file,
+    // and the plot that asked and the operator are told why.
+    void aFailedHistoryFetchKeepsTheFileAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("banco");
+        QTest::addColumn<QString>("porque");
+        QTest::newRow("database unreachable") << "refused" << "falha ao ler o banco de dados";
+        QTest::newRow("no data-logger node") << "null" << "não tem registro de dados para o endereço 1";
+        QTest::newRow("HTTP 500") << "500" << "HTTP 500";
+        QTest::newRow("not JSON") << "garbage" << "not JSON";
+    }
+    void aFailedHistoryFetchKeepsTheFileAndSaysWhy()
+    {
+        QFETCH(QString, banco);
+        QFETCH(QString, porque);
+        QProcess stub;
+        int porta = 0;
+        if (banco == QStringLiteral("refused")) {
+            QTcpServer livre;
+            QVERIFY(livre.listen(QHostAddress::LocalHost));
+            porta = livre.serverPort();
+        } else {
+            porta = Inicia_Stub_Firebase(stub, QStringLiteral(STUB_FIREBASE), banco);
+            QVERIFY(porta > 0);
+        }
+        usaBanco(porta);
+        const QByteArray anterior = "A1  ,R29  ,V235  ,T1765766400.000    \n";
+        QDir().mkpath(QStringLiteral("Log"));
+        QFile f(supervisorio_Modbus.Arquivo_Log_Firebase());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(anterior);
+        f.close();
+
+        Canal_Supervisor_Firebase canal;
+        Scan_Firebase scan(canal, *log_, pedido_, [] { return true; });
+        QSignalSpy avisos(log_.get(), &Log_Comunicacao::aviso);
+        QString motivo;
+        int device = 0;
+        scan.aoHistorico = [&](int d, const QString &m) {
+            device = d;
+            motivo = m;
+        };
+        pedido_ = bit(Modelo_RVB());
+        scan.Scan_Equipamentos_Firebase();
+        QCOMPARE(device, EQ_RVB);
+        QVERIFY2(motivo.contains(porque), qPrintable(motivo));
+        QCOMPARE(avisos.count(), 1);
+        QVERIFY(avisos.at(0).at(0).toString().contains(QStringLiteral("arquivo anterior foi mantido")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), anterior);
+        stub.kill();
+        stub.waitForFinished();
+    }
+
+    void stopAbortsARequestToAStalledDatabase()
+    {
+        QProcess stub;
+        const int porta = Inicia_Stub_Firebase(stub, QStringLiteral(STUB_FIREBASE), QStringLiteral("stall"));
+        QVERIFY(porta > 0);
+        usaBanco(porta);
+        supervisorio_Modbus.Limite_Firebase = 60.0;   // far beyond the test's patience
+        liga(EQ_RVB, 1);
+        Canal_Supervisor_Firebase canal;
+        Scan_Firebase scan(canal, *log_, pedido_, [this] { return ativo_.load(); });
+        std::atomic<bool> fim{false};
+        std::thread worker([&] {
+            scan.Scan_Eddress_Firebase();
+            calvetra::Libera_Conexao_Firebase();
+            fim = true;
+        });
+        // Stop once the database holds the first request.
+        QByteArray pedidos;
+        (void)QTest::qWaitFor([&] {
+            stub.waitForReadyRead(50);
+            pedidos += stub.readAllStandardOutput();
+            return pedidos.contains("REQ GET");
+        }, 10000);
+        ativo_ = false;
+        // Without the abort the worker would wait for the 60 s limit.
+        const bool terminou = QTest::qWaitFor([&] { return fim.load(); }, 5000);
+        stub.kill();   // ends a request left hanging, so the thread can be joined
+        stub.waitForFinished();
+        worker.join();
+        QVERIFY2(pedidos.contains("REQ GET"), pedidos.constData());
+        QVERIFY(terminou);
+        // A read cut short is neither a reading nor a failure.
+        QCOMPARE(Msg_RVB_RX.load(), 0u);
+        QCOMPARE(Msg_RVB_Error.load(), 0u);
+    }
+
+    void aGatewayConditionIsToldOnceWhileItLasts()
+    {
+        QSignalSpy avisos(log_.get(), &Log_Comunicacao::aviso);
+        auto scan = novoScan();
+        QStringList diario;
+        scan->aoAvisoGateway = [&](const QString &a) { diario << a; };
+        canal_.aviso = QStringLiteral("carimbo no futuro");
+        for (int i = 0; i < 3; ++i)
+            scan->Scan_Equipamentos_Firebase();
+        QCOMPARE(avisos.count(), 1);
+        canal_.aviso.clear();
+        scan->Scan_Equipamentos_Firebase();
+        canal_.aviso = QStringLiteral("carimbo no futuro");
+        scan->Scan_Equipamentos_Firebase();
+        QCOMPARE(avisos.count(), 2);
+        QCOMPARE(avisos.at(1).at(0).toString(), QStringLiteral("carimbo no futuro"));
+        // The journal sees each beginning and each end.
+        QCOMPARE(diario, (QStringList{"carimbo no futuro", "", "carimbo no futuro"}));
     }
 
     void writesGoOneAtATimeWithTheirRetries()
@@ -189,8 +357,8 @@ private slots:
         QCOMPARE(canal_.eventos.at(1).left(7), QStringLiteral("escreve"));
         const double duracao = amb_->clock.now() - inicio;
         QVERIFY2(duracao > 4.0 && duracao < 5.1, qPrintable(QString::number(duracao)));
-        // Half-second sleeps between cycles: no spinning.
-        QVERIFY(amb_->clock.sleepCount() < 20);
+        // Sleeps of 0.1 s at least between cycles (no spinning), not 1 ms steps.
+        QVERIFY2(amb_->clock.sleepCount() < 60, qPrintable(QString::number(amb_->clock.sleepCount())));
     }
 };
 

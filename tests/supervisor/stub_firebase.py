@@ -7,6 +7,8 @@
       401      HTTP 401 {"error": "Permission denied"}
       garbage  HTTP 200 with a body that is not JSON
       stall    accepts and never answers
+      null     an empty database: every read gives null, every write is taken
+      write-stall  no write pending, a request is taken, its answer never comes
 Every request line is printed as "REQ <method> <path>".
 """
 import http.server
@@ -28,12 +30,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         if length:
             self.rfile.read(length)
-        if MODE == "stall":
+        stalls = MODE == "stall" or (MODE == "write-stall" and "/write/res.json" in self.path)
+        if stalls:
             time.sleep(3600)
             return
-        status, body = {"500": (500, b'{"error":"internal"}'),
-                        "401": (401, b'{"error":"Permission denied"}'),
-                        "garbage": (200, b'<html>not json')}[MODE]
+        if MODE in ("null", "write-stall"):
+            status, body = 200, b"null" if self.command == "GET" else b"{}"
+        else:
+            status, body = {"500": (500, b'{"error":"internal"}'),
+                            "401": (401, b'{"error":"Permission denied"}'),
+                            "garbage": (200, b'<html>not json')}[MODE]
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body)))

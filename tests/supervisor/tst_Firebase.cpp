@@ -8,6 +8,7 @@
 #include "Firebase_Rest.h"
 #include "Registro_Temperatura.h"
 #include "RelaySimTeste.h"
+#include "CapturaSaida.h"
 #include "TestSupport.h"
 
 #include <QJsonDocument>
@@ -16,60 +17,12 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
 const QString kChave = QStringLiteral("AIzaSy-CHAVE-SECRETA-de-teste-0123456789");
 const QString kGateway = QStringLiteral("AA:BB:CC:DD:EE:FF");   // fed by relay-sim
 const QString kLivre = QStringLiteral("11:22:33:44:55:66");     // nobody feeds it
-
-// Everything written to stdout and stderr while it lives.
-class CapturaSaida {
-public:
-    CapturaSaida() : arquivo_(std::tmpfile())
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        out_ = ::dup(1);
-        err_ = ::dup(2);
-        ::dup2(fileno(arquivo_), 1);
-        ::dup2(fileno(arquivo_), 2);
-    }
-    ~CapturaSaida()
-    {
-        restaura();
-        std::fclose(arquivo_);
-    }
-    QByteArray texto()
-    {
-        restaura();
-        std::rewind(arquivo_);
-        QByteArray t;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, arquivo_)) > 0)
-            t.append(buf, static_cast<int>(n));
-        return t;
-    }
-
-private:
-    void restaura()
-    {
-        if (out_ < 0)
-            return;
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::dup2(out_, 1);
-        ::dup2(err_, 2);
-        ::close(out_);
-        ::close(err_);
-        out_ = err_ = -1;
-    }
-    std::FILE *arquivo_;
-    int out_ = -1, err_ = -1;
-};
 
 } // namespace
 
@@ -178,7 +131,7 @@ private slots:
         const std::vector<Registro_Firebase> b = s_->Read_Holding_Firebase();
         QCOMPARE(b.size(), size_t(2));
         QCOMPARE(b[0].Registry, 0);
-        QCOMPARE(b[0].Value, 12);
+        QCOMPARE(b[0].Value.value_or(-1), 12);
         QCOMPARE(b[1].Registry, 44);
         QCOMPARE(b[1].Address, 1);
         QCOMPARE(b[1].Timestamp, 5.0);
@@ -193,6 +146,75 @@ private slots:
         poe(QStringLiteral("TimestampEsp"), "101");
         QVERIFY(s_->Read_Holding_Firebase().empty());
         QVERIFY(!s_->Error_Gateway.load());
+    }
+
+    // Values the gateway may hold that are no register value: never cut to a
+    // whole number, never narrowed; each reads as "error reading". The limits
+    // (0 and 65534 taken, 65535 the relay's failure marker) at their edges.
+    void registerValuesOutsideTheRangeReadAsErrorReading()
+    {
+        poe(QStringLiteral("TimestampEsp"), "100");
+        poe(QStringLiteral("status/address: 1"),
+            R"({"Timestamp": 5, "10": 23.5, "11": -1, "12": 1e300, "13": 65536, "14": "471", "15": true,
+                "16": 0, "17": 65534, "18": 65535, "19": -0.5, "20": 65534.5, "21": 4294967767})");
+        const std::vector<Registro_Firebase> b = s_->Read_Holding_Firebase();
+        QCOMPARE(b.size(), size_t(12));
+        const QMap<int, QString> esperado{{10, "error reading"}, {11, "error reading"}, {12, "error reading"},
+                                          {13, "error reading"}, {14, "error reading"}, {15, "error reading"},
+                                          {16, "0"},             {17, "65534"},       {18, "error reading"},
+                                          {19, "error reading"}, {20, "error reading"}, {21, "error reading"}};
+        for (auto it = esperado.begin(); it != esperado.end(); ++it) {
+            const std::optional<Leitura_Registro> v = Supervisorio_Modbus::Verifica_Firabase_Registers(b, 1, it.key());
+            QVERIFY2(v, qPrintable(QString::number(it.key())));
+            QCOMPARE(v->texto(), it.value());
+        }
+    }
+
+    // Keys that only look like register 28 are not register 28, whichever
+    // sorts first.
+    void onlyTheExactDecimalKeyIsARegister()
+    {
+        poe(QStringLiteral("TimestampEsp"), "100");
+        poe(QStringLiteral("status/address: 1"),
+            R"({"Timestamp": 5, " 28": 1, "+28": 2, "028": 3, "28 ": 4, "28": 471, "1e1": 6, "10.0": 7})");
+        const std::vector<Registro_Firebase> b = s_->Read_Holding_Firebase();
+        QCOMPARE(b.size(), size_t(1));
+        QCOMPARE(Supervisorio_Modbus::Verifica_Firabase_Registers(b, 1, 28)->valor, 471);
+        QVERIFY(!Supervisorio_Modbus::Verifica_Firabase_Registers(b, 1, 10));
+    }
+
+    // A stamp far ahead (a gateway clock set wrong once) is said and not
+    // trusted, and the next correct update is read; a stamp that goes back
+    // is a change like any other.
+    void aStampFarAheadIsToldAndLocksNothingOut()
+    {
+        const double agora = clock_->now();
+        int beat = 0;
+        auto status = [&](double carimbo, int valor) {
+            poe(QStringLiteral("TimestampEsp"), QByteArray::number(agora - 100 + ++beat, 'f', 3));
+            poe(QStringLiteral("status/address: 1"),
+                QStringLiteral(R"({"Timestamp": %1, "28": %2})").arg(carimbo, 0, 'f', 3).arg(valor).toUtf8());
+            return s_->Read_Holding_Firebase();
+        };
+        QCOMPARE(status(agora - 10, 470).size(), size_t(1));
+        QVERIFY(status(agora + 100000, 500).empty());
+        QVERIFY2(s_->Aviso_Firebase.contains(QStringLiteral("à frente")), qPrintable(s_->Aviso_Firebase));
+        QVERIFY(s_->Aviso_Firebase.contains(QStringLiteral("dos dados")));
+        std::vector<Registro_Firebase> b = status(agora - 5, 471);
+        QCOMPARE(b.size(), size_t(1));
+        QCOMPARE(b[0].Value.value_or(-1), 471);
+        QVERIFY(s_->Aviso_Firebase.isEmpty());
+        QCOMPARE(status(agora - 8, 472).size(), size_t(1));   // set back: still news
+        // The limit itself is taken, one millisecond beyond is not.
+        QCOMPARE(status(agora + calvetra::kFuturoAceito, 473).size(), size_t(1));
+        QVERIFY(status(agora + calvetra::kFuturoAceito + 0.001, 474).empty());
+
+        // A heartbeat far ahead is no sign of life.
+        QCOMPARE(s_->Falhas_Gateway.load(), 0);
+        poe(QStringLiteral("TimestampEsp"), QByteArray::number(agora + 100000, 'f', 3));
+        QVERIFY(s_->Read_Holding_Firebase().empty());
+        QCOMPARE(s_->Falhas_Gateway.load(), 1);
+        QVERIFY(s_->Aviso_Firebase.contains(QStringLiteral("sinal de vida")));
     }
 
     void aWriteWhileOneIsPendingFailsAfterOneSecondWithoutTouchingIt()
@@ -248,9 +270,43 @@ private slots:
         QFile f(dir_->path() + QStringLiteral("/Log/LogAddress_1_Firebase.RV"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
-        // No data logger for this address.
+        // No data logger for this address, or none with a valid record: a
+        // failure that says why.
         s_->FirebaseAddress(2);
-        QVERIFY(s_->Read_Dados_Log_Firebase().isEmpty());
+        QString motivo;
+        QVERIFY(s_->Read_Dados_Log_Firebase(&motivo).isEmpty());
+        QVERIFY2(motivo.contains(QStringLiteral("não tem registro de dados para o endereço 2")), qPrintable(motivo));
+        poe(QStringLiteral("datalogger/address: 2"), R"({"register: 28": {"a": {"valor": 23.5, "data": 1500}}})");
+        QVERIFY(s_->Read_Dados_Log_Firebase(&motivo).isEmpty());
+        QVERIFY2(motivo.contains(QStringLiteral("nenhum valor válido")), qPrintable(motivo));
+    }
+
+    // The answer to a write is awaited 5 s from its posting and not longer,
+    // even when each read of it stalls and the request limit is far longer.
+    void aWritesTimeLimitHoldsAgainstAStalledDatabase()
+    {
+        QProcess stub;
+        const int porta = Inicia_Stub_Firebase(stub, QStringLiteral(STUB_FIREBASE), QStringLiteral("write-stall"));
+        QVERIFY(porta > 0);
+        usa(kLivre, porta);
+        s_->Limite_Firebase = 30.0;
+        scoped_.reset();   // the system clock: the stall is real time
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!s_->WriteSingleRegister_Firebase(1, 18, 850));
+        const qint64 ms = t.elapsed();
+        QVERIFY2(ms >= 4900 && ms < 10000, qPrintable(QString::number(ms)));
+        QByteArray pedidos;
+        (void)QTest::qWaitFor([&] {
+            stub.waitForReadyRead(50);
+            pedidos += stub.readAllStandardOutput();
+            return pedidos.contains("write/res.json");
+        }, 5000);
+        QVERIFY(pedidos.contains("REQ GET /11%3A22%3A33%3A44%3A55%3A66/write/valor.json"));
+        QVERIFY(pedidos.contains("REQ PATCH /11%3A22%3A33%3A44%3A55%3A66/write.json"));
+        QVERIFY(pedidos.contains("write/res.json"));
+        stub.kill();
+        stub.waitForFinished();
     }
 
     void failuresGiveEmptyResultsAndNeverTheKey_data()
@@ -272,9 +328,7 @@ private slots:
             QVERIFY(livre.listen(QHostAddress::LocalHost));
             porta = livre.serverPort();
         } else {
-            stub.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(STUB_FIREBASE), modo});
-            QVERIFY(stub.waitForReadyRead(10000));
-            porta = QString::fromLatin1(stub.readLine()).section(QLatin1Char(' '), 1).trimmed().toInt();
+            porta = Inicia_Stub_Firebase(stub, QStringLiteral(STUB_FIREBASE), modo);
             QVERIFY(porta > 0);
         }
         usa(kLivre, porta);

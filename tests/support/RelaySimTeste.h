@@ -25,3 +25,13 @@ inline int Inicia_RelaySim(QProcess &sim, const QString &executavel, const QStri
     }, 10000);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
+
+// Starts the misbehaving Realtime Database stub (tests/supervisor/stub_firebase.py)
+// in `modo` and returns its port; 0 when it did not come up within 10 s.
+inline int Inicia_Stub_Firebase(QProcess &stub, const QString &script, const QString &modo)
+{
+    stub.start(QStringLiteral("/usr/bin/python3"), {script, modo});
+    if (!stub.waitForReadyRead(10000))
+        return 0;
+    return QString::fromLatin1(stub.readLine()).section(QLatin1Char(' '), 1).trimmed().toInt();
+}

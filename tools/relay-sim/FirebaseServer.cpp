@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -84,7 +85,10 @@ bool parse(const QByteArray &body, QJsonValue &out)
 
 QByteArray httpReply(int status, const QByteArray &body)
 {
-    const char *reason = status == 200 ? "OK" : status == 400 ? "Bad Request" : "Method Not Allowed";
+    const char *reason = status == 200   ? "OK"
+                         : status == 400 ? "Bad Request"
+                         : status == 401 ? "Unauthorized"
+                                         : "Method Not Allowed";
     return "HTTP/1.1 " + QByteArray::number(status) + " " + reason +
            "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
            QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
@@ -94,9 +98,9 @@ QByteArray httpReply(int status, const QByteArray &body)
 
 std::unique_ptr<FirebaseServer> FirebaseServer::listenOn(const std::string &bind, int port,
                                                          const std::vector<Relay *> &relays, const std::string &mac,
-                                                         Dice &dice, std::string &error)
+                                                         Dice &dice, std::string &error, SignIn signIn)
 {
-    std::unique_ptr<FirebaseServer> s(new FirebaseServer(relays, QString::fromStdString(mac), dice));
+    std::unique_ptr<FirebaseServer> s(new FirebaseServer(relays, QString::fromStdString(mac), dice, std::move(signIn)));
     return s->openOn(bind, port, error) ? std::move(s) : nullptr;
 }
 
@@ -107,6 +111,12 @@ std::pair<int, QByteArray> FirebaseServer::request(const std::string &method, co
     const int q = t.indexOf(QLatin1Char('?'));
     QString path = QUrl::fromPercentEncoding(t.left(q).toUtf8());
     const QStringList query = q < 0 ? QStringList() : t.mid(q + 1).split(QLatin1Char('&'));
+    if (method == "POST" && path == QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword"))
+        return signInWithPassword(body);
+    if (method == "POST" && path == QStringLiteral("/securetoken.googleapis.com/v1/token"))
+        return refreshToken(body);
+    if (signIn_.required && !authorised(query))
+        return {401, R"({"error":"Permission denied"})"};
     if (!path.endsWith(QStringLiteral(".json")))
         return {400, R"({"error":"paths end in .json"})"};
     path.chop(5);
@@ -140,6 +150,92 @@ std::pair<int, QByteArray> FirebaseServer::request(const std::string &method, co
     }
     answerWrite();
     return {200, text(v)};
+}
+
+namespace {
+
+QByteArray authError(const char *code)
+{
+    return QByteArray(R"({"error":{"code":400,"message":")") + code + R"(","errors":[{"message":")" + code +
+           R"(","domain":"global","reason":"invalid"}]}})";
+}
+
+} // namespace
+
+bool FirebaseServer::authorised(const QStringList &query) const
+{
+    for (const QString &q : query) {
+        if (!q.startsWith(QStringLiteral("auth=")))
+            continue;
+        const auto it = idTokens_.find(QUrl::fromPercentEncoding(q.mid(5).toUtf8()).toStdString());
+        return it != idTokens_.end() && realTime() < it->second;
+    }
+    return false;
+}
+
+std::pair<int, QByteArray> FirebaseServer::tokensFor(const std::string &email, bool refresh)
+{
+    ++tokenCount_;
+    const std::string id = "sim-id-" + std::to_string(tokenCount_) + "-" + std::to_string(tokenRng_());
+    const std::string again = "sim-refresh-" + std::to_string(tokenCount_) + "-" + std::to_string(tokenRng_());
+    idTokens_[id] = realTime() + signIn_.tokenLifetime;
+    refreshTokens_[again] = email;
+    const QString lifetime = QString::number(static_cast<long long>(std::ceil(signIn_.tokenLifetime)));
+    QJsonObject o;
+    if (refresh) {   // the secure token service's field names
+        o = {{QStringLiteral("id_token"), QString::fromStdString(id)},
+             {QStringLiteral("refresh_token"), QString::fromStdString(again)},
+             {QStringLiteral("expires_in"), lifetime},
+             {QStringLiteral("token_type"), QStringLiteral("Bearer")}};
+    } else {
+        o = {{QStringLiteral("idToken"), QString::fromStdString(id)},
+             {QStringLiteral("refreshToken"), QString::fromStdString(again)},
+             {QStringLiteral("expiresIn"), lifetime},
+             {QStringLiteral("email"), QString::fromStdString(email)},
+             {QStringLiteral("registered"), true}};
+    }
+    return {200, QJsonDocument(o).toJson(QJsonDocument::Compact)};
+}
+
+std::pair<int, QByteArray> FirebaseServer::signInWithPassword(const QByteArray &body)
+{
+    const QJsonObject o = QJsonDocument::fromJson(body).object();
+    const std::string email = o.value(QStringLiteral("email")).toString().toStdString();
+    const std::string password = o.value(QStringLiteral("password")).toString().toStdString();
+    if (signIn_.accounts.empty())
+        return {400, authError("PASSWORD_LOGIN_DISABLED")};
+    for (const std::string &a : signIn_.accounts) {
+        const std::size_t colon = a.find(':');
+        if (a.substr(0, colon) != email)
+            continue;
+        std::string secret = a.substr(colon + 1);
+        const std::string off = ":disabled";
+        const bool disabled = secret.size() > off.size() && secret.compare(secret.size() - off.size(), off.size(), off) == 0;
+        if (disabled)
+            secret.resize(secret.size() - off.size());
+        if (secret != password)
+            return {400, authError("INVALID_PASSWORD")};
+        if (disabled)
+            return {400, authError("USER_DISABLED")};
+        return tokensFor(email, false);
+    }
+    return {400, authError("EMAIL_NOT_FOUND")};
+}
+
+std::pair<int, QByteArray> FirebaseServer::refreshToken(const QByteArray &body)
+{
+    std::string token;
+    for (const QByteArray &field : body.split('&'))
+        if (field.startsWith("refresh_token="))
+            token = QUrl::fromPercentEncoding(field.mid(14)).toStdString();
+    if (!body.contains("grant_type=refresh_token"))
+        return {400, authError("INVALID_GRANT_TYPE")};
+    const auto it = refreshTokens_.find(token);
+    if (it == refreshTokens_.end())
+        return {400, authError("INVALID_REFRESH_TOKEN")};
+    const std::string email = it->second;
+    refreshTokens_.erase(it);
+    return tokensFor(email, true);
 }
 
 // A new write request is carried out at once, as the gateway would between

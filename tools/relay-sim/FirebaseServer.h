@@ -15,6 +15,11 @@
 // "write" carried out on the relay, answered "pass" or "fail" in "res" and
 // removed shortly after. Faults of target "tcp" apply to the gateway:
 // silence=PCT leaves a write request unanswered, exception=PCT answers "fail".
+//
+// Sign-in, as Firebase Authentication's REST interface answers it: e-mail and
+// password accounts, ID tokens that expire after a chosen time, refresh
+// tokens, and a rule switch under which the database refuses a request
+// without a valid "auth=" token with 401.
 #pragma once
 
 #include "Servers.h"
@@ -22,13 +27,21 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace relaysim {
 
 class Relay;
+
+struct SignIn {
+    std::vector<std::string> accounts;   // "EMAIL:PASSWORD[:disabled]"
+    double tokenLifetime = 3600;         // seconds
+    bool required = false;               // the database refuses requests without a valid token
+};
 
 // One HTTP client of the database.
 struct HttpConnection {
@@ -40,7 +53,7 @@ class FirebaseServer final : public ClientServer<HttpConnection> {
 public:
     static std::unique_ptr<FirebaseServer> listenOn(const std::string &bind, int port,
                                                     const std::vector<Relay *> &relays, const std::string &mac,
-                                                    Dice &dice, std::string &error);
+                                                    Dice &dice, std::string &error, SignIn signIn = {});
 
     void addPollFds(std::vector<pollfd> &fds) override;
     void handle(const pollfd *fds, std::size_t n, double now) override;
@@ -55,10 +68,14 @@ public:
 
 private:
     using Connection = HttpConnection;
-    FirebaseServer(const std::vector<Relay *> &relays, const QString &mac, Dice &dice)
-        : relays_(relays), mac_(mac), dice_(dice) {}
+    FirebaseServer(const std::vector<Relay *> &relays, const QString &mac, Dice &dice, SignIn signIn)
+        : relays_(relays), mac_(mac), dice_(dice), signIn_(std::move(signIn)) {}
     bool serve(Connection &c);
     void answerWrite();
+    std::pair<int, QByteArray> signInWithPassword(const QByteArray &body);
+    std::pair<int, QByteArray> refreshToken(const QByteArray &body);
+    std::pair<int, QByteArray> tokensFor(const std::string &email, bool refresh);
+    bool authorised(const QStringList &query) const;
 
     std::vector<Relay *> relays_;
     QString mac_;
@@ -67,6 +84,11 @@ private:
     double nextBeat_ = 0, removeWriteAt_ = -1;
     int ticks_ = 0;
     long long record_ = 0;
+    SignIn signIn_;
+    std::map<std::string, double> idTokens_;            // token -> expiry (realTime)
+    std::map<std::string, std::string> refreshTokens_;  // token -> e-mail
+    long long tokenCount_ = 0;
+    std::mt19937_64 tokenRng_{std::random_device{}()};
 };
 
 } // namespace relaysim

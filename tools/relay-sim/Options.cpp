@@ -49,7 +49,8 @@ Usage:
   relay-sim rtu [--link PATH | --device DEV] [--rva ADDR] [--rvb ADDR] [--rvc ADDR]
                 [--firmware-6] [--baud N] [--parity none|even|odd] [relay options]
   relay-sim tcp [--port N] [--bind ADDR] [relay options]
-  relay-sim firebase [--port N] [--bind ADDR] [--mac MAC] [relay options]
+  relay-sim firebase [--port N] [--bind ADDR] [--mac MAC] [--account EMAIL:PASSWORD[:disabled]]...
+                    [--token-lifetime S] [--require-auth] [relay options]
   relay-sim --help
 
 rtu: one RS-485 bus with an RVA, an RVB and an RVC as Modbus RTU slaves. They
@@ -94,6 +95,15 @@ unanswered, exception=PCT answers them "fail".
   --port N         HTTP port (default 9000; 0 picks a free one, printed).
   --bind ADDR      address to listen on (default 127.0.0.1).
   --mac MAC        the gateway's MAC id, the node it writes under.
+Sign-in (Firebase Authentication's REST interface on the same port: POST
+/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword and
+/securetoken.googleapis.com/v1/token; point the program at it with
+FIREBASE_AUTH_EMULATOR_HOST=127.0.0.1:PORT). Database requests take the ID
+token as "auth=TOKEN".
+  --account EMAIL:PASSWORD[:disabled]  an account (repeatable); none: the
+                   project has no e-mail sign-in (PASSWORD_LOGIN_DISABLED).
+  --token-lifetime S  seconds an ID token is valid (default 3600).
+  --require-auth   database reads and writes without a valid token get 401.
 
 Relay options (all modes):
   --load [TARGET:]PCT   transformer load in percent of rated (default 60); the
@@ -220,6 +230,16 @@ ParseResult parseOptions(int argc, const char *const *argv, Options &out, std::s
         {"--port", {true, TcpOnly, integer(out.port, 0, 65535, "a TCP port")}},
         {"--bind", {true, TcpOnly, text(out.bind)}},
         {"--mac", {true, FirebaseOnly, text(out.mac)}},
+        {"--account", {true, FirebaseOnly, [&](const std::string &v) {
+             if (v.find(':') == std::string::npos || v.front() == ':') {
+                 error = "EMAIL:PASSWORD expected, not '" + v + "'";
+                 return false;
+             }
+             out.accounts.push_back(v);
+             return true;
+         }}},
+        {"--token-lifetime", {true, FirebaseOnly, real(out.tokenLifetime, 0.1, 1e7, 1, "seconds from 0.1 to 10000000")}},
+        {"--require-auth", {false, FirebaseOnly, flag(out.requireAuth)}},
         {"--load", {true, Both, [&](const std::string &v) { return out.settings.addLoad(v, error); }}},
         {"--fault", {true, Both, [&](const std::string &v) { return out.settings.addFault(v, error); }}},
         {"--ambient", {true, Both, real(out.thermal.ambient, -60, 100, 1, "a temperature from -60 to 100")}},

@@ -6,6 +6,7 @@
 #include "ThermalModel.h"
 
 #include <string>
+#include <vector>
 
 namespace relaysim {
 
@@ -26,6 +27,10 @@ struct Options {
     std::string bind = "127.0.0.1";
     // Firebase: the field gateway's node
     std::string mac = "AA:BB:CC:DD:EE:FF";
+    // Firebase: sign-in emulation
+    std::vector<std::string> accounts;   // "EMAIL:PASSWORD[:disabled]"
+    double tokenLifetime = 3600;         // seconds an ID token is valid
+    bool requireAuth = false;            // database requests without a valid token get 401
 
     // Relays
     ThermalParams thermal;

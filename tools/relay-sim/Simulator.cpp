@@ -154,7 +154,8 @@ int runSimulator(const Options &o)
         std::vector<Relay *> all;
         for (const auto &r : relays)
             all.push_back(r.get());
-        auto db = FirebaseServer::listenOn(o.bind, o.port, all, o.mac, dice, error);
+        auto db = FirebaseServer::listenOn(o.bind, o.port, all, o.mac, dice, error,
+                                           SignIn{o.accounts, o.tokenLifetime, o.requireAuth});
         if (!db) {
             std::fprintf(stderr, "relay-sim: %s\n", error.c_str());
             return 1;

@@ -79,6 +79,10 @@ TEST(RelaySimOptions, EveryOptionIsParsedAndBadOnesAreRefused)
         {"rtu", "--time-scale", "0"},
         {"rtu", "--fault", "3:silence=101"},
         {"rtu", "--wobble"},
+        {"tcp", "--require-auth"},            // a firebase option
+        {"firebase", "--account", "sem-senha"},
+        {"firebase", "--account", ":senha"},
+        {"firebase", "--token-lifetime", "0"},
     };
     for (const auto &args : bad) {
         Options b;
@@ -88,6 +92,16 @@ TEST(RelaySimOptions, EveryOptionIsParsedAndBadOnesAreRefused)
     }
     Options h;
     EXPECT_EQ(parse({"tcp", "--help"}, h, error), ParseResult::Help);
+
+    Options f;
+    ASSERT_EQ(parse({"firebase", "--account", "a@b.test:x:y", "--account=c@d.test:z:disabled", "--token-lifetime",
+                     "2.5", "--require-auth"},
+                    f, error),
+              ParseResult::Run)
+        << error;
+    EXPECT_EQ(f.accounts, (std::vector<std::string>{"a@b.test:x:y", "c@d.test:z:disabled"}));
+    EXPECT_DOUBLE_EQ(f.tokenLifetime, 2.5);
+    EXPECT_TRUE(f.requireAuth);
 }
 
 TEST(RelaySimOptions, HelpExplainsEveryOption)
@@ -96,6 +110,7 @@ TEST(RelaySimOptions, HelpExplainsEveryOption)
     for (const char *o : {"--link", "--device", "--rva", "--rvb", "--rvc", "--firmware-6", "--baud",
                           "--parity", "--port", "--bind", "--load", "--ambient", "--tau", "--noise",
                           "--time-scale", "--seed", "--fault", "--control", "--quiet", "--help",
+                          "--account", "--token-lifetime", "--require-auth",
                           "silence=", "exception=", "crc=", "short=", "delay=", "drop-after=", "fail="})
         EXPECT_NE(help.find(o), std::string::npos) << o;
 }
