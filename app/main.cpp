@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Configura_Serial.h"
 #include "Defaut_Setup.h"
+#include "Idioma.h"
 #include "Modelos.h"
 #include "Modo_Headless.h"
 #include "Pasta_Usuario.h"
@@ -39,6 +40,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Calvetra"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.1"));
     QApplication::setOrganizationName(QStringLiteral("Vellomar"));
+    Instala_Idioma_Portugues(app);
 
     int rc = 0;
     {
