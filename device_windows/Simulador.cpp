@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Simulador.h"
 
+#include "Atualiza_Tela.h"
 #include "Edicao_Parametros.h"
 #include "Estado_Scan.h"
 #include "device_forms.h"
 
 #include <QAbstractSlider>
-#include <QIcon>
+#include <QGridLayout>
 #include <QLabel>
+#include <QIcon>
 
 #include <array>
 #include <functional>
@@ -141,8 +143,30 @@ void Conecta_Sliders(const Modelo_Rele &m, const QVector<QWidget *> &sliders, co
 {
     const int device = m.device;
     for (int n = 0; n < sliders.size() && n < m.sensors; ++n)
-        if (auto *s = qobject_cast<QAbstractSlider *>(sliders[n]))
+        if (auto *s = qobject_cast<QAbstractSlider *>(sliders[n])) {
+            Mostra_Valor_Slider(s);
             QObject::connect(s, &QAbstractSlider::valueChanged, dono, [device, n, emScan](int v) {
                 Simula_Temperatura(device, n, v, emScan && emScan->load());
             });
+        }
+}
+
+QLabel *Mostra_Valor_Slider(QAbstractSlider *slider)
+{
+    auto *grade = slider->parentWidget() ? qobject_cast<QGridLayout *>(slider->parentWidget()->layout()) : nullptr;
+    const int indice = grade ? grade->indexOf(slider) : -1;
+    if (indice < 0)
+        return nullptr;
+    int linha = 0, coluna = 0, linhas = 0, colunas = 0;
+    grade->getItemPosition(indice, &linha, &coluna, &linhas, &colunas);
+    auto *valor = new QLabel(slider->parentWidget());
+    valor->setObjectName(slider->objectName().replace(QStringLiteral("verticalSlider_"), QStringLiteral("label_Valor_")));
+    // Room for the widest value, so the columns do not move as it changes.
+    valor->setMinimumWidth(valor->fontMetrics().horizontalAdvance(Texto_Temperatura(slider->maximum())));
+    valor->setAlignment(Qt::AlignCenter);
+    grade->addWidget(valor, grade->rowCount(), coluna, Qt::AlignHCenter);
+    const auto mostra = [valor](int v) { valor->setText(Texto_Temperatura(v)); };
+    mostra(slider->value());
+    QObject::connect(slider, &QAbstractSlider::valueChanged, valor, mostra);
+    return valor;
 }

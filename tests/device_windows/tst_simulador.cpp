@@ -3,6 +3,7 @@
 // switch leaves in the read and write slots, the firmware gate, and the
 // off-line relay logic that the presentation timer runs for a relay that is
 // not polled, with its hystereses and masks.
+#include "Atualiza_Tela.h"
 #include "Mapa_RS485.h"
 #include "Simulador.h"
 #include "TesteJanelas.h"
@@ -109,7 +110,13 @@ private slots:
         QFETCH(int, valor);
         abre(device, emScan);
         ligaSensor(device, sensor);
+        // The slider shows the temperature it stands for, before and after a move.
+        auto *mostrado = simulador(device)->findChild<QLabel *>(
+            QStringLiteral("label_Valor_%1_S%2").arg(QLatin1String(modeloRele(device).code)).arg(sensor));
+        QVERIFY(mostrado && !mostrado->isHidden());
+        QCOMPARE(mostrado->text(), Texto_Temperatura(slider(device, sensor)->value()));
         slider(device, sensor)->setValue(285);
+        QCOMPARE(mostrado->text(), QStringLiteral("28.5 \u00BAC"));
         QCOMPARE(Read_Registro_RS485.value(modeloRele(device).campos.tempS1 + sensor - 1), valor);
         QCOMPARE(pendentes(), escrita < 0 ? QVector<int>{} : QVector<int>{escrita});
         if (escrita >= 0) {
