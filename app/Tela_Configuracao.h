@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -54,8 +55,10 @@ public:
     // valid value nothing is stored and the window stays open.
     void Save_Setup_Comunicacao(int Device);
     // Marks every field that holds no valid value, with a message under it
-    // naming the field and why; true when there is none.
-    bool Valida_Campos();
+    // naming the field and why; true when there is none. With soDesmarca only
+    // the marks of fields put right go (while the user types, a field is not
+    // marked before it is left or saved).
+    bool Valida_Campos(bool soDesmarca = false);
 
     // The form of the latest opening (null before the first).
     Ui::Configuration *Config() const { return Config_.get(); }
@@ -69,4 +72,5 @@ private:
     ScanControl &scan_;
     QWidget *telaErro_;
     std::unique_ptr<Ui::Configuration> Config_;
+    QSet<const QWidget *> recusados_;   // the fields marked now
 };
