@@ -25,13 +25,12 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -142,21 +141,18 @@ void Cabe_Na_Tela(QWidget *janela, QRect disponivel)
 
 namespace {
 
-// Fits its window into the screen at the window's next move, then goes.
-class Ajuste_Na_Tela : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *objeto, QEvent *evento) override
-    {
-        if (evento->type() == QEvent::Move) {
-            auto *janela = static_cast<QWidget *>(objeto);
-            // After the move is delivered, with the frame the manager gave it.
-            QTimer::singleShot(0, janela, [janela] { Cabe_Na_Tela(janela); });
-            deleteLater();
-        }
-        return false;
+// The frame the window manager puts around a window, as one already shown has it.
+QMargins molduraDasJanelas(const QWidget *exceto)
+{
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == exceto || !w->isVisible())
+            continue;
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        if (f != g)
+            return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
     }
-};
+    return {};
+}
 
 } // namespace
 
@@ -164,13 +160,20 @@ void Mostra_Na_Tela(QWidget *janela)
 {
     if (!janela)
         return;
-    const bool novo = !janela->isVisible();
+    const QScreen *tela = janela->screen();
+    if (!janela->isVisible() && tela) {
+        // Where the window manager would put it is not known beforehand (it
+        // may be partly below the screen): it comes up centred, whole.
+        const QMargins m = molduraDasJanelas(janela);
+        const QRect area = tela->availableGeometry();
+        QRect r(QPoint(), janela->size().boundedTo(area.marginsRemoved(m).size()).expandedTo(janela->minimumSize()));
+        r.moveCenter(area.marginsRemoved(m).center());
+        r.moveTopLeft(QPoint(std::max(r.left(), area.left() + m.left()), std::max(r.top(), area.top() + m.top())));
+        janela->resize(r.size());
+        janela->move(r.topLeft() - QPoint(m.left(), m.top()));
+    }
     janela->show();
     Cabe_Na_Tela(janela);
-    if (novo && !janela->findChild<Ajuste_Na_Tela *>(QString(), Qt::FindDirectChildrenOnly)) {
-        auto *ajuste = new Ajuste_Na_Tela(janela);
-        janela->installEventFilter(ajuste);
-    }
 }
 
 // ---------------------------------------------------------------- building

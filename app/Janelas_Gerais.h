@@ -28,6 +28,6 @@ class QWidget;
 // smaller if it must, never below its least size, moved in from any edge.
 // Without `disponivel`, the available area of the window's screen.
 void Cabe_Na_Tela(QWidget *janela, QRect disponivel = QRect());
-// The same for a window being shown: now, and again once the window manager
-// has placed and framed it (its next move), which is where it may overflow.
+// Shows a window whole on its screen: one not on view comes up centred in
+// the screen's free area (the window manager's own choice may overflow it).
 void Mostra_Na_Tela(QWidget *janela);

@@ -151,9 +151,27 @@ void Conecta_Sliders(const Modelo_Rele &m, const QVector<QWidget *> &sliders, co
         }
 }
 
+namespace {
+
+// The grid, among `layout` and the layouts inside it, that holds `w` itself.
+QGridLayout *gradeDe(QLayout *layout, QWidget *w)
+{
+    if (!layout)
+        return nullptr;
+    auto *grade = qobject_cast<QGridLayout *>(layout);
+    if (grade && grade->indexOf(w) >= 0)
+        return grade;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QGridLayout *g = gradeDe(layout->itemAt(i)->layout(), w))
+            return g;
+    return nullptr;
+}
+
+} // namespace
+
 QLabel *Mostra_Valor_Slider(QAbstractSlider *slider)
 {
-    auto *grade = slider->parentWidget() ? qobject_cast<QGridLayout *>(slider->parentWidget()->layout()) : nullptr;
+    QGridLayout *grade = slider->parentWidget() ? gradeDe(slider->parentWidget()->layout(), slider) : nullptr;
     const int indice = grade ? grade->indexOf(slider) : -1;
     if (indice < 0)
         return nullptr;

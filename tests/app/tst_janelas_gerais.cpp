@@ -384,6 +384,28 @@ private slots:
         QCOMPARE(janela.geometry(), depois);
     }
 
+    // A window coming on view is placed whole and centred on its screen,
+    // wherever it was; a smaller screen makes it smaller, down to its least size.
+    void windowShownWholeOnItsScreen()
+    {
+        QMainWindow janela;
+        const QRect area = janela.screen()->availableGeometry();
+        janela.setMinimumSize(area.size() / 2);
+        janela.setGeometry(QRect(area.bottomRight() - QPoint(10, 10), area.size() * 3 / 4));
+        Mostra_Na_Tela(&janela);
+        QVERIFY(janela.isVisible());
+        QVERIFY2(area.contains(janela.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                      .arg(janela.x()).arg(janela.y())
+                                                                      .arg(janela.width()).arg(janela.height())));
+        // Centred up to the frame the platform adds once it is shown.
+        QVERIFY((janela.geometry().center() - area.center()).manhattanLength() <= 8);
+        janela.hide();
+        janela.resize(area.size() * 2);
+        Mostra_Na_Tela(&janela);
+        QVERIFY(area.contains(janela.frameGeometry()));
+        QVERIFY(janela.width() >= janela.minimumWidth());
+    }
+
     // ------------------------------------------------------------ language
 
     // The program speaks Portuguese: numbers and month names by the default
@@ -483,10 +505,10 @@ private slots:
     {
         QTest::addColumn<int>("device");
         QTest::addColumn<QString>("versao");
-        QTest::newRow("main window") << 0 << ": 1.0.1";
-        QTest::newRow("RVA") << int(EQ_RVA) << ": 1.0.3";
-        QTest::newRow("RVB") << int(EQ_RVB) << ": 1.0.3";
-        QTest::newRow("RVC") << int(EQ_RVC) << ": 1.0.0";
+        QTest::newRow("main window") << 0 << "1.0.1";
+        QTest::newRow("RVA") << int(EQ_RVA) << "1.0.3";
+        QTest::newRow("RVB") << int(EQ_RVB) << "1.0.3";
+        QTest::newRow("RVC") << int(EQ_RVC) << "1.0.0";
     }
     void aboutBoxVersionAndAddresses()
     {

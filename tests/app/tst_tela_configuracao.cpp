@@ -481,6 +481,11 @@ private slots:
                 return;
             }
             auto *sb = qobject_cast<QAbstractSpinBox *>(w);
+            if (!sb->isEnabled()) {
+                // The group of a transport not in use takes no typing.
+                sb->findChild<QLineEdit *>()->setText(texto);
+                return;
+            }
             sb->setFocus();
             sb->selectAll();
             QTest::keyClick(sb, Qt::Key_Delete);

@@ -45,8 +45,8 @@ struct Info_Modelo {
 };
 
 const Info_Modelo Modelos[] = {
-    {"RVA", 3, 3, QSize(1090, 524)},
-    {"RVB", 4, 4, QSize(1090, 675)},
+    {"RVA", 3, 3, QSize(1090, 560)},   // with the row of status fields
+    {"RVB", 4, 4, QSize(1090, 700)},
     {"RVC", 9, 0, QSize(1138, 624)},
 };
 
@@ -397,7 +397,7 @@ void TestDeviceForms::spinBoxesAcceptTheParameterRanges_data()
         add(RVC, Nome("RVC", "doubleSpinBox_%1_TAR2_S%2", s), -50, 250, 0.1, 1, 90);
     }
     add(RVC, QStringLiteral("doubleSpinBox_RVC_HDA"), 0.1, 10, 0.1, 1, 10);
-    add(RVC, QStringLiteral("doubleSpinBox_RVC_HDR"), -50, 250, 0.1, 1, 90);
+    add(RVC, QStringLiteral("doubleSpinBox_RVC_HDR"), 0.1, 250, 0.1, 1, 90);   // a hysteresis has no sign
     add(RVC, QStringLiteral("spinBox_RVC_TRD"), 0, 20, 1, 0, 2);
 }
 

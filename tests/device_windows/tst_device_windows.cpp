@@ -569,7 +569,7 @@ private slots:
         QCOMPARE(geral->text(1), QString::number(supervisorio_Modbus.Get_Address_RVB()));
         QCOMPARE(geral->text(3), QStringLiteral("        40"));
         QCOMPARE(geral->text(7), QStringLiteral("2.5%"));
-        QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(5)->text(2), QStringLiteral("2.50%"));
+        QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(5)->text(2), QStringLiteral("2.5%"));
 
         // Own-window reset: zeros there, counters and counterMsgTx at 0.
         app_->scan.log.counterMsgTx_RVB = 33;

@@ -156,12 +156,12 @@ TEST(DateAxisItemTest, MonthNamesFollowThePlotsLocale)
     eixo.generate(QCPRange(local(2026, 11, 28), local(2026, 12, 4)), portugues(), QLatin1Char('g'), 6, ticks, nullptr,
                   &labels);
     ASSERT_FALSE(labels.isEmpty());
-    EXPECT_TRUE(labels.contains("dez/02")) << labels.join(' ').toStdString();
-    EXPECT_TRUE(labels.contains("nov/30")) << labels.join(' ').toStdString();
+    EXPECT_TRUE(labels.contains("dez/02")) << QStringList(labels.toList()).join(' ').toStdString();
+    EXPECT_TRUE(labels.contains("nov/30")) << QStringList(labels.toList()).join(' ').toStdString();
     labels.clear();
     eixo.generate(QCPRange(local(2026, 11, 28), local(2026, 12, 4)), QLocale::c(), QLatin1Char('g'), 6, ticks, nullptr,
                   &labels);
-    EXPECT_TRUE(labels.contains("Dec/02")) << labels.join(' ').toStdString();
+    EXPECT_TRUE(labels.contains("Dec/02")) << QStringList(labels.toList()).join(' ').toStdString();
 }
 
 TEST(DateAxisItemTest, DaylightSavingChangesKeepTicksOnLocalBoundaries)
