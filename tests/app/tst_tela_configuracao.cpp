@@ -352,7 +352,7 @@ private slots:
         QTest::newRow("time-out zero") << "lineEditPollTime" << "0" << "label_Aviso_RS485" << "Time Out (s)"
                                        << 7 << "2.5";
         QTest::newRow("time-out 0,75") << "lineEditPollTime" << "0,75" << "" << "" << 7 << "0.75";
-        QTest::newRow("RS-485 poll x") << "lineEdit_Pulling_RS485" << "x" << "label_Aviso_RS485" << "Período de leitura (ms)"
+        QTest::newRow("RS-485 poll x") << "lineEdit_Pulling_RS485" << "x" << "label_Aviso_RS485" << "Período (ms)"
                                        << 25 << "700";
         QTest::newRow("RS-485 poll 650,5") << "lineEdit_Pulling_RS485" << "650,5" << "" << "" << 25 << "650.5";
         QTest::newRow("TCP port x") << "lineEdit_Port" << "x" << "label_Aviso_TCP_IP" << "Port" << 20 << "1502";
@@ -360,10 +360,10 @@ private slots:
                                         << "1502";
         QTest::newRow("TCP address empty") << "lineEdit_IP_Address" << "" << "label_Aviso_TCP_IP" << "IP Address"
                                            << 19 << "10.0.0.5";
-        QTest::newRow("TCP poll 0") << "lineEdit_Pulling_TCP" << "0" << "label_Aviso_TCP_IP" << "Período de leitura (s)"
+        QTest::newRow("TCP poll 0") << "lineEdit_Pulling_TCP" << "0" << "label_Aviso_TCP_IP" << "Período (s)"
                                     << 27 << "20";
         QTest::newRow("Firebase poll x") << "lineEdit_Pulling_Firebase" << "x" << "label_Aviso_Firebase"
-                                         << "Período de leitura (s)" << 26 << "30";
+                                         << "Período (s)" << 26 << "30";
         QTest::newRow("retries 0") << "spinBox_Error_Retries" << "0" << "label_Aviso_Retries"
                                    << "N° tentativas para falha de comunicação" << 28 << "7";
         QTest::newRow("retries 61") << "spinBox_Error_Retries" << "61" << "label_Aviso_Retries"
@@ -519,7 +519,7 @@ private slots:
         u.pushButtonSalvar->click();
         QVERIFY(janela()->isVisible());
         QVERIFY(u.label_Aviso_TCP_IP->text().contains(QStringLiteral("Port: ")));
-        QVERIFY(u.label_Aviso_TCP_IP->text().contains(QStringLiteral("Período de leitura (s): ")));
+        QVERIFY(u.label_Aviso_TCP_IP->text().contains(QStringLiteral("Período (s): ")));
 
         u.lineEdit_Port->setText(QStringLiteral("1502"));
         QCOMPARE(u.lineEdit_Port->palette().color(QPalette::Base), normal);
