@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QIcon>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -177,12 +178,20 @@ QLabel *Mostra_Valor_Slider(QAbstractSlider *slider)
         return nullptr;
     int linha = 0, coluna = 0, linhas = 0, colunas = 0;
     grade->getItemPosition(indice, &linha, &coluna, &linhas, &colunas);
+    // The first free row under the slider's own column (its switch included).
+    int livre = 0;
+    for (int i = 0; i < grade->count(); ++i) {
+        int l = 0, c = 0, ls = 0, cs = 0;
+        grade->getItemPosition(i, &l, &c, &ls, &cs);
+        if (c <= coluna && coluna < c + cs)
+            livre = std::max(livre, l + ls);
+    }
     auto *valor = new QLabel(slider->parentWidget());
     valor->setObjectName(slider->objectName().replace(QStringLiteral("verticalSlider_"), QStringLiteral("label_Valor_")));
     // Room for the widest value, so the columns do not move as it changes.
     valor->setMinimumWidth(valor->fontMetrics().horizontalAdvance(Texto_Temperatura(slider->maximum())));
     valor->setAlignment(Qt::AlignCenter);
-    grade->addWidget(valor, grade->rowCount(), coluna, Qt::AlignHCenter);
+    grade->addWidget(valor, livre, coluna, Qt::AlignHCenter);
     const auto mostra = [valor](int v) { valor->setText(Texto_Temperatura(v)); };
     mostra(slider->value());
     QObject::connect(slider, &QAbstractSlider::valueChanged, valor, mostra);

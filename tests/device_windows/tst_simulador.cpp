@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -115,6 +116,22 @@ private slots:
             QStringLiteral("label_Valor_%1_S%2").arg(QLatin1String(modeloRele(device).code)).arg(sensor));
         QVERIFY(mostrado && !mostrado->isHidden());
         QCOMPARE(mostrado->text(), Texto_Temperatura(slider(device, sensor)->value()));
+        // Every value sits in one row, under its slider's column.
+        const auto linhaDe = [this, device](int n) {
+            auto *l = simulador(device)->findChild<QLabel *>(
+                QStringLiteral("label_Valor_%1_S%2").arg(QLatin1String(modeloRele(device).code)).arg(n));
+            for (QGridLayout *g : simulador(device)->findChildren<QGridLayout *>()) {
+                const int i = l ? g->indexOf(l) : -1;
+                if (i < 0)
+                    continue;
+                int linha = 0, coluna = 0, ls = 0, cs = 0;
+                g->getItemPosition(i, &linha, &coluna, &ls, &cs);
+                return linha;
+            }
+            return -1;
+        };
+        QVERIFY(linhaDe(1) >= 0);
+        QCOMPARE(linhaDe(modeloRele(device).sensors), linhaDe(1));
         slider(device, sensor)->setValue(285);
         QCOMPARE(mostrado->text(), QStringLiteral("28.5 \u00BAC"));
         QCOMPARE(Read_Registro_RS485.value(modeloRele(device).campos.tempS1 + sensor - 1), valor);
