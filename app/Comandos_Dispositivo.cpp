@@ -9,6 +9,7 @@
 #include "Defaut_Setup.h"
 #include "Edicao_Parametros.h"
 #include "Imagens.h"
+#include "Janelas_Gerais.h"
 #include "Mapa_Variaveis.h"
 #include "Modelos.h"
 #include "Simulador.h"
@@ -30,7 +31,7 @@ namespace {
 
 void mostraNaFrente(QWidget *w)
 {
-    w->show();
+    Mostra_Na_Tela(w);
     w->raise();
     w->activateWindow();
 }

@@ -46,7 +46,12 @@ Eventos_App::Eventos_App(VisualizerApp &app) : QObject(&app), app_(app)
         janelas_[posicao(m->device)] = t;
         auto *a = new QAction(QStringLiteral("Eventos"), t);
         a->setObjectName(QStringLiteral("action_Eventos_") + QString::fromLatin1(m->code));
-        if (auto *barra = t->findChild<QToolBar *>())
+        // The window's own toolbar at the top, not the row of status fields.
+        QToolBar *barra = nullptr;
+        for (QToolBar *b : t->findChildren<QToolBar *>())
+            if (!barra && t->toolBarArea(b) == Qt::TopToolBarArea)
+                barra = b;
+        if (barra)
             barra->addAction(a);
         else
             t->addAction(a);

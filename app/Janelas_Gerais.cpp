@@ -25,10 +25,12 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -60,7 +62,7 @@ void preencheTabelaPropria(QTreeWidget *t, const Modelo_Rele &m)
         item->setText(0, QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0')));
         item->setText(1, r == 0 ? QStringLiteral("Endereço Relé ") + QLatin1String(m.code)
                                 : QString::fromUtf8(descricoes[r]));
-        item->setText(2, QStringLiteral("0"));
+        item->setText(2, r < 4 ? QStringLiteral("0") : Texto_Percentual(0.0));
     }
 }
 
@@ -108,6 +110,72 @@ std::optional<double> Le_Milissegundos(const QString &texto, QString *motivo)
     return std::nullopt;
 }
 
+void Cabe_Na_Tela(QWidget *janela, QRect disponivel)
+{
+    if (!janela)
+        return;
+    if (disponivel.isEmpty()) {
+        const QScreen *tela = janela->screen();
+        if (!tela)
+            return;
+        disponivel = tela->availableGeometry();
+    }
+    // The frame (title bar, borders) counts: it is what must fit.
+    const QRect moldura = janela->frameGeometry();
+    const QSize extra = moldura.size() - janela->size();
+    const QSize cabe = (disponivel.size() - extra).expandedTo(janela->minimumSize());
+    if (janela->width() > cabe.width() || janela->height() > cabe.height())
+        janela->resize(janela->size().boundedTo(cabe));
+    QRect r = janela->frameGeometry();
+    if (r.right() > disponivel.right())
+        r.moveRight(disponivel.right());
+    if (r.bottom() > disponivel.bottom())
+        r.moveBottom(disponivel.bottom());
+    if (r.left() < disponivel.left())
+        r.moveLeft(disponivel.left());
+    if (r.top() < disponivel.top())
+        r.moveTop(disponivel.top());
+    if (r.topLeft() != moldura.topLeft())
+        janela->move(r.topLeft());
+}
+
+namespace {
+
+// The frame the window manager puts around a window, as one already shown has it.
+QMargins molduraDasJanelas(const QWidget *exceto)
+{
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == exceto || !w->isVisible())
+            continue;
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        if (f != g)
+            return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+    }
+    return {};
+}
+
+} // namespace
+
+void Mostra_Na_Tela(QWidget *janela)
+{
+    if (!janela)
+        return;
+    const QScreen *tela = janela->screen();
+    if (!janela->isVisible() && tela) {
+        // Where the window manager would put it is not known beforehand (it
+        // may be partly below the screen): it comes up centred, whole.
+        const QMargins m = molduraDasJanelas(janela);
+        const QRect area = tela->availableGeometry();
+        QRect r(QPoint(), janela->size().boundedTo(area.marginsRemoved(m).size()).expandedTo(janela->minimumSize()));
+        r.moveCenter(area.marginsRemoved(m).center());
+        r.moveTopLeft(QPoint(std::max(r.left(), area.left() + m.left()), std::max(r.top(), area.top() + m.top())));
+        janela->resize(r.size());
+        janela->move(r.topLeft() - QPoint(m.left(), m.top()));
+    }
+    janela->show();
+    Cabe_Na_Tela(janela);
+}
+
 // ---------------------------------------------------------------- building
 
 void VisualizerApp::constroiJanelasGerais()
@@ -133,7 +201,7 @@ void VisualizerApp::constroiJanelasGerais()
         for (int col : {3, 4, 5})
             item->setText(col, QStringLiteral("0"));
         for (int col : {6, 7})
-            item->setText(col, QStringLiteral("0.00%"));
+            item->setText(col, Texto_Percentual(0.0));
     }
     const struct {
         QAction *acao;
@@ -329,8 +397,16 @@ void VisualizerApp::Show_Config_Time()
         Tabela_Time->setColumnWidth(c, larguras[c]);
     {
         const QSignalBlocker bloqueio(Tabela_Time);
+        // The reply time limit is the communication settings' one, for every
+        // relay: shown here, changed there.
+        const QString limite = QString::number(supervisorio_Modbus.Get_TimeOut() * 1000.0);
         for (const Modelo_Rele *m : todosModelos()) {
             const ReadSlot s = Read_Registro_RS485.get(m->base);
+            Tabela_Time->item(m->indice, 0)->setText(QString::number(supervisorio_Modbus.Get_Address_Modelo(m->device)));
+            QTableWidgetItem *tempo = Tabela_Time->item(m->indice, 2);
+            tempo->setText(limite);
+            tempo->setFlags(tempo->flags() & ~Qt::ItemIsEditable);
+            tempo->setToolTip(QStringLiteral("Time Out da Configuração de Comunicação"));
             Tabela_Time->item(m->indice, 3)->setText(QString::number(static_cast<long long>(s.Sleep * 1000.0)));
             Tabela_Time->item(m->indice, 4)->setText(QString::number(static_cast<long long>(s.InterDevice * 1000.0)));
         }
@@ -349,7 +425,7 @@ void VisualizerApp::Configura_TimeOut_PollTime(QTableWidget *tabela)
     if (!celula)
         return;
     const int linha = celula->row(), coluna = celula->column();
-    if (linha < 0 || linha >= static_cast<int>(todosModelos().size()) || coluna < 2 || coluna > 4)
+    if (linha < 0 || linha >= static_cast<int>(todosModelos().size()) || coluna < 3 || coluna > 4)
         return;
     const Modelo_Rele &m = *todosModelos()[static_cast<std::size_t>(linha)];
     const QSignalBlocker bloqueio(tabela);
@@ -359,7 +435,7 @@ void VisualizerApp::Configura_TimeOut_PollTime(QTableWidget *tabela)
     if (!ms) {
         // The cell goes back to what the relay's slots hold, and says why.
         const ReadSlot s = Read_Registro_RS485.get(m.base);
-        const double atual = coluna == 2 ? s.TimeOut.value_or(1.0) : coluna == 3 ? s.Sleep : s.InterDevice;
+        const double atual = coluna == 3 ? s.Sleep : s.InterDevice;
         celula->setText(Texto_Real(atual * 1000.0));
         Config_Time->statusBar()->showMessage(motivo + QStringLiteral(": mantido o valor anterior"), 10000);
         return;
@@ -369,9 +445,7 @@ void VisualizerApp::Configura_TimeOut_PollTime(QTableWidget *tabela)
     Config_Time->statusBar()->clearMessage();
     std::printf("linha: %d, Coluna: %d, Valor: %s\n", linha, coluna, qPrintable(Texto_Real(segundos)));
     std::fflush(stdout);
-    if (coluna == 2)
-        Configura_TimeOut_Modelo(m.device, segundos);
-    else if (coluna == 3)
+    if (coluna == 3)
         Configura_Sleep_Modelo(m.device, segundos);
     else
         Configura_InterDevice_Modelo(m.device, segundos);
@@ -398,7 +472,7 @@ void VisualizerApp::Sobre_Equipamento(int Device)
     const Dados_Fabricante d = Le_Dados_Fabricante();
     App_Sobre->label_Web->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(d.webSite.toHtmlEscaped(), d.webSite.toHtmlEscaped()));
     App_Sobre->label_email->setText(d.email);
-    App_Sobre->label_Versao_edit->setText(QStringLiteral(": ") + versao);
+    App_Sobre->label_Versao_edit->setText(versao);
     mostraNaFrente(Tela_Sobre);
 }
 

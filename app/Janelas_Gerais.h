@@ -4,6 +4,7 @@
 // settings, and the check of a poll-timing cell.
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -21,3 +22,12 @@ Dados_Fabricante Le_Dados_Fabricante();
 // A poll-timing cell: milliseconds, 0 to 60000 ("20.7" is 20.7 ms; a comma
 // may stand for the point). Otherwise nothing, and `motivo` says why.
 std::optional<double> Le_Milissegundos(const QString &texto, QString *motivo);
+
+class QWidget;
+// Brings a window whole into `disponivel` (its screen's area without panels):
+// smaller if it must, never below its least size, moved in from any edge.
+// Without `disponivel`, the available area of the window's screen.
+void Cabe_Na_Tela(QWidget *janela, QRect disponivel = QRect());
+// Shows a window whole on its screen: one not on view comes up centred in
+// the screen's free area (the window manager's own choice may overflow it).
+void Mostra_Na_Tela(QWidget *janela);

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Idioma.h"
 #include "Linha_Comando.h"
 #include "Modelos.h"
 #include "Pasta_Usuario.h"
@@ -118,6 +119,7 @@ int Executa_Programa_Rele(int argc, char *argv[], int device)
     QApplication::setApplicationName(QString::fromUtf8(m.programa.nome));
     QApplication::setApplicationVersion(QString::fromUtf8(m.programa.versao));
     QApplication::setOrganizationName(QStringLiteral("Vellomar"));
+    Instala_Idioma_Portugues(app);
 
     QString aviso;
     {

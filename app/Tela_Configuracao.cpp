@@ -115,7 +115,12 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
     // A refused number is reported as soon as the user leaves its box.
     for (Caixa_Inteira *c : ui.centralwidget->findChildren<Caixa_Inteira *>())
         connect(c, &Caixa_Inteira::valorRecusado, this, [this] { Valida_Campos(); });
+    recusados_.clear();
     Valida_Campos();
+    // A field put right loses its mark and message at once, not at the next
+    // "Salvar" (the spin boxes' own line edits are among these).
+    for (QLineEdit *e : ui.centralwidget->findChildren<QLineEdit *>())
+        connect(e, &QLineEdit::textChanged, this, [this] { Valida_Campos(true); });
 
     // Any other stored value is no transport: no group is shown ticked, since
     // "Salvar" would not make a ticked one current.
@@ -287,7 +292,7 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     janela_->close();
 }
 
-bool Tela_Configuracao::Valida_Campos()
+bool Tela_Configuracao::Valida_Campos(bool soDesmarca)
 {
     Ui::Configuration &ui = *Config_;
     const auto numero = [](const QLineEdit *e, int decimais, double minimo, double maximo) {
@@ -303,7 +308,7 @@ bool Tela_Configuracao::Valida_Campos()
                                                                          : QString();
     const struct {
         QWidget *campo;
-        const QLabel *rotulo;
+        QLabel *rotulo;
         QString motivo;
         QLabel *aviso;
     } campos[] = {
@@ -325,30 +330,43 @@ bool Tela_Configuracao::Valida_Campos()
          ui.label_Aviso_Retries},
     };
     QHash<QLabel *, QStringList> avisos;
+    QSet<const QWidget *> recusados;
     bool valido = true;
     // Colours by palette: a style sheet on a widget of this rebuilt form
     // would give it the desktop's font instead of the form's.
     for (const auto &c : campos) {
+        valido = valido && c.motivo.isEmpty();
+        const bool marca = !c.motivo.isEmpty() && (!soDesmarca || recusados_.contains(c.campo));
         QPalette cores = janela_->palette();
-        if (!c.motivo.isEmpty())
+        if (marca)
             cores.setColor(QPalette::Base, QColor(255, 205, 205));
         c.campo->setPalette(cores);
+        // A spin box's text is drawn by its own line edit, which keeps the
+        // palette it had: the mark goes there too, or it is not seen.
+        for (QLineEdit *texto : c.campo->findChildren<QLineEdit *>())
+            texto->setPalette(cores);
+        // The field's name turns red as well: a mark that no style can hide.
+        QPalette nome = janela_->palette();
+        if (marca)
+            nome.setColor(QPalette::WindowText, QColor(200, 0, 0));
+        c.rotulo->setPalette(nome);
         QPalette aviso = janela_->palette();
         aviso.setColor(QPalette::WindowText, QColor(200, 0, 0));
         c.aviso->setPalette(aviso);
         avisos[c.aviso];
-        if (c.motivo.isEmpty())
+        if (!marca)
             continue;
-        valido = false;
+        recusados << c.campo;
         avisos[c.aviso] << c.rotulo->text().trimmed() + QStringLiteral(": ") + c.motivo;
     }
+    recusados_ = recusados;
     for (auto a = avisos.cbegin(); a != avisos.cend(); ++a) {
         a.key()->setText(a.value().join(QLatin1Char('\n')));
         a.key()->setVisible(!a.value().isEmpty());
     }
     // The form fixes the window's least size; the messages need more room,
     // not squeezed rows.
-    if (!valido) {
+    if (!recusados_.isEmpty()) {
         janela_->centralWidget()->layout()->activate();
         janela_->resize(janela_->size().expandedTo(janela_->sizeHint()));
     }

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -54,8 +55,10 @@ public:
     // valid value nothing is stored and the window stays open.
     void Save_Setup_Comunicacao(int Device);
     // Marks every field that holds no valid value, with a message under it
-    // naming the field and why; true when there is none.
-    bool Valida_Campos();
+    // naming the field and why; true when there is none. With soDesmarca only
+    // the marks of fields put right go (while the user types, a field is not
+    // marked before it is left or saved).
+    bool Valida_Campos(bool soDesmarca = false);
     // The Firebase account of the e-mail and password fields written to its
     // own file (an empty e-mail turns sign-in off); false with a message.
     bool Salva_Conta_Firebase();
@@ -74,4 +77,5 @@ private:
     ScanControl &scan_;
     QWidget *telaErro_;
     std::unique_ptr<Ui::Configuration> Config_;
+    QSet<const QWidget *> recusados_;   // the fields marked now
 };

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Firebase_Login.h"
+#include "Idioma.h"
 #include "Linha_Comando.h"
 #include "Modelos.h"
 #include "Pasta_Usuario.h"
@@ -48,6 +49,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Calvetra"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.1"));
     QApplication::setOrganizationName(QStringLiteral("Vellomar"));
+    Instala_Idioma_Portugues(app);
 
     int rc = 0;
     {

@@ -42,9 +42,25 @@ QString Texto_Contador_Geral(std::uint64_t n)
     return QStringLiteral("%1").arg(n, 10);
 }
 
-QString Texto_Percentual(double percentual, int decimais)
+QString Texto_Percentual(double percentual)
 {
-    return QString::number(percentual, 'f', decimais) + QLatin1Char('%');
+    return QString::number(percentual, 'f', 1) + QLatin1Char('%');
+}
+
+QString Texto_Sensores(int palavra, int sensores)
+{
+    const auto ligado = [palavra](int sensor) { return ((palavra >> (sensor - 1)) & 1) != 0; };
+    QStringList trechos;
+    for (int n = 1; n <= sensores; ++n) {
+        if (!ligado(n))
+            continue;
+        int fim = n;
+        while (fim < sensores && ligado(fim + 1))
+            ++fim;
+        trechos << (fim == n ? QString::number(n) : QStringLiteral("%1-%2").arg(n).arg(fim));
+        n = fim;
+    }
+    return trechos.isEmpty() ? QStringLiteral("-") : QLatin1Char('S') + trechos.join(QLatin1Char(','));
 }
 
 bool Rele_Em_Linha(std::uint64_t counterMsgTx, int retries, std::uint64_t tx)
@@ -233,8 +249,8 @@ void Atualiza_Tela::seletor()
     switch (c_.seletor->currentIndex()) {
     case 1: s = QString::number(rx); break;
     case 2: s = QString::number(err); break;
-    case 3: s = Texto_Percentual(Percentual(rx, tx), 1); break;
-    case 4: s = Texto_Percentual(Percentual(err, tx), 1); break;
+    case 3: s = Texto_Percentual(Percentual(rx, tx)); break;
+    case 4: s = Texto_Percentual(Percentual(err, tx)); break;
     default: s = QString::number(tx); break;
     }
     texto(c_.estatistica, s);
@@ -245,17 +261,16 @@ void Atualiza_Tela::Atualiza_Estatistica()
     const std::uint64_t tx = m_.tx->load(), rx = m_.rx->load(), err = m_.err->load();
     const int endereco = ctx_.endereco ? ctx_.endereco() : m_.defaultAddress;
     const int linha = m_.linha;
-    const int decimaisGeral = m_.decimaisEstatistica;
     celula(ctx_.tabelaGeral, linha, 1, QString::number(endereco));
     celula(ctx_.tabelaGeral, linha, 3, Texto_Contador_Geral(tx));
     celula(ctx_.tabelaGeral, linha, 4, Texto_Contador_Geral(rx));
     celula(ctx_.tabelaGeral, linha, 5, Texto_Contador_Geral(err));
-    celula(ctx_.tabelaGeral, linha, 6, Texto_Percentual(Percentual(rx, tx), decimaisGeral));
-    celula(ctx_.tabelaGeral, linha, 7, Texto_Percentual(Percentual(err, tx), decimaisGeral));
+    celula(ctx_.tabelaGeral, linha, 6, Texto_Percentual(Percentual(rx, tx)));
+    celula(ctx_.tabelaGeral, linha, 7, Texto_Percentual(Percentual(err, tx)));
 
     const QString propria[] = {QString::number(endereco), QString::number(tx), QString::number(rx),
-                               QString::number(err), Texto_Percentual(Percentual(rx, tx), 2),
-                               Texto_Percentual(Percentual(err, tx), 2)};
+                               QString::number(err), Texto_Percentual(Percentual(rx, tx)),
+                               Texto_Percentual(Percentual(err, tx))};
     for (int r = 0; r < 6; ++r)
         celula(ctx_.tabelaPropria, r, 2, propria[r]);
 }
@@ -263,14 +278,14 @@ void Atualiza_Tela::Atualiza_Estatistica()
 void Atualiza_Tela::Mostra_Estatistica_Zerada(int opcao)
 {
     if (opcao == 0) {
-        celula(ctx_.tabelaGeral, m_.linha, 6, QStringLiteral("0.0 %"));
-        celula(ctx_.tabelaGeral, m_.linha, 7, QStringLiteral("0.0 %"));
+        celula(ctx_.tabelaGeral, m_.linha, 6, Texto_Percentual(0.0));
+        celula(ctx_.tabelaGeral, m_.linha, 7, Texto_Percentual(0.0));
         const QString zero = Texto_Contador_Geral(0);
         for (int col : {3, 4, 5})
             celula(ctx_.tabelaGeral, m_.linha, col, zero);
     } else {
         const QString zeros[] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                                 QStringLiteral("0.00%"), QStringLiteral("0.00%")};
+                                 Texto_Percentual(0.0), Texto_Percentual(0.0)};
         for (int r = 1; r <= 5; ++r)
             celula(ctx_.tabelaPropria, r, 2, zeros[r - 1]);
     }
@@ -355,7 +370,7 @@ void Atualiza_Tela::atualizaRVC()
         tela_.Mostra_Led(c_.ledFrenteTAR2, valor(w.stTar2) != 0);
         const int palavras[] = {ata, preDes, dta, falha, tar1, tar2};
         for (size_t i = 0; i < c_.palavras.size(); ++i)
-            texto(c_.palavras[i], QString::number(palavras[i]));
+            texto(c_.palavras[i], Texto_Sensores(palavras[i], m_.sensors));
     }
     Atualiza_Estatistica();
     seletor();

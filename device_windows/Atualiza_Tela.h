@@ -29,8 +29,11 @@ QString Texto_Maxima(int raw, int offset = 0);
 double Percentual(std::uint64_t parte, std::uint64_t tx);
 // A message count of the general statistics table, right-aligned in 10 characters.
 QString Texto_Contador_Geral(std::uint64_t n);
-// "97.5%" with the given number of decimals.
-QString Texto_Percentual(double percentual, int decimais);
+// "97.5%": every percentage of the statistics, one decimal.
+QString Texto_Percentual(double percentual);
+// The sensors whose bit is set in a status word (bit n-1 for sensor n), in
+// runs: 511 -> "S1-9", 0b101 -> "S1,3", 0b110 -> "S2-3"; "-" for none.
+QString Texto_Sensores(int palavra, int sensores);
 // A relay answers while at most `retries` transmissions to it have been
 // counted since its last good reply.
 bool Rele_Em_Linha(std::uint64_t counterMsgTx, int retries, std::uint64_t tx);

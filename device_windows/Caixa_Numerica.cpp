@@ -11,6 +11,7 @@ constexpr int MAX_DIGITOS = 9;
 
 struct Numero {
     bool forma = false;   // the text has the shape of a number (maybe unfinished)
+    bool longo = false;   // digits only, but more of them than any field takes
     bool completo = false;
     double valor = 0.0;
     int decimais = 0;
@@ -37,8 +38,12 @@ Numero analisa(const QString &texto)
             return n;
         }
     }
-    if (separadores > 1 || inteiros > MAX_DIGITOS)
+    if (separadores > 1)
         return n;
+    if (inteiros > MAX_DIGITOS) {
+        n.longo = true;
+        return n;
+    }
     n.forma = true;
     if (inteiros + n.decimais == 0)
         return n;   // empty, a sign or a lone separator: unfinished
@@ -79,8 +84,16 @@ QString Motivo_Recusa(const QString &texto, int decimais, double minimo, double 
     if (t.isEmpty())
         return QStringLiteral("Valor vazio: digite um número ") + faixa;
     const Numero n = analisa(t);
-    if (!n.forma || !n.completo || n.decimais > decimais)
+    // A number too long to read is a number out of range, not "not a number".
+    if (n.longo)
+        return QStringLiteral("Valor fora da faixa: %1 ").arg(t) + faixa;
+    if (!n.forma || !n.completo)
         return QStringLiteral("Valor inválido: \"%1\"; digite um número ").arg(t) + faixa;
+    if (n.decimais > decimais)
+        return QStringLiteral("Valor inválido: %1; ").arg(t)
+               + (decimais == 0 ? QStringLiteral("digite um número inteiro ")
+                                : QStringLiteral("no máximo %1 casas decimais ").arg(decimais))
+               + faixa;
     if (n.valor < minimo || n.valor > maximo)
         return QStringLiteral("Valor fora da faixa: %1 ").arg(t) + faixa;
     return QString();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include <vector>
 
@@ -21,10 +22,10 @@ const char *const Textos_Rotulos[Label_divers_RV::Total_Rotulos] = {
 
 const char *const Itens_Estatistica[] = {"Msg. Tx", "Msg. Rx", "Msg Erro", "% Rx", "% Erro"};
 
-// Widths that hold "Off Line" in the bold font, a status word up to 511 and
+// Widths that hold "Off Line" in the bold font, a status word decoded ("S1-9") and
 // a statistic such as "100.0%" or a large message count.
 constexpr int Largura_Conexao = 80;
-constexpr int Largura_Palavra = 36;
+constexpr int Largura_Palavra = 56;
 constexpr int Largura_Estatistica = 76;
 
 // A connection field shows the link state in 10 pt bold; a word field shows
@@ -106,11 +107,25 @@ QStatusBar *Monta_Barra_Status(QMainWindow *janela, const Descricao_Barra &descr
     if (barra->objectName().isEmpty())
         barra->setObjectName(descricao.barra);
 
-    // Each caption sits close to its field, in one status-bar item. The items
-    // are permanent: a message in the bar (a refused value, values gone
-    // stale, a link notice) must never hide whether the relay is on line.
+    // The fields have a row of their own just above the status bar: beside
+    // them a message (a refused value, values gone stale, a link notice) had
+    // the little room they leave and was cut; neither may hide the other.
+    auto *campos = new QToolBar(janela);
+    campos->setObjectName(descricao.barra + QStringLiteral("_Campos"));
+    campos->setMovable(false);
+    campos->setFloatable(false);
+    campos->toggleViewAction()->setEnabled(false);   // the row cannot be hidden
+    janela->addToolBar(Qt::BottomToolBarArea, campos);
+    auto *linha = new QWidget(campos);
+    auto *disposicao = new QHBoxLayout(linha);
+    disposicao->setContentsMargins(2, 0, 2, 0);
+    disposicao->addStretch(1);
+    campos->addWidget(linha);
+    const auto poe = [disposicao](QWidget *w) { disposicao->addWidget(w); };
+
+    // Each caption sits close to its field.
     for (const Campo_Status &c : descricao.campos) {
-        auto *par = new QWidget(barra);
+        auto *par = new QWidget(linha);
         par->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         auto *layout = new QHBoxLayout(par);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -118,18 +133,17 @@ QStatusBar *Monta_Barra_Status(QMainWindow *janela, const Descricao_Barra &descr
         layout->addWidget(rotulos.label(c.rotulo));
         layout->addWidget(c.tipo == Tipo_Campo::Conexao ? Novo_Campo_Conexao(par, c.nome)
                                                         : Novo_Campo(par, c.nome, Largura_Palavra));
-        barra->addPermanentWidget(par);
+        poe(par);
     }
 
-    auto *seletor = new QComboBox(barra);
+    auto *seletor = new QComboBox(linha);
     seletor->setObjectName(descricao.seletor);
     for (const char *item : Itens_Estatistica)
         seletor->addItem(QString::fromUtf8(item));
     seletor->setCurrentIndex(0);
-    barra->addPermanentWidget(seletor);
-    barra->addPermanentWidget(Novo_Campo(barra, descricao.estatistica, Largura_Estatistica));
-    // The fields leave a narrow window (the RVC's) little room for a message:
-    // its whole text is on the bar's tooltip.
+    poe(seletor);
+    poe(Novo_Campo(linha, descricao.estatistica, Largura_Estatistica));
+    // A message longer than the window is wide is whole on the bar's tooltip.
     QObject::connect(barra, &QStatusBar::messageChanged, barra, [barra](const QString &m) { barra->setToolTip(m); });
     return barra;
 }

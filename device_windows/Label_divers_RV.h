@@ -44,7 +44,9 @@ private:
 };
 
 // Builds the model's status bar into its window (statusBar_RVA, _RVB, _RVC),
-// left to right. Every field is a read-only QLineEdit found by its object name:
+// whole for messages, and the row of status fields just above it (a toolbar
+// named after the bar with "_Campos"), right-aligned, left to right. Every
+// field is a read-only QLineEdit found by its object name:
 //   RVA, RVB: lineEdit_St_NetWork_, lineEdit_St_Gateway_, lineEdit_St_Equipamento_
 //             (connection fields), comboBox_StatSuper, lineEdit_Status_
 //   RVC:      lineEdit_Online_RVC (connection field), lineEdit_RVC_Status_ATA,

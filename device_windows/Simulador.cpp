@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Simulador.h"
 
+#include "Atualiza_Tela.h"
 #include "Edicao_Parametros.h"
 #include "Estado_Scan.h"
 #include "device_forms.h"
 
 #include <QAbstractSlider>
-#include <QIcon>
+#include <QGridLayout>
 #include <QLabel>
+#include <QIcon>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -141,8 +144,56 @@ void Conecta_Sliders(const Modelo_Rele &m, const QVector<QWidget *> &sliders, co
 {
     const int device = m.device;
     for (int n = 0; n < sliders.size() && n < m.sensors; ++n)
-        if (auto *s = qobject_cast<QAbstractSlider *>(sliders[n]))
+        if (auto *s = qobject_cast<QAbstractSlider *>(sliders[n])) {
+            Mostra_Valor_Slider(s);
             QObject::connect(s, &QAbstractSlider::valueChanged, dono, [device, n, emScan](int v) {
                 Simula_Temperatura(device, n, v, emScan && emScan->load());
             });
+        }
+}
+
+namespace {
+
+// The grid, among `layout` and the layouts inside it, that holds `w` itself.
+QGridLayout *gradeDe(QLayout *layout, QWidget *w)
+{
+    if (!layout)
+        return nullptr;
+    auto *grade = qobject_cast<QGridLayout *>(layout);
+    if (grade && grade->indexOf(w) >= 0)
+        return grade;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QGridLayout *g = gradeDe(layout->itemAt(i)->layout(), w))
+            return g;
+    return nullptr;
+}
+
+} // namespace
+
+QLabel *Mostra_Valor_Slider(QAbstractSlider *slider)
+{
+    QGridLayout *grade = slider->parentWidget() ? gradeDe(slider->parentWidget()->layout(), slider) : nullptr;
+    const int indice = grade ? grade->indexOf(slider) : -1;
+    if (indice < 0)
+        return nullptr;
+    int linha = 0, coluna = 0, linhas = 0, colunas = 0;
+    grade->getItemPosition(indice, &linha, &coluna, &linhas, &colunas);
+    // The first free row under the slider's own column (its switch included).
+    int livre = 0;
+    for (int i = 0; i < grade->count(); ++i) {
+        int l = 0, c = 0, ls = 0, cs = 0;
+        grade->getItemPosition(i, &l, &c, &ls, &cs);
+        if (c <= coluna && coluna < c + cs)
+            livre = std::max(livre, l + ls);
+    }
+    auto *valor = new QLabel(slider->parentWidget());
+    valor->setObjectName(slider->objectName().replace(QStringLiteral("verticalSlider_"), QStringLiteral("label_Valor_")));
+    // Room for the widest value, so the columns do not move as it changes.
+    valor->setMinimumWidth(valor->fontMetrics().horizontalAdvance(Texto_Temperatura(slider->maximum())));
+    valor->setAlignment(Qt::AlignCenter);
+    grade->addWidget(valor, livre, coluna, Qt::AlignHCenter);
+    const auto mostra = [valor](int v) { valor->setText(Texto_Temperatura(v)); };
+    mostra(slider->value());
+    QObject::connect(slider, &QAbstractSlider::valueChanged, valor, mostra);
+    return valor;
 }

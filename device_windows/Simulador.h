@@ -18,7 +18,9 @@
 #include <atomic>
 #include <memory>
 
+class QAbstractSlider;
 class QCheckBox;
+class QLabel;
 class QSlider;
 class Ui_Simulador_RVA;
 class Ui_Simulador_RVB;
@@ -73,3 +75,7 @@ Tela_Simulador *Cria_Simulador(const Modelo_Rele &m, const Carregador_Imagem &ca
 // the life of `dono`.
 void Conecta_Sliders(const Modelo_Rele &m, const QVector<QWidget *> &sliders, const std::atomic<bool> *emScan,
                      QObject *dono);
+
+// A label under the slider's column of its grid that shows the temperature it
+// stands for ("28.5 ºC") and follows it; nullptr when the slider is in no grid.
+QLabel *Mostra_Valor_Slider(QAbstractSlider *slider);

@@ -151,7 +151,7 @@ DateAxisItem::Nivel DateAxisItem::tickValues(double minVal, double maxVal, int s
     return n;
 }
 
-QStringList DateAxisItem::tickStrings(const QVector<double> &values, double spacing)
+QStringList DateAxisItem::tickStrings(const QVector<double> &values, double spacing, const QLocale &locale)
 {
     QStringList labels;
     const char *formato = spacing >= 31622400 ? "%Y"
@@ -169,9 +169,15 @@ QStringList DateAxisItem::tickStrings(const QVector<double> &values, double spac
             const long micro = std::lround((v - std::floor(v)) * 1e6) % 1000000;
             labels << QStringLiteral("[+%1ms]").arg(micro, 6, 10, QLatin1Char('0'));
         } else {
+            // strftime names months in the C library's language: the name is
+            // the locale's, without the abbreviation's dot ("dez.").
+            QString mes = locale.monthName(tm->tm_mon + 1, QLocale::ShortFormat);
+            if (mes.endsWith(QLatin1Char('.')))
+                mes.chop(1);
+            const QByteArray f = QString::fromLatin1(formato).replace(QStringLiteral("%b"), mes).toUtf8();
             char texto[64];
-            const std::size_t n = std::strftime(texto, sizeof texto, formato, &*tm);
-            labels << QString::fromLatin1(texto, static_cast<int>(n));
+            const std::size_t n = std::strftime(texto, sizeof texto, f.constData(), &*tm);
+            labels << QString::fromUtf8(texto, static_cast<int>(n));
         }
     }
     return labels;
@@ -191,5 +197,5 @@ void DateAxisItem::generate(const QCPRange &range, const QLocale &locale, QChar 
             subTicks->clear();
     }
     if (tickLabels)
-        *tickLabels = tickStrings(ticks, spacing).toVector();
+        *tickLabels = tickStrings(ticks, spacing, locale).toVector();
 }

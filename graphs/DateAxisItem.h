@@ -7,6 +7,7 @@
 
 #include <qcustomplot.h>
 
+#include <QLocale>
 #include <QString>
 #include <QVector>
 
@@ -25,8 +26,9 @@ public:
 
     // Where the ticks go for the range [minVal, maxVal] on an axis `size` pixels long.
     Nivel tickValues(double minVal, double maxVal, int size);
-    // One label per value, in the format the spacing calls for.
-    static QStringList tickStrings(const QVector<double> &values, double spacing);
+    // One label per value, in the format the spacing calls for; month names
+    // in the language of `locale` ("dez/02" in Portuguese).
+    static QStringList tickStrings(const QVector<double> &values, double spacing, const QLocale &locale = QLocale());
 
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
                   QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override;

@@ -207,9 +207,12 @@ void Warning_Exit::Select_file()
                                                  this, QStringLiteral("Registro de temperaturas"),
                                                  QFileInfo(plot_->pathfileSerial).absolutePath(),
                                                  QStringLiteral("Registros (LogAddress_*);;Todos os arquivos (*)"));
-    // A cancelled dialog keeps the file that was chosen.
-    if (!caminho.isEmpty())
-        plot_->Set_path(caminho);
+    // A cancelled dialog keeps the file that was chosen. A chosen file is a
+    // local log whatever the road in use, and it is read at once.
+    if (caminho.isEmpty())
+        return;
+    plot_->Set_path(caminho);
+    plot_->clickMethod(COM_RS485);
 }
 
 std::vector<int> Warning_Exit::sensoresVisiveis() const

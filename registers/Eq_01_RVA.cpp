@@ -154,7 +154,6 @@ const Modelo_Rele &Modelo_RVA()
 
         m.refreshEntry = 1;
         m.linha = LINHA_RVA;
-        m.decimaisEstatistica = 1;
         m.statusSensor = STATUS_SENSOR_RVA.data();
         m.tx = &Msg_RVA_TX;
         m.rx = &Msg_RVA_RX;

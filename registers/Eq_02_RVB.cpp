@@ -164,7 +164,6 @@ const Modelo_Rele &Modelo_RVB()
 
         m.refreshEntry = 2;
         m.linha = LINHA_RVB;
-        m.decimaisEstatistica = 1;
         m.statusSensor = STATUS_SENSOR_RVB.data();
         m.tx = &Msg_RVB_TX;
         m.rx = &Msg_RVB_RX;

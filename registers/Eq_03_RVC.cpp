@@ -122,7 +122,6 @@ const Modelo_Rele &Modelo_RVC()
 
         m.refreshEntry = 3;
         m.linha = LINHA_RVC;
-        m.decimaisEstatistica = 2;
         m.statusSensor = STATUS_SENSOR_RVC.data();
         m.tx = &Msg_RVC_TX;
         m.rx = &Msg_RVC_RX;

@@ -166,7 +166,6 @@ struct Modelo_Rele {
     // Shared state.
     int refreshEntry = 0;             // entry of Atualiza_Equipamento set by the poll worker
     int linha = 0;                    // row in the statistics tree
-    int decimaisEstatistica = 1;      // decimals of its percentages in the general statistics
     std::atomic<int> *statusSensor = nullptr;   // STATUS_SENSOR_* (sensors entries)
     MsgCounter *tx = nullptr, *rx = nullptr, *err = nullptr;
 

@@ -7,6 +7,8 @@ PKGS=(
   # build
   build-essential cmake pkg-config
   qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
+  # run: Qt's Portuguese texts for its own dialogs and buttons
+  qttranslations5-l10n
   libcurl4-openssl-dev libsodium-dev
   # tests
   libgtest-dev googletest

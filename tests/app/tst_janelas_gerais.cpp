@@ -5,6 +5,7 @@
 #include "Atualiza_Tela.h"
 #include "Defaut_Setup.h"
 #include "Estilo_Conexao.h"
+#include "Idioma.h"
 #include "Janelas_Gerais.h"
 #include "Mapa_RS485.h"
 #include "Mapa_Variaveis.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -34,6 +36,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
+#include <qcustomplot.h>
 
 #include <memory>
 
@@ -98,24 +101,24 @@ private slots:
     void statisticsFormats_data()
     {
         QTest::addColumn<int>("device");
-        QTest::addColumn<QString>("rx");
-        QTest::addColumn<QString>("erro");
-        QTest::newRow("RVA") << EQ_RVA << "97.5%" << "2.5%";
-        QTest::newRow("RVC") << EQ_RVC << "97.50%" << "2.50%";
+        QTest::newRow("RVA") << EQ_RVA;
+        QTest::newRow("RVB") << EQ_RVB;
+        QTest::newRow("RVC") << EQ_RVC;
     }
-    // TX 40 / RX 39 / Error 1 in the general row (one or two decimals) and
-    // the model's own window (always two); counts right-aligned in 10.
+    // TX 40 / RX 39 / Error 1: every percentage of every model, in the
+    // general row, the model's own window and its status bar, in one format;
+    // counts right-aligned in 10.
     void statisticsFormats()
     {
         QFETCH(int, device);
-        QFETCH(QString, rx);
-        QFETCH(QString, erro);
+        const QString rx = QStringLiteral("97.5%"), erro = QStringLiteral("2.5%");
         const Modelo_Rele &m = modeloRele(device);
         app_->telaDe(device)->show();
         app_->scanDe(device) = true;   // the RVC window refreshes while polled
         // Nothing sent yet: no division, zero percentages.
         app_->atualizaDe(device)->Atualiza_tela();
-        QCOMPARE(linhaGeral(device)->text(6), m.decimaisEstatistica == 1 ? QStringLiteral("0.0%") : QStringLiteral("0.00%"));
+        QCOMPARE(linhaGeral(device)->text(6), QStringLiteral("0.0%"));
+        QCOMPARE(app_->janelasDe(device).estatistica->topLevelItem(5)->text(2), QStringLiteral("0.0%"));
         *m.tx = 40;
         *m.rx = 39;
         *m.err = 1;
@@ -127,8 +130,12 @@ private slots:
         QCOMPARE(g->text(6), rx);
         QCOMPARE(g->text(7), erro);
         QTreeWidget *propria = app_->janelasDe(device).estatistica;
-        QCOMPARE(propria->topLevelItem(4)->text(2), QStringLiteral("97.50%"));
-        QCOMPARE(propria->topLevelItem(5)->text(2), QStringLiteral("2.50%"));
+        QCOMPARE(propria->topLevelItem(4)->text(2), rx);
+        QCOMPARE(propria->topLevelItem(5)->text(2), erro);
+        const Controles_Tela &c = app_->telaDe(device)->controles();
+        c.seletor->setCurrentIndex(4);
+        app_->atualizaDe(device)->Atualiza_tela();
+        QCOMPARE(c.estatistica->text(), erro);
         QCOMPARE(propria->topLevelItem(1)->text(2), QStringLiteral("40"));
 
         // The opening refresh: address and counters, not the percentages.
@@ -141,7 +148,7 @@ private slots:
         QCOMPARE(app_->Tabela_RX_TX->columnWidth(2), 275);
     }
 
-    // The general window's resets write "0.0 %" and the zeroed counters; the
+    // The general window's resets write "0.0%" and the zeroed counters; the
     // model window's reset writes its own zeros.
     void resets()
     {
@@ -154,7 +161,7 @@ private slots:
         app_->App_Status->actionReset_RVB->trigger();
         QCOMPARE(Msg_RVB_TX.load(), 0u);
         QCOMPARE(Msg_RVA_TX.load(), 10u);
-        QCOMPARE(linhaGeral(EQ_RVB)->text(6), QStringLiteral("0.0 %"));
+        QCOMPARE(linhaGeral(EQ_RVB)->text(6), QStringLiteral("0.0%"));
         QCOMPARE(linhaGeral(EQ_RVB)->text(3), QStringLiteral("         0"));
         QCOMPARE(linhaGeral(EQ_RVA)->text(6), QStringLiteral("90.0%"));
 
@@ -162,8 +169,8 @@ private slots:
         for (const Modelo_Rele *m : todosModelos()) {
             QCOMPARE(m->tx->load(), 0u);
             QCOMPARE(m->err->load(), 0u);
-            QCOMPARE(linhaGeral(m->device)->text(6), QStringLiteral("0.0 %"));
-            QCOMPARE(linhaGeral(m->device)->text(7), QStringLiteral("0.0 %"));
+            QCOMPARE(linhaGeral(m->device)->text(6), QStringLiteral("0.0%"));
+            QCOMPARE(linhaGeral(m->device)->text(7), QStringLiteral("0.0%"));
             QCOMPARE(linhaGeral(m->device)->text(4), QStringLiteral("         0"));
         }
         QCOMPARE(app_->scan.log.counterMsgTx_RVB.load(), 0u);
@@ -174,7 +181,7 @@ private slots:
         QCOMPARE(app_->Tabela_RX_TX_RVA()->columnWidth(1), 280);
         app_->App_Status_RVA->actionReset_RVA_2->trigger();
         QCOMPARE(Msg_RVA_RX.load(), 0u);
-        QCOMPARE(app_->Tabela_RX_TX_RVA()->topLevelItem(4)->text(2), QStringLiteral("0.00%"));
+        QCOMPARE(app_->Tabela_RX_TX_RVA()->topLevelItem(4)->text(2), QStringLiteral("0.0%"));
     }
 
     // The main window's and a device window's actions open these windows.
@@ -193,7 +200,7 @@ private slots:
             p.acao->trigger();
             QVERIFY2(p.janela->isVisible(), qPrintable(p.acao->text()));
         }
-        QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), QStringLiteral(": 1.0.1"));
+        QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), QStringLiteral("1.0.1"));
 
         app_->show_Tela_Scan_RVC();
         const Controles_Tela &c = app_->Tela_App_RVC()->controles();
@@ -201,8 +208,14 @@ private slots:
         QVERIFY(app_->Tela_RVC_Mapa()->isVisible());
         c.acaoStatus->trigger();
         QVERIFY(app_->Tela_RVC_Status()->isVisible());
+        // Each device window's statistics action is named for what it opens.
+        for (const Modelo_Rele *m : todosModelos()) {
+            const QString nome = QStringLiteral("Estatística de Comunicação");
+            QCOMPARE(app_->telaDe(m->device)->controles().acaoStatus->text().remove(QLatin1Char('&')), nome);
+            QCOMPARE(app_->janelasDe(m->device).status->windowTitle(), nome + QLatin1Char(' ') + QLatin1String(m->code));
+        }
         c.acaoSobre->trigger();
-        QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), QStringLiteral(": 1.0.0"));
+        QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), QStringLiteral("1.0.0"));
     }
 
     // ------------------------------------------------------------ equipment enable
@@ -263,12 +276,11 @@ private slots:
         QTest::addColumn<QString>("celula");
         QTest::addColumn<double>("segundos");   // < 0: nothing changes
         QTest::newRow("RVB inter msg 50") << 1 << 3 << "50" << "50" << 0.05;
-        QTest::newRow("RVA timeout 1500") << 0 << 2 << "1500" << "1500" << 1.5;
         QTest::newRow("RVC inter device 20.7") << 2 << 4 << "20.7" << "20" << 0.0207;
         QTest::newRow("RVA inter msg with a comma") << 0 << 3 << "7,5" << "7" << 0.0075;
         QTest::newRow("RVC inter msg abc") << 2 << 3 << "abc" << "2.0" << -1.0;
         QTest::newRow("RVB inter device abc") << 1 << 4 << "abc" << "500.0" << -1.0;
-        QTest::newRow("RVA timeout negative") << 0 << 2 << "-5" << "1000.0" << -1.0;
+        QTest::newRow("RVA inter device negative") << 0 << 4 << "-5" << "500.0" << -1.0;
         QTest::newRow("RVB inter msg too long") << 1 << 3 << "1e9" << "2.0" << -1.0;
     }
     void pollTiming()
@@ -296,17 +308,125 @@ private slots:
         }
         QVERIFY(aviso.isEmpty());
         QVERIFY(todosOsSlots(device, [&](const ReadSlot &s) {
-            const double v = coluna == 2 ? s.TimeOut.value_or(-1) : coluna == 3 ? s.Sleep : s.InterDevice;
-            return qFuzzyCompare(v, segundos);
+            return qFuzzyCompare(coluna == 3 ? s.Sleep : s.InterDevice, segundos);
         }));
         // The other models keep theirs.
         const int outro = todosModelos()[static_cast<std::size_t>((linha + 1) % 3)]->device;
         QCOMPARE(Read_Registro_RS485.get(modeloRele(outro).base).Sleep, 0.002);
         // Reopening shows the slots' values in whole milliseconds.
         app_->Show_Config_Time();
-        if (coluna > 2)
-            QCOMPARE(app_->Tabela_Time->item(linha, coluna)->text(),
-                     QString::number(static_cast<long long>(segundos * 1000.0)));
+        QCOMPARE(app_->Tabela_Time->item(linha, coluna)->text(),
+                 QString::number(static_cast<long long>(segundos * 1000.0)));
+    }
+
+    // The window shows the settings in use: each relay's configured address
+    // and the communication settings' reply time limit, which is set there
+    // and cannot be typed here.
+    void pollTimingShowsTheSettings()
+    {
+        supervisorio_Modbus.Set_Address_Modelo(EQ_RVA, 3);
+        supervisorio_Modbus.Set_Address_Modelo(EQ_RVB, 5);
+        supervisorio_Modbus.Set_Address_Modelo(EQ_RVC, 7);
+        supervisorio_Modbus.Set_TimeOut(0.05);
+        app_->Show_Config_Time();
+        const QString enderecos[] = {"3", "5", "7"};
+        for (int linha = 0; linha < 3; ++linha) {
+            QCOMPARE(app_->Tabela_Time->item(linha, 0)->text(), enderecos[linha]);
+            QCOMPARE(app_->Tabela_Time->item(linha, 2)->text(), QStringLiteral("50"));
+            QVERIFY(!(app_->Tabela_Time->item(linha, 2)->flags() & Qt::ItemIsEditable));
+        }
+        // Changed settings show at the next opening.
+        supervisorio_Modbus.Set_Address_Modelo(EQ_RVB, 21);
+        supervisorio_Modbus.Set_TimeOut(1.5);
+        app_->Show_Config_Time();
+        QCOMPARE(app_->Tabela_Time->item(1, 0)->text(), QStringLiteral("21"));
+        QCOMPARE(app_->Tabela_Time->item(2, 2)->text(), QStringLiteral("1500"));
+        // A cell typed anyway (the flag is the view's) changes no slot.
+        const ReadSlot antes = Read_Registro_RS485.get(modeloRele(EQ_RVA).base);
+        digita(0, 2, QStringLiteral("9000"));
+        QCOMPARE(Read_Registro_RS485.get(modeloRele(EQ_RVA).base).TimeOut, antes.TimeOut);
+    }
+
+    // ------------------------------------------------------------ screen fit
+
+    // A window is brought whole into the screen's free area (1280 x 1000
+    // here): smaller when taller or wider than it, never below its least
+    // size, moved in from any edge; one that fits is left alone.
+    void windowFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("antes");
+        QTest::addColumn<QSize>("minimo");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("depois");
+        const QRect tela(0, 0, 1280, 1000);
+        QTest::newRow("taller than the screen") << QRect(0, 0, 1090, 1200) << QSize(920, 620) << tela
+                                                << QRect(0, 0, 1090, 1000);
+        QTest::newRow("partly below") << QRect(100, 500, 1090, 675) << QSize(920, 620) << tela
+                                      << QRect(100, 325, 1090, 675);
+        QTest::newRow("partly right and above") << QRect(400, -30, 1090, 675) << QSize(920, 620) << tela
+                                                << QRect(190, 0, 1090, 675);
+        QTest::newRow("a panel on top") << QRect(0, 0, 1090, 675) << QSize(920, 620) << QRect(0, 40, 1280, 960)
+                                        << QRect(0, 40, 1090, 675);
+        QTest::newRow("least size larger than the screen") << QRect(50, 50, 1000, 700) << QSize(920, 620)
+                                                           << QRect(0, 0, 800, 600) << QRect(0, 0, 920, 620);
+        QTest::newRow("fits") << QRect(10, 20, 1090, 675) << QSize(920, 620) << tela << QRect(10, 20, 1090, 675);
+    }
+    void windowFitsTheScreen()
+    {
+        QFETCH(QRect, antes);
+        QFETCH(QSize, minimo);
+        QFETCH(QRect, area);
+        QFETCH(QRect, depois);
+        QMainWindow janela;
+        janela.setMinimumSize(minimo);
+        janela.setGeometry(antes);
+        Cabe_Na_Tela(&janela, area);
+        QCOMPARE(janela.geometry(), depois);
+    }
+
+    // A window coming on view is placed whole and centred on its screen,
+    // wherever it was; a smaller screen makes it smaller, down to its least size.
+    void windowShownWholeOnItsScreen()
+    {
+        QMainWindow janela;
+        const QRect area = janela.screen()->availableGeometry();
+        janela.setMinimumSize(area.size() / 2);
+        janela.setGeometry(QRect(area.bottomRight() - QPoint(10, 10), area.size() * 3 / 4));
+        Mostra_Na_Tela(&janela);
+        QVERIFY(janela.isVisible());
+        QVERIFY2(area.contains(janela.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                      .arg(janela.x()).arg(janela.y())
+                                                                      .arg(janela.width()).arg(janela.height())));
+        // Centred up to the frame the platform adds once it is shown.
+        QVERIFY((janela.geometry().center() - area.center()).manhattanLength() <= 8);
+        janela.hide();
+        janela.resize(area.size() * 2);
+        Mostra_Na_Tela(&janela);
+        QVERIFY(area.contains(janela.frameGeometry()));
+        QVERIFY(janela.width() >= janela.minimumWidth());
+    }
+
+    // ------------------------------------------------------------ language
+
+    // The program speaks Portuguese: numbers and month names by the default
+    // locale, Qt's own dialogs ("Save As") from Qt's translations.
+    void portugueseThroughout()
+    {
+        const QLocale antes;
+        Instala_Idioma_Portugues(*QCoreApplication::instance(), dir_->path());   // no translations there
+        QCOMPARE(QLocale().name(), QStringLiteral("pt_BR"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
+        QVERIFY(Instala_Idioma_Portugues(*QCoreApplication::instance()));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Salvar como"));
+        // A plot built now names its months in Portuguese.
+        QCustomPlot grafico;
+        QCOMPARE(grafico.locale().language(), QLocale::Portuguese);
+        // The other tests see Qt's texts and the locale as they were.
+        for (QTranslator *t : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+        QLocale::setDefault(antes);
     }
 
     // ------------------------------------------------------------ small dialogs
@@ -385,10 +505,10 @@ private slots:
     {
         QTest::addColumn<int>("device");
         QTest::addColumn<QString>("versao");
-        QTest::newRow("main window") << 0 << ": 1.0.1";
-        QTest::newRow("RVA") << int(EQ_RVA) << ": 1.0.3";
-        QTest::newRow("RVB") << int(EQ_RVB) << ": 1.0.3";
-        QTest::newRow("RVC") << int(EQ_RVC) << ": 1.0.0";
+        QTest::newRow("main window") << 0 << "1.0.1";
+        QTest::newRow("RVA") << int(EQ_RVA) << "1.0.3";
+        QTest::newRow("RVB") << int(EQ_RVB) << "1.0.3";
+        QTest::newRow("RVC") << int(EQ_RVC) << "1.0.0";
     }
     void aboutBoxVersionAndAddresses()
     {

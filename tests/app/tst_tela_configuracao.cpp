@@ -399,7 +399,7 @@ private slots:
         QTest::newRow("time-out zero") << "lineEditPollTime" << "0" << "label_Aviso_RS485" << "Time Out (s)"
                                        << 7 << "2.5";
         QTest::newRow("time-out 0,75") << "lineEditPollTime" << "0,75" << "" << "" << 7 << "0.75";
-        QTest::newRow("RS-485 poll x") << "lineEdit_Pulling_RS485" << "x" << "label_Aviso_RS485" << "Polling (ms)"
+        QTest::newRow("RS-485 poll x") << "lineEdit_Pulling_RS485" << "x" << "label_Aviso_RS485" << "Período (ms)"
                                        << 25 << "700";
         QTest::newRow("RS-485 poll 650,5") << "lineEdit_Pulling_RS485" << "650,5" << "" << "" << 25 << "650.5";
         QTest::newRow("TCP port x") << "lineEdit_Port" << "x" << "label_Aviso_TCP_IP" << "Port" << 20 << "1502";
@@ -407,10 +407,10 @@ private slots:
                                         << "1502";
         QTest::newRow("TCP address empty") << "lineEdit_IP_Address" << "" << "label_Aviso_TCP_IP" << "IP Address"
                                            << 19 << "10.0.0.5";
-        QTest::newRow("TCP poll 0") << "lineEdit_Pulling_TCP" << "0" << "label_Aviso_TCP_IP" << "Polling (Seg.)"
+        QTest::newRow("TCP poll 0") << "lineEdit_Pulling_TCP" << "0" << "label_Aviso_TCP_IP" << "Período (s)"
                                     << 27 << "20";
         QTest::newRow("Firebase poll x") << "lineEdit_Pulling_Firebase" << "x" << "label_Aviso_Firebase"
-                                         << "Polling (Seg.)" << 26 << "30";
+                                         << "Período (s)" << 26 << "30";
         QTest::newRow("retries 0") << "spinBox_Error_Retries" << "0" << "label_Aviso_Retries"
                                    << "N° tentativas para falha de comunicação" << 28 << "7";
         QTest::newRow("retries 61") << "spinBox_Error_Retries" << "61" << "label_Aviso_Retries"
@@ -475,6 +475,126 @@ private slots:
         QVERIFY(!janela()->isVisible());
         QVERIFY(l->isHidden());
         QCOMPARE(w->palette().color(QPalette::Base), janela()->palette().color(QPalette::Base));
+    }
+
+    // Every range check of the window at its limits: the least and the
+    // greatest value are taken, one step beyond either is refused with the
+    // field marked and the range named.
+    void fieldLimits_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("aviso");
+        QTest::addColumn<QStringList>("aceitos");
+        QTest::addColumn<QStringList>("recusados");
+        QTest::addColumn<QString>("faixa");
+        QTest::newRow("time-out (s)") << "lineEditPollTime" << "label_Aviso_RS485" << QStringList{"0.001", "60"}
+                                      << QStringList{"0.000", "60.001"} << "(0.001 a 60.000)";
+        QTest::newRow("RS-485 poll (ms)") << "lineEdit_Pulling_RS485" << "label_Aviso_RS485"
+                                          << QStringList{"1", "3600000"} << QStringList{"0.999", "3600000.001"}
+                                          << "(1.000 a 3600000.000)";
+        QTest::newRow("serial address") << "spinBoxAddress" << "label_Aviso_RS485" << QStringList{"1", "247"}
+                                        << QStringList{"0", "248"} << "(1 a 247)";
+        QTest::newRow("TCP port") << "lineEdit_Port" << "label_Aviso_TCP_IP" << QStringList{"1", "65535"}
+                                  << QStringList{"0", "65536"} << "(1 a 65535)";
+        QTest::newRow("TCP poll (s)") << "lineEdit_Pulling_TCP" << "label_Aviso_TCP_IP" << QStringList{"1", "86400"}
+                                      << QStringList{"0", "86401"} << "(1 a 86400)";
+        QTest::newRow("TCP unit address") << "spinBoxAddress_IP" << "label_Aviso_TCP_IP" << QStringList{"1", "247"}
+                                          << QStringList{"0", "248"} << "(1 a 247)";
+        QTest::newRow("Firebase poll (s)") << "lineEdit_Pulling_Firebase" << "label_Aviso_Firebase"
+                                           << QStringList{"1", "86400"} << QStringList{"0", "86401"} << "(1 a 86400)";
+        QTest::newRow("Firebase address") << "spinBoxAddress_Firebase" << "label_Aviso_Firebase"
+                                          << QStringList{"1", "247"} << QStringList{"0", "248"} << "(1 a 247)";
+        QTest::newRow("retries") << "spinBox_Error_Retries" << "label_Aviso_Retries" << QStringList{"1", "60"}
+                                 << QStringList{"0", "61"} << "(1 a 60)";
+        // Too many digits to be any field's value: out of range, not "not a number".
+        QTest::newRow("TCP port, 11 digits") << "lineEdit_Port" << "label_Aviso_TCP_IP" << QStringList{}
+                                             << QStringList{"99999999999"} << "(1 a 65535)";
+    }
+    void fieldLimits()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, aviso);
+        QFETCH(QStringList, aceitos);
+        QFETCH(QStringList, recusados);
+        QFETCH(QString, faixa);
+        app_->Show_Tela_Configuracao(0);
+        QWidget *w = janela()->findChild<QWidget *>(campo);
+        auto *l = janela()->findChild<QLabel *>(aviso);
+        QVERIFY(w && l);
+        const QColor normal = janela()->palette().color(QPalette::Base);
+        const auto poe = [w](const QString &texto) {
+            if (auto *e = qobject_cast<QLineEdit *>(w)) {
+                e->setText(texto);
+                return;
+            }
+            auto *sb = qobject_cast<QAbstractSpinBox *>(w);
+            if (!sb->isEnabled()) {
+                // The group of a transport not in use takes no typing.
+                sb->findChild<QLineEdit *>()->setText(texto);
+                return;
+            }
+            sb->setFocus();
+            sb->selectAll();
+            QTest::keyClick(sb, Qt::Key_Delete);
+            QTest::keyClicks(sb, texto);
+        };
+        for (const QString &t : aceitos) {
+            poe(t);
+            QVERIFY2(app_->telaConfiguracao()->Valida_Campos(), qPrintable(t + ": " + l->text()));
+            QVERIFY(l->isHidden());
+            QCOMPARE(w->palette().color(QPalette::Base), normal);
+        }
+        for (const QString &t : recusados) {
+            poe(t);
+            QVERIFY2(!app_->telaConfiguracao()->Valida_Campos(), qPrintable(t));
+            QVERIFY(!l->isHidden());
+            QVERIFY2(l->text().contains(QStringLiteral("fora da faixa: ") + t + QLatin1Char(' ') + faixa),
+                     qPrintable(l->text()));
+            QVERIFY(w->palette().color(QPalette::Base) != normal);
+        }
+    }
+
+    // A marked field that is put right loses its mark and its message as it
+    // is typed, without a save; another field still wrong keeps its own.
+    void correctedFieldLosesItsMark()
+    {
+        app_->Show_Tela_Configuracao(0);
+        Ui::Configuration &u = ui();
+        const QColor normal = janela()->palette().color(QPalette::Base);
+        u.lineEdit_Port->setText(QStringLiteral("70000"));
+        u.lineEdit_Pulling_TCP->setText(QStringLiteral("x"));
+        u.pushButtonSalvar->click();
+        QVERIFY(janela()->isVisible());
+        QVERIFY(u.label_Aviso_TCP_IP->text().contains(QStringLiteral("Port: ")));
+        QVERIFY(u.label_Aviso_TCP_IP->text().contains(QStringLiteral("Período (s): ")));
+
+        u.lineEdit_Port->setText(QStringLiteral("1502"));
+        QCOMPARE(u.lineEdit_Port->palette().color(QPalette::Base), normal);
+        QVERIFY(!u.label_Aviso_TCP_IP->text().contains(QStringLiteral("Port: ")));
+        QVERIFY(u.lineEdit_Pulling_TCP->palette().color(QPalette::Base) != normal);
+        QVERIFY(!u.label_Aviso_TCP_IP->isHidden());
+
+        u.lineEdit_Pulling_TCP->setText(QStringLiteral("20"));
+        QVERIFY(u.label_Aviso_TCP_IP->isHidden());
+        QCOMPARE(u.lineEdit_Pulling_TCP->palette().color(QPalette::Base), normal);
+
+        // While typing, a field that was not marked is not marked yet.
+        u.lineEdit_Port->setText(QStringLiteral("0"));
+        QVERIFY(u.label_Aviso_TCP_IP->isHidden());
+        // A spin box put right by the user loses its mark the same way.
+        u.spinBox_Error_Retries->setFocus();
+        u.spinBox_Error_Retries->selectAll();
+        QTest::keyClick(u.spinBox_Error_Retries, Qt::Key_Delete);
+        QTest::keyClicks(u.spinBox_Error_Retries, QStringLiteral("61"));
+        QTest::keyClick(u.spinBox_Error_Retries, Qt::Key_Return);
+        QVERIFY(!u.label_Aviso_Retries->isHidden());
+        const QColor nome = janela()->palette().color(QPalette::WindowText);
+        QVERIFY(u.spinBox_Error_Retries->palette().color(QPalette::Base) != normal);
+        QVERIFY(u.label_Error_Retries->palette().color(QPalette::WindowText) != nome);
+        QTest::keyClick(u.spinBox_Error_Retries, Qt::Key_Backspace);
+        QVERIFY(u.label_Aviso_Retries->isHidden());
+        QCOMPARE(u.spinBox_Error_Retries->palette().color(QPalette::Base), normal);
+        QCOMPARE(u.label_Error_Retries->palette().color(QPalette::WindowText), nome);
     }
 
     // A stop-bit code without an item (1.5) is shown as no selection and kept on saving.

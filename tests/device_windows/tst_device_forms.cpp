@@ -20,11 +20,13 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QtTest>
 
 #include <functional>
@@ -43,8 +45,8 @@ struct Info_Modelo {
 };
 
 const Info_Modelo Modelos[] = {
-    {"RVA", 3, 3, QSize(1090, 524)},
-    {"RVB", 4, 4, QSize(1090, 675)},
+    {"RVA", 3, 3, QSize(1090, 560)},   // with the row of status fields
+    {"RVB", 4, 4, QSize(1090, 700)},
     {"RVC", 9, 0, QSize(1138, 624)},
 };
 
@@ -110,6 +112,12 @@ void Assenta(QWidget *janela)
         QCoreApplication::processEvents();
     }
     Q_UNUSED(janela);
+}
+
+// The row of status fields above a device window's status bar.
+QWidget *CamposDeStatus(QMainWindow *janela)
+{
+    return janela->findChild<QToolBar *>(janela->statusBar()->objectName() + QStringLiteral("_Campos"));
 }
 
 // Working directory set to the source tree while a test loads the images.
@@ -389,7 +397,7 @@ void TestDeviceForms::spinBoxesAcceptTheParameterRanges_data()
         add(RVC, Nome("RVC", "doubleSpinBox_%1_TAR2_S%2", s), -50, 250, 0.1, 1, 90);
     }
     add(RVC, QStringLiteral("doubleSpinBox_RVC_HDA"), 0.1, 10, 0.1, 1, 10);
-    add(RVC, QStringLiteral("doubleSpinBox_RVC_HDR"), -50, 250, 0.1, 1, 90);
+    add(RVC, QStringLiteral("doubleSpinBox_RVC_HDR"), 0.1, 250, 0.1, 1, 90);   // a hysteresis has no sign
     add(RVC, QStringLiteral("spinBox_RVC_TRD"), 0, 20, 1, 0, 2);
 }
 
@@ -711,8 +719,18 @@ void TestDeviceForms::statusBarFieldsInOrder()
     janela->resize(Modelos[modelo].tamanho);
     janela->show();
     Assenta(janela.get());
-    QStatusBar *barra = janela->statusBar();
-    QCOMPARE(barra->objectName(), QStringLiteral("statusBar_%1").arg(QLatin1String(Modelos[modelo].codigo)));
+    QStatusBar *mensagens = janela->statusBar();
+    QCOMPARE(mensagens->objectName(), QStringLiteral("statusBar_%1").arg(QLatin1String(Modelos[modelo].codigo)));
+    QWidget *barra = CamposDeStatus(janela.get());
+    QVERIFY(barra && barra->isVisible());
+    // The fields sit in a row of their own just above the status bar, which
+    // keeps its whole width for a message.
+    QCOMPARE(barra->mapTo(janela.get(), QPoint(0, barra->height())).y(), mensagens->mapTo(janela.get(), QPoint(0, 0)).y());
+    for (QWidget *w : mensagens->findChildren<QWidget *>())
+        QVERIFY2(!w->isVisibleTo(janela.get()) || qobject_cast<QSizeGrip *>(w), qPrintable(w->objectName()));
+    const QString longa = QStringLiteral("Valor fora da faixa: 250.5 (-50.0 a 250.0): nada foi enviado ao relé.");
+    mensagens->showMessage(longa);
+    QVERIFY(mensagens->fontMetrics().horizontalAdvance(longa) < mensagens->contentsRect().width() - 20);
 
     // Left to right as the user sees them.
     std::vector<std::pair<int, QString>> vistos;
@@ -777,8 +795,8 @@ void TestDeviceForms::statusBarLabelsBelongToOneWindow()
         for (QLabel *l : janela->findChildren<QLabel *>()) {
             if (textos.contains(l->text())) {
                 achadas << l->text();
-                if (!janela->statusBar()->isAncestorOf(l))
-                    qWarning("caption %s outside the status bar", qPrintable(l->text()));
+                if (!CamposDeStatus(janela)->isAncestorOf(l))
+                    qWarning("caption %s outside the status fields", qPrintable(l->text()));
             }
         }
         achadas.sort();
@@ -794,7 +812,7 @@ void TestDeviceForms::statusBarLabelsBelongToOneWindow()
     for (QMainWindow *janela : {primeira.get(), segunda.get(), rvc.get()})
         for (QLabel *l : janela->findChildren<QLabel *>())
             if (l->text().endsWith(QLatin1String(": ")) && !l->text().startsWith(QLatin1Char('[')))
-                QVERIFY2(janela->statusBar()->isAncestorOf(l), qPrintable(l->text()));
+                QVERIFY2(CamposDeStatus(janela)->isAncestorOf(l), qPrintable(l->text()));
 }
 
 void TestDeviceForms::unplacedLabelsAreFreedWithTheHolder()

@@ -365,6 +365,34 @@ private slots:
         QCOMPARE(Divide_Temperatura_RVC(1253).decimo, QStringLiteral("3"));
     }
 
+    // The RVC's status words are shown as the sensors they name, never as
+    // the raw number ("Alarme: 511").
+    void rvcStatusWordsNameTheirSensors_data()
+    {
+        QTest::addColumn<int>("palavra");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("none") << 0 << "-";
+        QTest::newRow("all nine") << 511 << "S1-9";
+        QTest::newRow("one") << 0x100 << "S9";
+        QTest::newRow("two apart") << 0b101 << "S1,3";
+        QTest::newRow("runs") << 0b110110011 << "S1-2,5-6,8-9";
+        QTest::newRow("beyond the sensors") << 0x200 << "-";
+    }
+    void rvcStatusWordsNameTheirSensors()
+    {
+        QFETCH(int, palavra);
+        QFETCH(QString, texto);
+        QCOMPARE(Texto_Sensores(palavra, 9), texto);
+        app_->scan.Set_Scan_Equipamento_RVC = true;
+        setSlot(Read_RVC_ST_SEN, 511);
+        setSlot(Read_RVC_ST_ATA, palavra);
+        setSlot(Read_RVC_ST_DTA, palavra);
+        app_->Atualiza_tela_RVC();
+        const Controles_Tela &c = tela(EQ_RVC)->controles();
+        QCOMPARE(c.palavras[0]->text(), texto);
+        QCOMPARE(c.palavras[2]->text(), texto);
+    }
+
     void rvcFrontLedsAndWordsKeepTheirStateWhileNoSensorIsEnabled()
     {
         app_->scan.Set_Scan_Equipamento_RVC = true;
@@ -377,8 +405,8 @@ private slots:
         QVERIFY(aceso(c.ledFrenteATA));
         QVERIFY(aceso(c.ledFrenteTAR2));
         QVERIFY(!aceso(c.ledFrenteDTA));
-        QCOMPARE(c.palavras[0]->text(), QStringLiteral("1"));
-        QCOMPARE(c.palavras[5]->text(), QStringLiteral("4"));
+        QCOMPARE(c.palavras[0]->text(), QStringLiteral("S1"));
+        QCOMPARE(c.palavras[5]->text(), QStringLiteral("S3"));
         QCOMPARE(c.resfGR1->text(), Mensagem_GR1_OFF);
         QCOMPARE(c.resfGR2->text(), Mensagem_GR2_ON);
         // A failure of sensor 9 alone (bit 8; bit 9 is masked off).
@@ -386,7 +414,7 @@ private slots:
         setSlot(Read_RVC_ST_FALHA, 0x300);
         app_->Atualiza_tela_RVC();
         QVERIFY(aceso(c.ledFrenteFalha));
-        QCOMPARE(c.palavras[3]->text(), QStringLiteral("256"));
+        QCOMPARE(c.palavras[3]->text(), QStringLiteral("S9"));
         setSlot(Read_RVC_ST_FALHA, 0);
         app_->Atualiza_tela_RVC();
         QVERIFY(!aceso(c.ledFrenteFalha));
@@ -395,7 +423,7 @@ private slots:
         setSlot(Read_RVC_ST_ATA, 0);
         app_->Atualiza_tela_RVC();
         QVERIFY(aceso(c.ledFrenteATA));
-        QCOMPARE(c.palavras[0]->text(), QStringLiteral("1"));
+        QCOMPARE(c.palavras[0]->text(), QStringLiteral("S1"));
 
         setSlot(Read_RVC_RESF, 7);   // not a RESF value: texts stay
         app_->Atualiza_tela_RVC();
@@ -525,7 +553,7 @@ private slots:
         app_->Atualiza_tela_RVB();
         QCOMPARE(campo->text(), QStringLiteral("0.0%"));
         QCOMPARE(app_->Tabela_RX_TX->topLevelItem(LINHA_RVB)->text(6), QStringLiteral("0.0%"));
-        QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(4)->text(2), QStringLiteral("0.00%"));
+        QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(4)->text(2), QStringLiteral("0.0%"));
 
         Msg_RVB_TX = 40;
         Msg_RVB_RX = 39;
@@ -543,21 +571,21 @@ private slots:
         QCOMPARE(geral->text(1), QString::number(supervisorio_Modbus.Get_Address_RVB()));
         QCOMPARE(geral->text(3), QStringLiteral("        40"));
         QCOMPARE(geral->text(7), QStringLiteral("2.5%"));
-        QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(5)->text(2), QStringLiteral("2.50%"));
+        QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(5)->text(2), QStringLiteral("2.5%"));
 
         // Own-window reset: zeros there, counters and counterMsgTx at 0.
         app_->scan.log.counterMsgTx_RVB = 33;
         app_->Reset_Statisca_RVB(1);
         QCOMPARE(Msg_RVB_TX.load(), 0u);
         QCOMPARE(app_->scan.log.counterMsgTx_RVB.load(), 0u);
-        const QStringList zeros{"0", "0", "0", "0.00%", "0.00%"};
+        const QStringList zeros{"0", "0", "0", "0.0%", "0.0%"};
         for (int r = 1; r <= 5; ++r)
             QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(r)->text(2), zeros[r - 1]);
         // General-window reset.
         Msg_RVC_TX = 10;
         app_->Reset_Statisca_RVC(0);
         QCOMPARE(Msg_RVC_TX.load(), 0u);
-        QCOMPARE(app_->Tabela_RX_TX->topLevelItem(LINHA_RVC)->text(6), QStringLiteral("0.0 %"));
+        QCOMPARE(app_->Tabela_RX_TX->topLevelItem(LINHA_RVC)->text(6), QStringLiteral("0.0%"));
     }
 
     void openingWhileStoppedClearsEveryScanFlag()

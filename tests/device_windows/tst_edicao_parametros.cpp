@@ -283,6 +283,136 @@ private slots:
         QCOMPARE(pendentes(), QVector<int>{});
     }
 
+    // Every number field of the parameter pages at its limits, typed and
+    // committed as a user does: the least and the greatest value are sent
+    // with their encoding; one step beyond either is refused (by the commit,
+    // or already by the keyboard where the sign is not allowed) and nothing
+    // is sent. Per-sensor fields are checked on their first and last sensor.
+    void parameterFieldLimits_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<int>("leitura");
+        QTest::addColumn<QStringList>("aceitos");    // least, greatest
+        QTest::addColumn<QList<int>>("raws");        // their encodings
+        QTest::addColumn<QStringList>("recusados");  // one step below, one above
+        const QStringList temperatura{"1.0", "200.0"}, foraTemperatura{"0.9", "200.1"};
+        const QList<int> rawTemperatura{10, 2000};
+        const QStringList histerese{"1.0", "10.0"}, foraHisterese{"0.9", "10.1"};
+        const QList<int> rawHisterese{10, 100};
+        const QStringList minutos{"0", "20"}, foraMinutos{"-1", "21"};
+        const QList<int> rawMinutos{0, 20};
+        const QStringList endereco{"1", "247"}, foraEndereco{"0", "248"};
+        const QList<int> rawEndereco{1, 247};
+        const QStringList rvc{"-50.0", "250.0"}, foraRvc{"-50.1", "250.1"};
+        const QList<int> rawRvc{500, 3500};
+        const struct {
+            const char *linha;
+            int device;
+            const char *nome;
+            int leitura;
+            QStringList aceitos;
+            QList<int> raws;
+            QStringList recusados;
+        } casos[] = {
+            {"RVA alarm S1", EQ_RVA, "doubleSpinBox_RVA_ATA_S1", Read_RVA_ATA_S1, temperatura, rawTemperatura, foraTemperatura},
+            {"RVA alarm S3", EQ_RVA, "doubleSpinBox_RVA_ATA_S3", Read_RVA_ATA_S3, temperatura, rawTemperatura, foraTemperatura},
+            {"RVA alarm hysteresis", EQ_RVA, "doubleSpinBox_RVA_HDA", Read_RVA_HDA, histerese, rawHisterese, foraHisterese},
+            {"RVA trip S1", EQ_RVA, "doubleSpinBox_RVA_DTA_S1", Read_RVA_DTA_S1, temperatura, rawTemperatura, foraTemperatura},
+            {"RVA trip S3", EQ_RVA, "doubleSpinBox_RVA_DTA_S3", Read_RVA_DTA_S3, temperatura, rawTemperatura, foraTemperatura},
+            {"RVA trip delay", EQ_RVA, "spinBox_RVA_TRD", Read_RVA_TRD, minutos, rawMinutos, foraMinutos},
+            {"RVA address", EQ_RVA, "spinBox_RVA_Address_RS485", Read_RVA_ADDRESS_ERS, endereco, rawEndereco, foraEndereco},
+            {"RVB alarm S1", EQ_RVB, "doubleSpinBox_RVB_ATA_S1", Read_RVB_ATA_S1, temperatura, rawTemperatura, foraTemperatura},
+            {"RVB alarm S4", EQ_RVB, "doubleSpinBox_RVB_ATA_S4", Read_RVB_ATA_S4, temperatura, rawTemperatura, foraTemperatura},
+            {"RVB alarm hysteresis", EQ_RVB, "doubleSpinBox_RVB_HDA", Read_RVB_HDA, histerese, rawHisterese, foraHisterese},
+            {"RVB trip S1", EQ_RVB, "doubleSpinBox_RVB_DTA_S1", Read_RVB_DTA_S1, temperatura, rawTemperatura, foraTemperatura},
+            {"RVB trip S4", EQ_RVB, "doubleSpinBox_RVB_DTA_S4", Read_RVB_DTA_S4, temperatura, rawTemperatura, foraTemperatura},
+            {"RVB trip delay", EQ_RVB, "spinBox_RVB_TRD", Read_RVB_TRD, minutos, rawMinutos, foraMinutos},
+            {"RVB cooling S1", EQ_RVB, "doubleSpinBox_RVB_TAR_S1", Read_RVB_TAR_S1, temperatura, rawTemperatura, foraTemperatura},
+            {"RVB cooling S4", EQ_RVB, "doubleSpinBox_RVB_TAR_S4", Read_RVB_TAR_S4, temperatura, rawTemperatura, foraTemperatura},
+            {"RVB cooling hysteresis", EQ_RVB, "doubleSpinBox_RVB_HDR", Read_RVB_HDR, {"1.0", "30.0"}, {10, 300}, {"0.9", "30.1"}},
+            {"RVB address", EQ_RVB, "spinBox_RVB_Address_RS485", Read_RVB_ADDRESS_ERS, endereco, rawEndereco, foraEndereco},
+            {"RVC alarm S1", EQ_RVC, "doubleSpinBox_RVC_ATA_S1", Read_RVC_ATA_S1, rvc, rawRvc, foraRvc},
+            {"RVC alarm S9", EQ_RVC, "doubleSpinBox_RVC_ATA_S9", Read_RVC_ATA_S9, rvc, rawRvc, foraRvc},
+            {"RVC alarm hysteresis", EQ_RVC, "doubleSpinBox_RVC_HDA", Read_RVC_HDA, {"0.1", "10.0"}, {1, 100}, {"0.0", "10.1"}},
+            {"RVC trip S1", EQ_RVC, "doubleSpinBox_RVC_DTA_S1", Read_RVC_DTA_S1, rvc, rawRvc, foraRvc},
+            {"RVC trip S9", EQ_RVC, "doubleSpinBox_RVC_DTA_S9", Read_RVC_DTA_S9, rvc, rawRvc, foraRvc},
+            {"RVC trip delay", EQ_RVC, "spinBox_RVC_TRD", Read_RVC_TRD, minutos, rawMinutos, foraMinutos},
+            {"RVC group 1 S1", EQ_RVC, "doubleSpinBox_RVC_TAR1_S1", Read_RVC_TAR1_S1, rvc, rawRvc, foraRvc},
+            {"RVC group 1 S9", EQ_RVC, "doubleSpinBox_RVC_TAR1_S9", Read_RVC_TAR1_S9, rvc, rawRvc, foraRvc},
+            {"RVC group 2 S1", EQ_RVC, "doubleSpinBox_RVC_TAR2_S1", Read_RVC_TAR2_S1, rvc, rawRvc, foraRvc},
+            {"RVC group 2 S9", EQ_RVC, "doubleSpinBox_RVC_TAR2_S9", Read_RVC_TAR2_S9, rvc, rawRvc, foraRvc},
+            // A hysteresis has no offset and no sign: 0.1 is its least value.
+            {"RVC cooling hysteresis", EQ_RVC, "doubleSpinBox_RVC_HDR", Read_RVC_HDR, {"0.1", "250.0"}, {1, 2500}, {"0.0", "250.1"}},
+        };
+        for (const auto &c : casos)
+            QTest::newRow(c.linha) << c.device << QString::fromLatin1(c.nome) << c.leitura << c.aceitos << c.raws
+                                   << c.recusados;
+    }
+    void parameterFieldLimits()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, nome);
+        QFETCH(int, leitura);
+        QFETCH(QStringList, aceitos);
+        QFETCH(QList<int>, raws);
+        QFETCH(QStringList, recusados);
+        Tela_Dispositivo *t = abre(device, true);
+        auto *sb = acha<QAbstractSpinBox>(device, nome);
+        const auto digitaTexto = [sb](const QString &texto) {
+            sb->setFocus();
+            sb->selectAll();
+            QTest::keyClick(sb, Qt::Key_Delete);
+            QTest::keyClicks(sb, texto);
+        };
+        for (int i = 0; i < aceitos.size(); ++i) {
+            // The relay holds another value, so the limit is a change to send.
+            Read_Registro_RS485.setValue(leitura, raws[1 - i]);
+            limpaEscritas();
+            digitaTexto(aceitos[i]);
+            QCOMPARE(sb->text(), aceitos[i]);
+            QTest::keyClick(sb, Qt::Key_Return);
+            QCOMPARE(Read_Registro_RS485.value(leitura), raws[i]);
+            QCOMPARE(pendentes(), QVector<int>{Indice_Escrita(leitura)});
+            QCOMPARE(Write_Registro_RS485.get(Indice_Escrita(leitura)).Value, raws[i]);
+        }
+        for (const QString &texto : recusados) {
+            Read_Registro_RS485.setValue(leitura, raws[0]);
+            limpaEscritas();
+            t->statusBar()->clearMessage();
+            digitaTexto(texto);
+            if (sb->text() != texto) {
+                // The keyboard never let the sign in: nothing to commit.
+                QCOMPARE(int(Valida_Numero(texto, 0, 0, 1e9)), int(QValidator::Invalid));
+                continue;
+            }
+            QTest::keyClick(sb, Qt::Key_Return);
+            QCOMPARE(pendentes(), QVector<int>{});
+            QCOMPARE(Read_Registro_RS485.value(leitura), raws[0]);
+            const QString msg = t->statusBar()->currentMessage();
+            QVERIFY2(msg.contains(QStringLiteral("fora da faixa: ") + texto), qPrintable(msg));
+        }
+    }
+
+    // The reason given for a refused text names what is wrong and the range:
+    // a number too long to read is out of range, not "not a number".
+    void refusalSaysWhy_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("above") << "250" << "Valor fora da faixa: 250 (1.0 a 200.0)";
+        QTest::newRow("ten digits") << "1234567890" << "Valor fora da faixa: 1234567890 (1.0 a 200.0)";
+        QTest::newRow("letters") << "abc" << "Valor inválido: \"abc\"; digite um número (1.0 a 200.0)";
+        QTest::newRow("two decimals") << "85,55" << "Valor inválido: 85,55; no máximo 1 casas decimais (1.0 a 200.0)";
+        QTest::newRow("empty") << "" << "Valor vazio: digite um número (1.0 a 200.0)";
+    }
+    void refusalSaysWhy()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, motivo);
+        QCOMPARE(Motivo_Recusa(texto, 1, 1.0, 200.0), motivo);
+    }
+
     // RVA and RVB: a field being typed into keeps the user's value for
     // TIMER_CHANGE seconds after its last change; the next refresh after that
     // abandons the edit and Enter then sends nothing. RVC holds the field

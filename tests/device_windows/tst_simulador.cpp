@@ -3,12 +3,14 @@
 // switch leaves in the read and write slots, the firmware gate, and the
 // off-line relay logic that the presentation timer runs for a relay that is
 // not polled, with its hystereses and masks.
+#include "Atualiza_Tela.h"
 #include "Mapa_RS485.h"
 #include "Simulador.h"
 #include "TesteJanelas.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -109,7 +111,29 @@ private slots:
         QFETCH(int, valor);
         abre(device, emScan);
         ligaSensor(device, sensor);
+        // The slider shows the temperature it stands for, before and after a move.
+        auto *mostrado = simulador(device)->findChild<QLabel *>(
+            QStringLiteral("label_Valor_%1_S%2").arg(QLatin1String(modeloRele(device).code)).arg(sensor));
+        QVERIFY(mostrado && !mostrado->isHidden());
+        QCOMPARE(mostrado->text(), Texto_Temperatura(slider(device, sensor)->value()));
+        // Every value sits in one row, under its slider's column.
+        const auto linhaDe = [this, device](int n) {
+            auto *l = simulador(device)->findChild<QLabel *>(
+                QStringLiteral("label_Valor_%1_S%2").arg(QLatin1String(modeloRele(device).code)).arg(n));
+            for (QGridLayout *g : simulador(device)->findChildren<QGridLayout *>()) {
+                const int i = l ? g->indexOf(l) : -1;
+                if (i < 0)
+                    continue;
+                int linha = 0, coluna = 0, ls = 0, cs = 0;
+                g->getItemPosition(i, &linha, &coluna, &ls, &cs);
+                return linha;
+            }
+            return -1;
+        };
+        QVERIFY(linhaDe(1) >= 0);
+        QCOMPARE(linhaDe(modeloRele(device).sensors), linhaDe(1));
         slider(device, sensor)->setValue(285);
+        QCOMPARE(mostrado->text(), QStringLiteral("28.5 \u00BAC"));
         QCOMPARE(Read_Registro_RS485.value(modeloRele(device).campos.tempS1 + sensor - 1), valor);
         QCOMPARE(pendentes(), escrita < 0 ? QVector<int>{} : QVector<int>{escrita});
         if (escrita >= 0) {

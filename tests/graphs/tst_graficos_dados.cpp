@@ -56,6 +56,8 @@ double local(int ano, int mes, int dia, int h = 0, int m = 0, double s = 0)
     return static_cast<double>(std::mktime(&tm)) + s;
 }
 
+QLocale portugues() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
+
 std::tm partes(double t)
 {
     const std::time_t s = static_cast<std::time_t>(t);
@@ -86,17 +88,17 @@ TEST(DateAxisItemTest, StepRowsThinningAndLabels)
          {local(2024, 3, 5, 14, 30, 10), local(2024, 3, 5, 14, 30, 20)}, {"14:30:10", "14:30:20"}},
         {"a week and an hour on 400 px: 7 midnights, every 2nd kept", sem, sem + 7 * 86400 + 3600, 400, 86400,
          {local(2024, 3, 6), local(2024, 3, 8), local(2024, 3, 10), local(2024, 3, 12)},
-         {"Mar/06", "Mar/08", "Mar/10", "Mar/12"}},
+         {"mar/06", "mar/08", "mar/10", "mar/12"}},
         {"over two years: 1 January of the years strictly between", local(2021, 6, 1), local(2024, 2, 1), 800,
          31622400, {local(2022, 1, 1), local(2023, 1, 1)}, {"2022", "2023"}},
         {"three hours: whole hours", local(2024, 3, 5, 9, 15), local(2024, 3, 5, 12, 15), 800, 3600,
          {local(2024, 3, 5, 10), local(2024, 3, 5, 11), local(2024, 3, 5, 12)},
-         {"Mar/05-10h", "Mar/05-11h", "Mar/05-12h"}},
+         {"mar/05-10h", "mar/05-11h", "mar/05-12h"}},
         {"half an hour: tens of minutes", local(2024, 3, 5, 9, 15), local(2024, 3, 5, 9, 45), 800, 600,
          {local(2024, 3, 5, 9, 20), local(2024, 3, 5, 9, 30), local(2024, 3, 5, 9, 40)}, {"09:20", "09:30", "09:40"}},
         {"four months: first days of the months", local(2024, 1, 10), local(2024, 5, 10), 800, 2678400,
          {local(2024, 2, 1), local(2024, 3, 1), local(2024, 4, 1), local(2024, 5, 1)},
-         {"2024 Feb", "2024 Mar", "2024 Apr", "2024 May"}},
+         {"2024 fev", "2024 mar", "2024 abr", "2024 mai"}},
     };
     for (const CasoEixo &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -105,7 +107,7 @@ TEST(DateAxisItemTest, StepRowsThinningAndLabels)
         EXPECT_FALSE(n.propria);
         EXPECT_EQ(n.spacing, c.spacing);
         EXPECT_EQ(std::vector<double>(n.ticks.begin(), n.ticks.end()), c.ticks);
-        const QStringList labels = DateAxisItem::tickStrings(n.ticks, n.spacing);
+        const QStringList labels = DateAxisItem::tickStrings(n.ticks, n.spacing, portugues());
         EXPECT_EQ(std::vector<QString>(labels.begin(), labels.end()), c.labels);
     }
 }
@@ -145,6 +147,24 @@ TEST(DateAxisItemTest, UnderTwoSecondsTheNumberTickerDecidesAndLabelsShowMicrose
     EXPECT_TRUE(DateAxisItem::tickStrings({}, 10).isEmpty());
 }
 
+// The plot hands its locale to the axis: a Portuguese plot names months in
+// Portuguese, whatever the C library's language.
+TEST(DateAxisItemTest, MonthNamesFollowThePlotsLocale)
+{
+    DateAxisItem eixo;
+    QVector<double> ticks;
+    QVector<QString> labels;
+    eixo.generate(QCPRange(local(2026, 11, 28), local(2026, 12, 4)), portugues(), QLatin1Char('g'), 6, ticks, nullptr,
+                  &labels);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_TRUE(labels.contains("dez/02")) << QStringList(labels.toList()).join(' ').toStdString();
+    EXPECT_TRUE(labels.contains("nov/30")) << QStringList(labels.toList()).join(' ').toStdString();
+    labels.clear();
+    eixo.generate(QCPRange(local(2026, 11, 28), local(2026, 12, 4)), QLocale::c(), QLatin1Char('g'), 6, ticks, nullptr,
+                  &labels);
+    EXPECT_TRUE(labels.contains("Dec/02")) << QStringList(labels.toList()).join(' ').toStdString();
+}
+
 TEST(DateAxisItemTest, DaylightSavingChangesKeepTicksOnLocalBoundaries)
 {
     DateAxisItem eixo;
@@ -163,8 +183,8 @@ TEST(DateAxisItemTest, DaylightSavingChangesKeepTicksOnLocalBoundaries)
     // Hours across the change: 02:00 does not exist, so 01:00 is followed by
     // 03:00, one real hour later, and no position comes twice.
     const DateAxisItem::Nivel horas = eixo.tickValues(local(2024, 3, 31, 0, 30), local(2024, 3, 31, 5, 30), 800);
-    EXPECT_EQ(DateAxisItem::tickStrings(horas.ticks, horas.spacing),
-              (QStringList{"Mar/31-01h", "Mar/31-03h", "Mar/31-04h", "Mar/31-05h"}));
+    EXPECT_EQ(DateAxisItem::tickStrings(horas.ticks, horas.spacing, portugues()),
+              (QStringList{"mar/31-01h", "mar/31-03h", "mar/31-04h", "mar/31-05h"}));
     EXPECT_EQ(horas.ticks[1] - horas.ticks[0], 3600);
 }
 

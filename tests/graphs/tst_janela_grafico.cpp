@@ -316,10 +316,12 @@ private slots:
         const QString outro = dir_->path() + "/copia.RVA";
         grava(outro, ciclo(1.7e9, 200) + ciclo(1.7e9 + 1, 201) + ciclo(1.7e9 + 2, 202));
         w->escolheArquivo = [&] { return outro; };
+        // Choosing the file loads it, without "Atualizar", on any road.
+        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
         QTest::mouseClick(w->findChild<QPushButton *>("pushButton_Browse"), Qt::LeftButton);
         QCOMPARE(plot->pathfileSerial, outro);
-        w->Atualizar_Log_RV();
         QCOMPARE(plot->curvaLog(1)->data()->size(), 3);
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
 
         // A cancelled dialog keeps the chosen file.
         w->escolheArquivo = [] { return QString(); };
