@@ -261,7 +261,8 @@ Reply decodeTcpReply(const Request &request, std::uint32_t transaction, std::uin
     if (bytes[7] != request.function)
         return faultReply(Fault::FunctionMismatch);
     const bool read = request.readsRegisters() || request.readsBits();
-    if (read && bytes[8] != request.replyDataLength())
+    // (A frame of unit and function alone carries no byte count.)
+    if (read && length > kTcpDataOffset - 1 && bytes[kTcpDataOffset - 1] != request.replyDataLength())
         return faultReply(Fault::ByteCountMismatch);
     if (length != request.tcpReplyLength())
         return faultReply(Fault::LengthMismatch);

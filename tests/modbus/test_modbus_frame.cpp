@@ -262,6 +262,7 @@ TEST(ModbusTcpReply, RepliesThatDoNotAnswerTheRequestAreFailures)
          Fault::LengthMismatch},
         {"length field 0", [](Bytes &b) { b[5] = 0; }, Fault::LengthMismatch},
         {"length field 1", [](Bytes &b) { b[5] = 1; }, Fault::LengthMismatch},
+        {"length field 2: unit and function alone", [](Bytes &b) { b[5] = 2; b.resize(8); }, Fault::LengthMismatch},
         {"length field 65535", [](Bytes &b) { b[4] = 0xFF; b[5] = 0xFF; }, Fault::LengthMismatch},
         {"length field 255", [](Bytes &b) { b[4] = 0; b[5] = 0xFF; }, Fault::LengthMismatch},
         {"exception with length field 4", [](Bytes &b) { b[7] = 0x83; b[5] = 4; }, Fault::LengthMismatch},
