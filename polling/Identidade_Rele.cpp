@@ -55,8 +55,10 @@ bool Identidade_Rele::reconhecido(int device) const
 
 void Identidade_Rele::guarda(const Leitura &l)
 {
+    // A failed read stores nothing, whoever answers: counted at once, so the
+    // statistics of a silent relay do not wait for the end of its slots.
     const Modelo_Rele *m = modeloDoIndice(l.n);
-    if (!m || Registros_Identidade(*m).empty()) {
+    if (!m || !l.valor || Registros_Identidade(*m).empty()) {
         registra_(l, true);
         return;
     }

@@ -51,8 +51,8 @@ public:
 
     // Every relay must prove itself again (the line was opened or lost).
     void esquece();
-    // A reading of the cycle: settled at once for a model without identity
-    // registers, otherwise held with its relay's other readings.
+    // A reading of the cycle: settled at once when it failed or its model has
+    // no identity registers, otherwise held with its relay's other readings.
     void guarda(const Leitura &l);
     // Settles the readings held (the relay's slots are done, or the cycle ended).
     void decide();

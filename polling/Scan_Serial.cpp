@@ -17,6 +17,9 @@ Scan_Serial::Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::func
       identidade_(
           [this](const Identidade_Rele::Leitura &l, bool aceita) {
               Registra_Leitura(log_, l.n, aceita ? l.valor : std::nullopt, l.endereco, l.quando, Msg_Error);
+              // The request is counted with its answer, so the relay's on-line
+              // count never sees requests whose answers are still held.
+              log_.Set_Atualiza_Tela(l.endereco);
           },
           [this](int device, int endereco, bool estranho, const QString &porque) {
               const QString texto = estranho ? QStringLiteral("%1: dispositivo não reconhecido no endereço %2 (%3)")
@@ -143,22 +146,21 @@ void Scan_Serial::Scan_Equipamentos_Serial()
 
         const bool escritaPendente = Write_Registro_RS485.flag(n);
         if (!escritaPendente) {
+            // Its request is counted when its reading is settled.
             lerSlot(n, stamp);
-            if (linhaPerdida()) {
-                log_.Set_Atualiza_Tela(Eddress_Show.load());
+            if (linhaPerdida())
                 return;   // the line is gone: no more time-outs this cycle
-            }
         } else if (Retry_write.load() == 0) {
             Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
             const ReadSlot r = Read_Registro_RS485.get(n);
             Traco_Slot("\033[1;33m", "Cancel", n, r, Write_Registro_RS485.get(n).Msg, nullptr);
             log_.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
+            log_.Set_Atualiza_Tela(Eddress_Show.load());
         } else {
             --Retry_write;
             return;   // the next cycle starts with a write pass
         }
 
-        log_.Set_Atualiza_Tela(Eddress_Show.load());
         if (!ativo_())
             return;
     }
