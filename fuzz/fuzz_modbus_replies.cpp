@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every reply parser, serial and TCP, for every function code, on any bytes.
 //
-// Input: byte 0 picks the function code (low 3 bits) and how the serial
-// reply arrives (high 5 bits: chunk size); bytes 1-2 the quantity of a read
+// Input: byte 0 picks the function code (low 3 bits) and how the reply
+// arrives (high 5 bits: chunk size); bytes 1-2 the quantity of a read
 // or the number of values of a multiple write; the rest is the reply.
 // Whatever the bytes, a parser must return values of the requested size or
 // a fault whose failure kind is a ModbusException; never read outside the
@@ -71,10 +71,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t *reply = data + 3;
     const std::size_t length = size - 3;
 
-    // TCP: one receive holds the whole reply.
+    // TCP: the bytes arrive in segments until the announced frame is in; the
+    // request went out as transaction 1 to unit 1.
     {
-        const auto bytes = exact(reply, length);
-        check(request, decodeTcpReply(request, bytes.data(), bytes.size()));
+        std::size_t got = 0;
+        for (;;) {
+            got = std::min(got + chunk, length);
+            const auto bytes = exact(reply, got);
+            if (tcpReplyDone(bytes.data(), bytes.size()) || got == length)
+                break;
+        }
+        const auto bytes = exact(reply, got);
+        const Reply r = decodeTcpReply(request, 1, 1, bytes.data(), bytes.size());
+        // Taken only as the answer to this request, whole.
+        require(r.fault != Fault::None
+                || (got >= 9 && bytes[0] == 0 && bytes[1] == 1 && bytes[2] == 0 && bytes[3] == 0 && bytes[6] == 1
+                    && bytes[7] == function && 6u + ((bytes[4] << 8) | bytes[5]) == request.tcpReplyLength()));
+        check(request, r);
+        const auto all = exact(reply, length);
+        check(request, decodeTcpReply(request, 1, 1, all.data(), all.size()));
     }
 
     // Serial: the bytes arrive in chunks, each read asks for no more than the

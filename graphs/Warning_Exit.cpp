@@ -180,15 +180,14 @@ void Warning_Exit::Clear_Graphic(int Opcao)
 void Warning_Exit::Atualizar_Log_RV()
 {
     const QString via = supervisorio_Modbus.Get_SerialEnable();
-    if (via == COM_RS485) {
-        plot_->clickMethod(COM_RS485);
-    } else if (via == COM_Firebase) {
+    if (via == COM_Firebase) {
         // The poll worker downloads the gateway's log at its next pass and then
         // has this plot read it; one download serves every model that asked.
         pedidoFirebase_ |= 1 << modelo_.indice;
         mostra(QStringLiteral("Pedido enviado ao gateway; o histórico chega no próximo ciclo"), 10000);
     } else {
-        mostra(QStringLiteral("Sem histórico pela rede TCP/IP"), 5000);
+        // RS-485 and Modbus TCP both write the relay's local temperature log.
+        plot_->clickMethod(via);
     }
 }
 

@@ -341,7 +341,7 @@ void ModbusClient::connectTcp()
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = false;
         buffer_.clear();
-        emptiedAt_ = SteadyClock::now();
+        waiting_ = false;
         listening_ = true;
     }
     connected_ = true;
@@ -365,20 +365,21 @@ void ModbusClient::closeTcp()
     connected_ = false;
 }
 
-// The listener receives only into an empty buffer, once per request, and each
-// receive may wait at most kTcpLimit from the moment the buffer was emptied;
-// a receive that times out, fails or meets the end of the stream ends it.
-// While the buffer holds a reply it waits for the socket to become readable
-// without taking anything, so a request does not have to wake it first.
+// The listener receives only while a request waits for its reply, appending
+// to the buffer, which the requester takes from; each receive may wait at
+// most until that request's deadline. A receive that times out, fails or
+// meets the end of the stream ends it. Between requests it waits for the
+// socket to become readable without taking anything, so a request does not
+// have to wake it first.
 void ModbusClient::listen()
 {
     std::uint8_t chunk[frame::kTcpReceiveSize];
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_ && listening_) {
-        // An empty buffer has a receive pending since it was emptied; a full
-        // one has none, and the wait is only renewed now and then.
+        // A waiting request has a receive pending until its deadline; between
+        // requests the wait is only renewed now and then.
         const auto now = SteadyClock::now();
-        const auto until = buffer_.empty() ? emptiedAt_ + kTcpLimit : now + kTcpLimit;
+        const auto until = waiting_ ? deadline_ : now + kTcpLimit;
         if (until <= now)
             break;  // the receive timed out
         lock.unlock();
@@ -389,8 +390,8 @@ void ModbusClient::listen()
         if (ready == Ready::TimeUp)
             continue;
         // Something to receive (or the end of the stream, or an error, which
-        // the receive reports): wait until the last reply has been taken.
-        changed_.wait(lock, [this] { return buffer_.empty() || stop_; });
+        // the receive reports): wait until a request wants it.
+        changed_.wait(lock, [this] { return waiting_ || stop_; });
         if (stop_)
             break;
         lock.unlock();
@@ -401,7 +402,7 @@ void ModbusClient::listen()
             continue;
         if (n <= 0 || stop_ || !listening_)
             break;
-        buffer_.assign(chunk, chunk + n);
+        buffer_.insert(buffer_.end(), chunk, chunk + n);
         // Unlocked first, so that the woken requester does not block on the lock.
         lock.unlock();
         changed_.notify_all();
@@ -418,10 +419,11 @@ frame::Reply ModbusClient::tcpExchange(const frame::Request &request)
     std::unique_lock<std::mutex> lock(mutex_);
     if (!listening_)
         return frame::Reply{Fault::TcpTimeout, 0, {}, {}};
+    // Bytes left from an earlier exchange are no part of this answer.
     buffer_.clear();
-    emptiedAt_ = SteadyClock::now();
-    // The listener's receive for this request ends at the same instant.
-    const auto deadline = emptiedAt_ + kTcpLimit;
+    waiting_ = true;
+    deadline_ = SteadyClock::now() + kTcpLimit;
+    const auto deadline = deadline_;
     lock.unlock();
     changed_.notify_all();
 
@@ -430,20 +432,37 @@ frame::Reply ModbusClient::tcpExchange(const frame::Request &request)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw TransportException(systemError(errno));
+            const int error = errno;
+            lock.lock();
+            waiting_ = false;
+            throw TransportException(systemError(error));
         }
         sent += static_cast<std::size_t>(n);
     }
 
+    // A reply may come in several segments: read until the frame its length
+    // field announces is complete, within the time limit.
     lock.lock();
-    changed_.wait_until(lock, deadline, [this] { return !buffer_.empty() || !listening_; });
-    if (buffer_.empty()) {
-        // The listener's receive has timed out with ours, whichever thread
-        // noticed first: the connection is done with.
-        listening_ = false;
-        return frame::Reply{Fault::TcpTimeout, 0, {}, {}};
+    frame::Bytes in;
+    while (!frame::tcpReplyDone(in.data(), in.size())) {
+        changed_.wait_until(lock, deadline, [this] { return !buffer_.empty() || !listening_; });
+        if (buffer_.empty()) {
+            // The listener's receive has timed out with ours, whichever thread
+            // noticed first, or the connection ended: it is done with (the
+            // rest of a reply cut short would be taken for the next one).
+            waiting_ = false;
+            listening_ = false;
+            lock.unlock();
+            changed_.notify_all();
+            if (in.empty())
+                return frame::Reply{Fault::TcpTimeout, 0, {}, {}};
+            return frame::decodeTcpReply(request, transaction_, unit_, in.data(), in.size());
+        }
+        in.insert(in.end(), buffer_.begin(), buffer_.end());
+        buffer_.clear();
     }
-    return frame::decodeTcpReply(request, buffer_.data(), buffer_.size());
+    waiting_ = false;
+    return frame::decodeTcpReply(request, transaction_, unit_, in.data(), in.size());
 }
 
 // ---- conversions ----

@@ -10,7 +10,7 @@
 // after that the exchanges read and write the port's descriptor and any
 // thread may make them or close the port. A TCP client has one listener
 // thread per connection that receives into a shared buffer; the requester
-// waits on a condition for it, bounded by the 5 s limit.
+// takes what arrives until its reply is complete, bounded by the 5 s limit.
 #pragma once
 
 #include "modbusException.h"
@@ -129,9 +129,10 @@ private:
     std::atomic<bool> connected_{false};
     std::thread listener_;
     std::mutex mutex_;                     // guards the fields below
-    std::condition_variable changed_;      // buffer filled or emptied, listener ended, stop
-    frame::Bytes buffer_;                  // the last data received by the listener
-    std::chrono::steady_clock::time_point emptiedAt_;  // when the buffer was last emptied
+    std::condition_variable changed_;      // bytes received, a request waiting, listener ended, stop
+    frame::Bytes buffer_;                  // bytes received and not yet taken by the request
+    bool waiting_ = false;                 // a request waits for its reply
+    std::chrono::steady_clock::time_point deadline_;  // the waiting request's time limit
     bool listening_ = false;               // listener running and not failed
     bool stop_ = false;
 

@@ -69,6 +69,15 @@ CRCCheckFailedException::CRCCheckFailedException() : ModbusException("CRC check 
 
 ByteCountMismatchException::ByteCountMismatchException() : ModbusException("Byte count mismatch") {}
 
+HeaderMismatchException::HeaderMismatchException()
+    : ModbusException("Reply header does not match the request") {}
+
+FunctionMismatchException::FunctionMismatchException()
+    : ModbusException("Reply to another function") {}
+
+LengthMismatchException::LengthMismatchException()
+    : ModbusException("Reply length field mismatch") {}
+
 TCPTimeoutException::TCPTimeoutException() : ModbusException("Read Timeout") {}
 
 ReplyTooShortException::ReplyTooShortException() : ModbusException("Reply too short") {}
@@ -98,6 +107,9 @@ void throwFault(Fault fault, std::uint8_t functionCode, std::uint8_t exceptionCo
     case Fault::ReplyTooShort: throw ReplyTooShortException();
     case Fault::TcpTimeout: throw TCPTimeoutException();
     case Fault::ByteCountMismatch: throw ByteCountMismatchException();
+    case Fault::HeaderMismatch: throw HeaderMismatchException();
+    case Fault::FunctionMismatch: throw FunctionMismatchException();
+    case Fault::LengthMismatch: throw LengthMismatchException();
     case Fault::None: break;
     }
     throw std::logic_error("throwFault without a fault");

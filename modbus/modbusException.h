@@ -72,11 +72,30 @@ public:
     CRCCheckFailedException();
 };
 
-// A serial read reply whose byte count is not the data length asked for
+// A read reply whose byte count is not the data length asked for
 // (twice the quantity of registers): its values cannot be trusted.
 class ByteCountMismatchException : public ModbusException {
 public:
     ByteCountMismatchException();
+};
+
+// A TCP reply whose transaction id, protocol id or unit is not the request's:
+// the answer to another request, or from another device.
+class HeaderMismatchException : public ModbusException {
+public:
+    HeaderMismatchException();
+};
+
+// A TCP reply that answers another function than the one asked.
+class FunctionMismatchException : public ModbusException {
+public:
+    FunctionMismatchException();
+};
+
+// A TCP reply whose length field is not the length of the answer asked for.
+class LengthMismatchException : public ModbusException {
+public:
+    LengthMismatchException();
 };
 
 // No TCP reply within the time limit, or the connection's listener has ended.
@@ -85,7 +104,8 @@ public:
     TCPTimeoutException();
 };
 
-// A TCP reply shorter than the bytes its parsing reads.
+// A TCP reply shorter than its header's length field says, when the time
+// limit expired.
 class ReplyTooShortException : public ModbusException {
 public:
     ReplyTooShortException();
@@ -110,9 +130,12 @@ enum class Fault : std::uint8_t {
     Timeout,          // serial reply incomplete at the time limit
     ExceptionReply,   // the slave answered with an exception code
     CrcMismatch,      // serial reply CRC differs
-    ReplyTooShort,    // TCP reply shorter than its parsing reads
+    ReplyTooShort,    // TCP reply shorter than its length field says
     TcpTimeout,       // no TCP reply, or the listener has ended
-    ByteCountMismatch,// serial read reply whose byte count is not the length asked
+    ByteCountMismatch,// read reply whose byte count is not the length asked
+    HeaderMismatch,   // TCP reply of another transaction, protocol or unit
+    FunctionMismatch, // TCP reply to another function
+    LengthMismatch,   // TCP reply whose length field is not the answer's
 };
 
 // Throws the kind of a fault. exceptionCode is used for Fault::ExceptionReply

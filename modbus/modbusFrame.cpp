@@ -64,7 +64,12 @@ std::size_t Request::rtuReplyLength() const
     return kWriteReplyLength;
 }
 
-std::size_t Request::tcpReplyLength() const { return kTcpDataOffset + replyDataLength(); }
+std::size_t Request::tcpReplyLength() const
+{
+    if (readsRegisters() || readsBits())
+        return kTcpDataOffset + replyDataLength();
+    return kTcpDataOffset - 1 + 4;  // header, function, the echoed address and value or quantity
+}
 
 int readQuantityLimit(std::uint8_t function)
 {
@@ -217,16 +222,52 @@ Reply decodeRtuReply(const Request &request, const std::uint8_t *bytes, std::siz
     return extract(request, bytes + kRtuDataOffset);
 }
 
-Reply decodeTcpReply(const Request &request, const std::uint8_t *bytes, std::size_t length)
+namespace {
+
+std::uint16_t u16At(const std::uint8_t *bytes) { return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]); }
+
+} // namespace
+
+bool tcpReplyDone(const std::uint8_t *bytes, std::size_t length)
 {
-    if (length < kTcpExceptionLength)
+    if (length < kTcpLengthOffset)
+        return false;
+    const std::size_t field = u16At(bytes + 4);
+    return field > kTcpMaxLengthField || length >= kTcpLengthOffset + field;
+}
+
+Reply decodeTcpReply(const Request &request, std::uint32_t transaction, std::uint8_t unit,
+                     const std::uint8_t *bytes, std::size_t length)
+{
+    if (length < kTcpLengthOffset)
         return faultReply(Fault::ReplyTooShort);
-    // Whatever its code (a gateway's "target not responding" included), a reply
-    // with the function's top bit set is a refusal, never a success.
-    if (bytes[7] & 0x80)
+    const std::size_t field = u16At(bytes + 4);
+    if (field > kTcpMaxLengthField || field < 2)
+        return faultReply(Fault::LengthMismatch);
+    if (length < kTcpLengthOffset + field)
+        return faultReply(Fault::ReplyTooShort);
+    length = kTcpLengthOffset + field;
+    // The header: an answer to another request, another protocol or another
+    // unit is not this request's answer, whatever it carries.
+    if (u16At(bytes) != (transaction & 0xFFFF) || u16At(bytes + 2) != 0 || bytes[6] != unit)
+        return faultReply(Fault::HeaderMismatch);
+    if (bytes[7] == exceptionFunction(request.function)) {
+        // Whatever its code (a gateway's "target not responding" included),
+        // an exception is a refusal, never a success.
+        if (length != kTcpExceptionLength)
+            return faultReply(Fault::LengthMismatch);
         return exceptionReply(bytes[8]);
-    if (length < request.tcpReplyLength())
-        return faultReply(Fault::ReplyTooShort);
+    }
+    if (bytes[7] != request.function)
+        return faultReply(Fault::FunctionMismatch);
+    const bool read = request.readsRegisters() || request.readsBits();
+    // (A frame of unit and function alone carries no byte count.)
+    if (read && length > kTcpDataOffset - 1 && bytes[kTcpDataOffset - 1] != request.replyDataLength())
+        return faultReply(Fault::ByteCountMismatch);
+    if (length != request.tcpReplyLength())
+        return faultReply(Fault::LengthMismatch);
+    if (!read)
+        return Reply{};
     return extract(request, bytes + kTcpDataOffset);
 }
 

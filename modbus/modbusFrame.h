@@ -34,10 +34,15 @@ constexpr std::uint8_t exceptionFunction(std::uint8_t functionCode) { return fun
 
 // Reply length of a complete RTU exception reply: unit, function, code, CRC.
 constexpr std::size_t kRtuExceptionLength = 5;
-// Bytes of a TCP reply that the exception check reads (header, function, code).
+// A whole TCP exception reply: header, function, code.
 constexpr std::size_t kTcpExceptionLength = 9;
-// Most bytes one TCP receive takes.
+// Most bytes one TCP receive takes (a reply may come in several).
 constexpr std::size_t kTcpReceiveSize = 256;
+// Bytes of the TCP header before its length field counts (transaction,
+// protocol, length), and the largest length field a reply can carry (unit,
+// function and at most 252 more bytes: a Modbus frame is at most 260 bytes).
+constexpr std::size_t kTcpLengthOffset = 6;
+constexpr std::size_t kTcpMaxLengthField = 254;
 
 struct Request {
     std::uint8_t function = 0;
@@ -53,7 +58,7 @@ struct Request {
     std::size_t replyDataLength() const;
     // The serial reply length the exchange waits for.
     std::size_t rtuReplyLength() const;
-    // The bytes of a TCP reply that its parsing reads.
+    // The length of a whole normal TCP reply, header included.
     std::size_t tcpReplyLength() const;
 };
 
@@ -103,7 +108,17 @@ bool rtuReplyFromOther(std::uint8_t unit, const Request &request, const std::uin
 // The bytes read for a serial request (at most rtuReplyLength; any further
 // bytes are not part of the reply and are ignored).
 Reply decodeRtuReply(const Request &request, const std::uint8_t *bytes, std::size_t length);
-// The bytes of one TCP receive.
-Reply decodeTcpReply(const Request &request, const std::uint8_t *bytes, std::size_t length);
+// True when the TCP receive can stop: the frame that the header's length
+// field announces is complete, or that field is beyond any reply's (the
+// bytes can then never become one).
+bool tcpReplyDone(const std::uint8_t *bytes, std::size_t length);
+
+// The bytes received for a TCP request sent with this transaction id and unit.
+// Only the frame the length field announces is looked at (bytes after it are
+// not part of the reply). A reply is taken only when it answers the request:
+// its transaction id (low 16 bits), protocol 0, unit, function, length field
+// and byte count all match; otherwise it is a failure.
+Reply decodeTcpReply(const Request &request, std::uint32_t transaction, std::uint8_t unit,
+                     const std::uint8_t *bytes, std::size_t length);
 
 } // namespace calvetra::frame

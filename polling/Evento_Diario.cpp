@@ -34,6 +34,8 @@ const Texto_Tipo kTipos[] = {
     {Tipo_Evento::Porta_Perdida, "PORTA_PERDIDA", "Ligação perdida", "Ligação restabelecida"},
     {Tipo_Evento::Registro_Nao_Gravado, "REGISTRO_NAO_GRAVADO", "Registro de temperatura não gravado",
      "Registro de temperatura gravado de novo"},
+    {Tipo_Evento::Dispositivo_Nao_Reconhecido, "DISPOSITIVO_NAO_RECONHECIDO", "Dispositivo não reconhecido",
+     "Dispositivo reconhecido"},
     {Tipo_Evento::Reconhecimento, "RECONHECIMENTO", "Reconhecido", "Reconhecido"},
 };
 
@@ -289,24 +291,30 @@ void Detector_Eventos::ligacao(int device, bool emLinha, double quando)
     saida_(std::move(e));
 }
 
-void Detector_Eventos::porta(bool perdida, const QString &texto, double quando)
-{
-    Evento e;
-    e.quando = quando;
-    e.tipo = Tipo_Evento::Porta_Perdida;
-    e.ativo = perdida;
-    e.detalhe = texto;
-    saida_(std::move(e));
-}
-
-void Detector_Eventos::registro(int device, int endereco, bool falhou, const QString &texto, double quando)
+void Detector_Eventos::conta(Tipo_Evento tipo, int device, int endereco, bool ativo, const QString &texto,
+                             double quando)
 {
     Evento e;
     e.quando = quando;
     e.device = device;
     e.endereco = endereco;
-    e.tipo = Tipo_Evento::Registro_Nao_Gravado;
-    e.ativo = falhou;
+    e.tipo = tipo;
+    e.ativo = ativo;
     e.detalhe = texto;
     saida_(std::move(e));
+}
+
+void Detector_Eventos::porta(bool perdida, const QString &texto, double quando)
+{
+    conta(Tipo_Evento::Porta_Perdida, 0, 0, perdida, texto, quando);
+}
+
+void Detector_Eventos::registro(int device, int endereco, bool falhou, const QString &texto, double quando)
+{
+    conta(Tipo_Evento::Registro_Nao_Gravado, device, endereco, falhou, texto, quando);
+}
+
+void Detector_Eventos::identidade(int device, int endereco, bool estranho, const QString &texto, double quando)
+{
+    conta(Tipo_Evento::Dispositivo_Nao_Reconhecido, device, endereco, estranho, texto, quando);
 }

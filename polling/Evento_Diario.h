@@ -16,7 +16,8 @@
 // Sensor    1..9, or empty (the relay as a whole)
 // Evento    ALARME, CONTAGEM_DESLIGAMENTO, DESLIGAMENTO, VENTILACAO_GR1,
 //           VENTILACAO_GR2, VENTILACAO_FORCADA, FALHA_SENSOR, FORA_DE_LINHA,
-//           PORTA_PERDIDA, REGISTRO_NAO_GRAVADO, RECONHECIMENTO
+//           PORTA_PERDIDA, REGISTRO_NAO_GRAVADO, DISPOSITIVO_NAO_RECONHECIDO,
+//           RECONHECIMENTO
 // Estado    1 the condition started, 0 it ended (empty for RECONHECIMENTO)
 // Temperatura  the sensor's temperature at that moment, one decimal, or empty
 // Reconhece the Id that a RECONHECIMENTO acknowledges, or empty
@@ -94,8 +95,13 @@ public:
     void porta(bool perdida, const QString &texto, double quando);
     // A temperature record of the relay at `endereco` not stored (true) or stored again.
     void registro(int device, int endereco, bool falhou, const QString &texto, double quando);
+    // The device at the relay's address is not that relay (true), or is again.
+    void identidade(int device, int endereco, bool estranho, const QString &texto, double quando);
 
 private:
+    // An event told as it is, without state to compare with.
+    void conta(Tipo_Evento tipo, int device, int endereco, bool ativo, const QString &texto, double quando);
+
     Saida saida_;
     std::mutex m_;
     std::map<int, int> palavras_;      // status word slot -> last value read

@@ -77,10 +77,9 @@ bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int va
     const Modelo_Rele *m = modeloDoIndice(index);
     if (!m)
         m = index < todosModelos().front()->base ? todosModelos().front() : todosModelos().back();
-    bool temperatura = false;
-    for (int s = 0; s < m->sensors && !temperatura; ++s)
-        temperatura = Read_Registro_RS485.get(m->campos.tempS1 + s).Registry == registry;
-    if (!temperatura)
+    // Temperatures by their slot: every road reads them into the same slots,
+    // whatever number the register has on the road.
+    if (index < m->campos.tempS1 || index >= m->campos.tempS1 + m->sensors)
         return true;
 
     const QString nome = arquivoTemperatura(m->device, address);

@@ -46,8 +46,8 @@ public:
     // may meanwhile have replaced in the read slot), else the read slot's value.
     void Stamp_Log_Status(const QString &kind, int index, double timestamp, std::optional<int> valor = {});
 
-    // Appends one temperature record when `registry` is one of the temperature
-    // registers of the slot's model. False when the record could not be written;
+    // Appends one temperature record, carrying `registry`, when slot `index`
+    // is one of its model's temperature slots. False when the record could not be written;
     // the file is then as it was before the call (never half a record). A change
     // between storing and not storing is announced once, by `aviso`.
     bool GravaLogDados(int index, int address, int registry, int value, double timestamp);

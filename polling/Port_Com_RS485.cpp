@@ -7,6 +7,7 @@
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
 #include "Modelos.h"
+#include "Registro_Slot.h"
 #include "Scan_Serial.h"
 #include "Scan_TCP.h"
 #include "Scan_Firebase.h"
@@ -405,7 +406,7 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
     // Register numbering on the RS-485 line: the table numbers as they are for
     // older firmware, otherwise one more.
     if (supervisorio_Modbus.Get_SerialEnable() == COM_RS485)
-        Aplica_Registros_Modelo(device, supervisorio_Modbus.Get_Inicio_Registro() != 0 ? 0 : 1);
+        Aplica_Registros_Modelo(device, Deslocamento_Registros(device));
 }
 
 void ScanControl::shutdown()

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Registro_Slot.h"
 
+#include "Defaut_Setup.h"
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
 #include "Evento_Diario.h"
 #include "Log_Comunicacao.h"
+#include "Modelos.h"
 
 #include <cstdio>
 
@@ -24,8 +26,11 @@ bool Slot_Habilitado(int n)
     return false;
 }
 
-bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int endereco, double stamp,
-                      std::atomic<std::uint64_t> &msgError)
+namespace {
+
+// Registra_Leitura with the register number its temperature record carries.
+bool registra(Log_Comunicacao &log, int n, std::optional<int> valor, int endereco, double stamp,
+              std::atomic<std::uint64_t> &msgError, int registro)
 {
     const ReadSlot r = Read_Registro_RS485.get(n);
     if (valor) {
@@ -36,7 +41,7 @@ bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int
         Traco_Slot("\033[0;32m", "Read", n, r, r.Msg, &*valor);
         // A record that cannot be stored is announced by the log itself; the
         // reading still counts as answered.
-        log.GravaLogDados(n, r.Address, r.Registry, *valor, stamp);
+        log.GravaLogDados(n, r.Address, registro, *valor, stamp);
         log.Atualiza_Msg_RX_Error(endereco, 0);
         return true;
     }
@@ -45,6 +50,31 @@ bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int
     log.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
     log.Atualiza_Msg_RX_Error(endereco, 1);
     return false;
+}
+
+} // namespace
+
+bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int endereco, double stamp,
+                      std::atomic<std::uint64_t> &msgError)
+{
+    // The number the request went out with.
+    return registra(log, n, valor, endereco, stamp, msgError, Read_Registro_RS485.get(n).Registry);
+}
+
+int Deslocamento_Registros(int device)
+{
+    return modeloRele(device).numeracaoPropria && supervisorio_Modbus.Get_Inicio_Registro() == 0 ? 1 : 0;
+}
+
+int Registro_Do_Rele(int n)
+{
+    const Modelo_Rele *m = modeloDoIndice(n);
+    const RegistroModelo *q = Registro_Da_Leitura(n);
+    if (!m || !q)
+        return Read_Registro_RS485.get(n).Registry;
+    const std::vector<int> atuais = Registros_Atuais(m->device);
+    const std::size_t pos = static_cast<std::size_t>(q - Registros_Modelo(m->device).data());
+    return atuais.at(pos) + Deslocamento_Registros(m->device);
 }
 
 void Registra_Escrita(Log_Comunicacao &log, int n, const WriteSlot &w, bool ok, double stamp)
@@ -79,7 +109,7 @@ bool Registra_Leitura_Gateway(Log_Comunicacao &log, int n, std::optional<int> va
 {
     if (endereco != Eddress_Show.load())
         Eddress_Show = endereco;
-    const bool ok = Registra_Leitura(log, n, valor, endereco, stamp, msgError);
+    const bool ok = registra(log, n, valor, endereco, stamp, msgError, Registro_Do_Rele(n));
     log.Set_Atualiza_Tela(endereco);
     return ok;
 }

@@ -32,9 +32,20 @@ bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int
 
 // Registra_Leitura for a gateway's answer (Modbus TCP block, Firebase buffer):
 // the shown address follows the slot's relay, and the relay's window is asked
-// to refresh.
+// to refresh. Its temperature record carries the relay's own register number
+// (Registro_Do_Rele), as the serial road's records do, whatever the gateway
+// calls the register.
 bool Registra_Leitura_Gateway(Log_Comunicacao &log, int n, std::optional<int> valor, int endereco, double stamp,
                               std::atomic<std::uint64_t> &msgError);
+
+// How much higher than its table numbers a relay numbers its registers on the
+// line: one on the relays that number their own registers, unless the settings
+// name the older firmware; zero otherwise. Starting a relay over RS-485 gives
+// its slots these numbers.
+int Deslocamento_Registros(int device);
+// The register number that the relay itself has for read slot n's quantity
+// (the slot's own number when n names no quantity of a relay).
+int Registro_Do_Rele(int n);
 
 // The outcome of sending write slot n's request `w` (as it was sent): success
 // clears the request unless a newer one was queued meanwhile; failure spends

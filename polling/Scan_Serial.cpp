@@ -5,6 +5,7 @@
 #include "Log_Comunicacao.h"
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
+#include "Evento_Diario.h"
 #include "Modelos.h"
 #include "Registro_Slot.h"
 
@@ -12,7 +13,26 @@
 #include <cstdio>
 
 Scan_Serial::Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::function<bool()> ativo)
-    : bus_(bus), log_(log), ativo_(std::move(ativo))
+    : bus_(bus), log_(log), ativo_(std::move(ativo)),
+      identidade_(
+          [this](const Identidade_Rele::Leitura &l, bool aceita) {
+              Registra_Leitura(log_, l.n, aceita ? l.valor : std::nullopt, l.endereco, l.quando, Msg_Error);
+              // The request is counted with its answer, so the relay's on-line
+              // count never sees requests whose answers are still held.
+              log_.Set_Atualiza_Tela(l.endereco);
+          },
+          [this](int device, int endereco, bool estranho, const QString &porque) {
+              const QString texto = estranho ? QStringLiteral("%1: dispositivo não reconhecido no endereço %2 (%3)")
+                                                   .arg(QString::fromLatin1(modeloRele(device).code))
+                                                   .arg(endereco)
+                                                   .arg(porque)
+                                             : QStringLiteral("%1: dispositivo reconhecido no endereço %2")
+                                                   .arg(QString::fromLatin1(modeloRele(device).code))
+                                                   .arg(endereco);
+              log_.avisa(texto);
+              if (log_.eventos)
+                  log_.eventos->identidade(device, endereco, estranho, texto, calvetra::now());
+          })
 {
 }
 
@@ -70,6 +90,7 @@ bool Scan_Serial::abre()
         return false;
     }
     religacao_->abriu();
+    identidade_.esquece();   // whatever answers on this line proves itself first
     falhasSeguidas_ = 0;
     Eddress_Show = 255;   // a fresh line: switch to the next slot's relay
     Delay_Config = 0.0;   // and read at once
@@ -84,6 +105,7 @@ bool Scan_Serial::verificaLigacao()
         return false;
     bus_.fecha();
     ligado_ = false;
+    identidade_.esquece();
     religacao_->perdeu(why, bus_.marca());
     return true;
 }
@@ -96,6 +118,11 @@ std::vector<double> Scan_Serial::recuperacoes() const
 void Scan_Serial::Scan_Equipamentos_Serial()
 {
     const double inicio = calvetra::now();
+    // However the cycle ends, the readings it holds are settled.
+    struct Decide {
+        Identidade_Rele &identidade;
+        ~Decide() { identidade.decide(); }
+    } decide{identidade_};
     Scan_Equipamentos_Write_Serial();
     const double stamp = calvetra::now();
 
@@ -119,25 +146,25 @@ void Scan_Serial::Scan_Equipamentos_Serial()
 
         const bool escritaPendente = Write_Registro_RS485.flag(n);
         if (!escritaPendente) {
+            // Its request is counted when its reading is settled.
             lerSlot(n, stamp);
-            if (linhaPerdida()) {
-                log_.Set_Atualiza_Tela(Eddress_Show.load());
+            if (linhaPerdida())
                 return;   // the line is gone: no more time-outs this cycle
-            }
         } else if (Retry_write.load() == 0) {
             Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
             const ReadSlot r = Read_Registro_RS485.get(n);
             Traco_Slot("\033[1;33m", "Cancel", n, r, Write_Registro_RS485.get(n).Msg, nullptr);
             log_.Stamp_Log_Status(QStringLiteral("Error"), n, stamp);
+            log_.Set_Atualiza_Tela(Eddress_Show.load());
         } else {
             --Retry_write;
             return;   // the next cycle starts with a write pass
         }
 
-        log_.Set_Atualiza_Tela(Eddress_Show.load());
         if (!ativo_())
             return;
     }
+    identidade_.decide();
     ++ciclos;
     if (aoFimDoCiclo)
         aoFimDoCiclo(calvetra::now() - inicio);
@@ -156,9 +183,11 @@ bool Scan_Serial::lerSlot(int n, double stamp)
     std::optional<int> lido;
     if (bus_.readHoldingRegistersSingle(r.Registry, valor))
         lido = valor;
-    // The relay answered: a record that cannot be stored is announced by the
-    // log (once per change) and never costs the bus a failure pause.
-    const bool ok = Registra_Leitura(log_, n, lido, Eddress_Show.load(), stamp, Msg_Error);
+    // Stored, logged and counted once the relay's identity is settled; a
+    // record that cannot be stored is announced by the log (once per change)
+    // and never costs the bus a failure pause.
+    identidade_.guarda({n, lido, Eddress_Show.load(), stamp});
+    const bool ok = lido.has_value();
     if (ok) {
         falhasSeguidas_ = 0;
         if (religacao_)

@@ -6,10 +6,9 @@
 // transaction to one relay at a time, and pending writes go before reads.
 #pragma once
 
+#include "Identidade_Rele.h"
 #include "Mapa_RS485.h"
 #include "Religacao.h"
-
-#include <QString>
 
 #include <QString>
 
@@ -78,6 +77,9 @@ public:
     // A line that cannot be opened, or is lost, is reopened with a back-off
     // until the run ends; returns when the run ends.
     bool Scan_Eddress_Serial();
+    // One cycle. A relay's readings are stored when its identity holds in
+    // this cycle (Identidade_Rele); those of a device that is not the relay
+    // are refused and counted as failed reads.
     void Scan_Equipamentos_Serial();
     void Scan_Equipamentos_Write_Serial();
 
@@ -115,6 +117,7 @@ private:
     Barramento_Serial &bus_;
     Log_Comunicacao &log_;
     std::function<bool()> ativo_;
+    Identidade_Rele identidade_;
     std::unique_ptr<Religacao> religacao_;
     bool ligado_ = false;
     int falhasSeguidas_ = 0;

@@ -146,6 +146,9 @@ const Modelo_Rele &Modelo_RVA()
         c.protocolo = Read_RVA_PROTOCOLO;
         c.baudrate = Read_RVA_BAUDRATE;
         m.opcoes = {{{Read_RVA_DSPT, 2}, {Read_RVA_PROTOCOLO, 2}, {Read_RVA_BAUDRATE, 7}}};
+        // Versions 1.0 to 15.255, the major version in the high byte (6.0 reads 1536).
+        m.firmwareMinimo = 0x0100;
+        m.firmwareMaximo = 0x0FFF;
 
         m.defaultAddress = DEFAULT_ADDRESS_RVA;
         m.chaveEndereco = "Address-RVA";

@@ -156,6 +156,9 @@ const Modelo_Rele &Modelo_RVB()
         c.baudrate = Read_RVB_BAUDRATE;
         m.opcoes = {{{Read_RVB_DSPT, 2}, {Read_RVB_PROTOCOLO, 2}, {Read_RVB_BAUDRATE, 7}, {Read_RVB_RASA, 2},
                      {Read_RVB_IOTC, 5}}};
+        // Versions 1.0 to 15.255, the major version in the high byte (6.0 reads 1536).
+        m.firmwareMinimo = 0x0100;
+        m.firmwareMaximo = 0x0FFF;
 
         m.defaultAddress = DEFAULT_ADDRESS_RVB;
         m.chaveEndereco = "Address-RVB";

@@ -153,6 +153,11 @@ struct Modelo_Rele {
     Campos_Modelo campos;
     int tempOffset = 0;          // added to temperatures and temperature setpoints (RVC: 1000)
     std::array<Opcao_Maxima, 5> opcoes{};
+    // The range of its firmware word (empty when minimo > maximo: not known).
+    // With its address register (campos.ers) reading its own address and its
+    // option fields (opcoes) within their items, this tells the relay from
+    // another device answering at its address.
+    int firmwareMinimo = 1, firmwareMaximo = 0;
 
     // Communication.
     int defaultAddress = 0;

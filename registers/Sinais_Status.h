@@ -23,6 +23,7 @@ enum class Tipo_Evento {
     Fora_De_Linha,          // the relay's values are too old: it does not answer
     Porta_Perdida,          // the serial line or TCP connection is gone
     Registro_Nao_Gravado,   // a temperature record could not be stored
+    Dispositivo_Nao_Reconhecido,   // the device at a relay's address is not that relay
     Reconhecimento,         // an operator acknowledged an event
 };
 

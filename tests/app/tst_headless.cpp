@@ -110,8 +110,18 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] {
             return QFileInfo::exists(raiz() + "/ttyA") && QFileInfo::exists(raiz() + "/ttyB");
         }, 5000));
-        peer_.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(CALVETRA_PEER), QStringLiteral("rtu"), raiz() + "/ttyA", raiz() + "/peer.log"});
+        iniciaPeer(1);
+    }
+
+    // The peer's relays show who they are at their table numbers + offset.
+    void iniciaPeer(int offset)
+    {
+        if (peer_.state() != QProcess::NotRunning) {
+            peer_.kill();
+            peer_.waitForFinished();
+        }
+        peer_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(CALVETRA_PEER), QStringLiteral("rtu"),
+                                                         raiz() + "/ttyA", raiz() + "/peer.log", QString::number(offset)});
         QVERIFY(peer_.waitForReadyRead(15000));
         QVERIFY(peer_.readAllStandardOutput().contains("READY"));
     }
@@ -190,6 +200,7 @@ private slots:
     {
         QFETCH(int, regInic);
         QFETCH(int, offset);
+        iniciaPeer(offset);
         escreveConfig(3, 5, 7, regInic);
         int rc = 0;
         // One whole cycle, however long a loaded machine makes it.

@@ -359,12 +359,14 @@ private slots:
         QVERIFY(rvb->statusBar()->currentMessage().contains(QStringLiteral("Histórico não atualizado")));
         QVERIFY(rvb->statusBar()->currentMessage().contains(QStringLiteral("HTTP 500")));
 
-        // Over TCP there is no history: nothing is asked or read.
+        // Over TCP the poll cycle writes the local log, as over RS-485: it is
+        // read, and nothing is asked of the worker.
         pedido_ = 0;
         supervisorio_Modbus.Set_SerialEnable(COM_TCP);
         rva->Atualizar_Log_RV();
         QCOMPARE(pedido_.load(), 0);
-        QCOMPARE(rva->plot()->curvaLog(1)->data()->size(), 0);
+        QCOMPARE(rva->plot()->curvaLog(1)->data()->size(), 1);
+        QCOMPARE(rva->plot()->curvaLog(1)->data()->at(0)->value, 20.0);
     }
 
     void closingAsksAndStopsTheLiveSampling()

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -35,7 +36,8 @@ Bytes withCrc(Bytes b)
 }
 
 Reply rtu(const Request &r, const Bytes &b) { return decodeRtuReply(r, b.data(), b.size()); }
-Reply tcp(const Request &r, const Bytes &b) { return decodeTcpReply(r, b.data(), b.size()); }
+// A TCP reply to a request sent as transaction 1 to unit 1.
+Reply tcp(const Request &r, const Bytes &b) { return decodeTcpReply(r, 1, 1, b.data(), b.size()); }
 
 const std::uint8_t kAllFunctions[] = {1, 2, 3, 4, 5, 6, 15, 16};
 
@@ -104,7 +106,7 @@ TEST(ModbusFrames, ReplyLengths)
     EXPECT_EQ(readRequest(3, 0, 0).rtuReplyLength(), 5u);
     for (std::uint8_t f : {5, 6, 15, 16}) {
         EXPECT_EQ(requestFor(f).rtuReplyLength(), 8u) << int(f);
-        EXPECT_EQ(requestFor(f).tcpReplyLength(), 9u) << int(f);
+        EXPECT_EQ(requestFor(f).tcpReplyLength(), 12u) << int(f);
     }
     EXPECT_EQ(readRequest(3, 0, 100).tcpReplyLength(), 209u);
     EXPECT_EQ(readRequest(1, 0, 10).tcpReplyLength(), 11u);
@@ -214,16 +216,112 @@ TEST(ModbusTcpReply, ExtractsFromByteNine)
     r = tcp(readRequest(2, 0, 10), hex("00 01 00 00 00 05 01 02 02 CD 01"));
     ASSERT_EQ(r.fault, Fault::None);
     EXPECT_EQ(r.bits, (std::vector<bool>{1, 0, 1, 1, 0, 0, 1, 1, 1, 0}));
-    // Transaction id, length, unit and byte count are not checked.
-    r = tcp(readRequest(4, 0, 1), hex("77 77 00 00 00 00 09 04 09 00 2A"));
+    r = decodeTcpReply(readRequest(4, 0, 1), 0x17777, 9, hex("77 77 00 00 00 05 09 04 02 00 2A").data(), 11);
     ASSERT_EQ(r.fault, Fault::None);
     EXPECT_EQ(r.registers, std::vector<std::uint16_t>{42});
     EXPECT_EQ(tcp(writeSingleRegisterRequest(0, 1), hex("00 01 00 00 00 06 01 06 00 00 00 01")).fault, Fault::None);
+    // Bytes after the frame that the length field announces are not part of it.
+    EXPECT_EQ(tcp(readRequest(3, 0, 1), hex("00 01 00 00 00 05 01 03 02 00 2A 00 02 00")).registers,
+              std::vector<std::uint16_t>{42});
+}
+
+// A hostile gateway's answers to a read of 100 registers: each carries 31337
+// in every register, and none of them answers the request (transaction 7, unit 1).
+TEST(ModbusTcpReply, RepliesThatDoNotAnswerTheRequestAreFailures)
+{
+    const Request read100 = readRequest(3, 0, 100);
+    Bytes good = hex("00 07 00 00 00 CB 01 03 C8");
+    for (int i = 0; i < 100; ++i) {
+        good.push_back(0x7A);
+        good.push_back(0x69);
+    }
+    const Reply ok = decodeTcpReply(read100, 7, 1, good.data(), good.size());
+    ASSERT_EQ(ok.fault, Fault::None);
+    EXPECT_EQ(ok.registers, std::vector<std::uint16_t>(100, 31337));
+
+    struct Case {
+        const char *what;
+        std::function<void(Bytes &)> change;
+        Fault fault;
+    } cases[] = {
+        {"transaction id of another request", [](Bytes &b) { b[1] = 8; }, Fault::HeaderMismatch},
+        {"transaction id's high byte", [](Bytes &b) { b[0] = 1; }, Fault::HeaderMismatch},
+        {"protocol id 1", [](Bytes &b) { b[3] = 1; }, Fault::HeaderMismatch},
+        {"unit 2", [](Bytes &b) { b[6] = 2; }, Fault::HeaderMismatch},
+        {"unit 0", [](Bytes &b) { b[6] = 0; }, Fault::HeaderMismatch},
+        {"function 4 in answer to 3", [](Bytes &b) { b[7] = 4; }, Fault::FunctionMismatch},
+        {"function 16 in answer to 3", [](Bytes &b) { b[7] = 16; }, Fault::FunctionMismatch},
+        {"exception of function 4", [](Bytes &b) { b[7] = 0x84; b[5] = 3; }, Fault::FunctionMismatch},
+        {"byte count 20 for 100 registers", [](Bytes &b) { b[8] = 20; }, Fault::ByteCountMismatch},
+        {"byte count 20 with a length field to match",
+         [](Bytes &b) { b[8] = 20; b[5] = 23; b.resize(29); }, Fault::ByteCountMismatch},
+        {"byte count 202", [](Bytes &b) { b[8] = 202; b[5] = 0xCD; b.push_back(0); b.push_back(0); },
+         Fault::ByteCountMismatch},
+        {"length field 3", [](Bytes &b) { b[5] = 3; }, Fault::LengthMismatch},
+        {"length field one more, with a byte more", [](Bytes &b) { b[5] = 0xCC; b.push_back(0x7A); },
+         Fault::LengthMismatch},
+        {"length field 0", [](Bytes &b) { b[5] = 0; }, Fault::LengthMismatch},
+        {"length field 1", [](Bytes &b) { b[5] = 1; }, Fault::LengthMismatch},
+        {"length field 2: unit and function alone", [](Bytes &b) { b[5] = 2; b.resize(8); }, Fault::LengthMismatch},
+        {"length field 65535", [](Bytes &b) { b[4] = 0xFF; b[5] = 0xFF; }, Fault::LengthMismatch},
+        {"length field 255", [](Bytes &b) { b[4] = 0; b[5] = 0xFF; }, Fault::LengthMismatch},
+        {"exception with length field 4", [](Bytes &b) { b[7] = 0x83; b[5] = 4; }, Fault::LengthMismatch},
+        {"the frame cut short", [](Bytes &b) { b.resize(100); }, Fault::ReplyTooShort},
+        {"the header cut short", [](Bytes &b) { b.resize(5); }, Fault::ReplyTooShort},
+    };
+    for (const Case &c : cases) {
+        Bytes b = good;
+        c.change(b);
+        const Reply r = decodeTcpReply(read100, 7, 1, b.data(), b.size());
+        EXPECT_EQ(r.fault, c.fault) << c.what;
+        EXPECT_TRUE(r.registers.empty()) << c.what;
+        // Each is a failure kind of its own, with its message.
+        try {
+            throwFault(r.fault, 3);
+            ADD_FAILURE() << c.what;
+        } catch (const ModbusException &e) {
+            EXPECT_STRNE(e.what(), "") << c.what;
+        } catch (const std::logic_error &) {
+            ADD_FAILURE() << c.what << ": taken as a success";
+        }
+    }
+
+    // Writes: the header and length field count as for reads.
+    const Request write = writeSingleRegisterRequest(30, 400);
+    EXPECT_EQ(decodeTcpReply(write, 2, 1, hex("00 02 00 00 00 06 01 06 00 1E 01 90").data(), 12).fault, Fault::None);
+    EXPECT_EQ(decodeTcpReply(write, 2, 1, hex("00 03 00 00 00 06 01 06 00 1E 01 90").data(), 12).fault,
+              Fault::HeaderMismatch);
+    EXPECT_EQ(decodeTcpReply(write, 2, 1, hex("00 02 00 00 00 05 01 06 00 1E 01 90").data(), 12).fault,
+              Fault::LengthMismatch);
+    EXPECT_EQ(decodeTcpReply(write, 2, 1, hex("00 02 00 00 00 06 01 03 00 1E 01 90").data(), 12).fault,
+              Fault::FunctionMismatch);
+}
+
+TEST(ModbusTcpReply, TheReceiveEndsWhenTheAnnouncedFrameIsIn)
+{
+    struct Case {
+        const char *bytes;
+        bool done;
+    } cases[] = {
+        {"", false},
+        {"00 01 00 00 00", false},                         // no length field yet
+        {"00 01 00 00 00 05", false},                      // the header of a 11-byte frame
+        {"00 01 00 00 00 05 01 03 02 00", false},
+        {"00 01 00 00 00 05 01 03 02 00 2A", true},
+        {"00 01 00 00 00 05 01 03 02 00 2A 99", true},     // and more
+        {"00 01 00 00 00 FF", true},                       // no reply is that long: no use waiting
+        {"00 01 00 00 00 FE", false},
+        {"00 01 00 00 00 00", true},
+    };
+    for (const Case &c : cases) {
+        const Bytes b = hex(c.bytes);
+        EXPECT_EQ(tcpReplyDone(b.data(), b.size()), c.done) << c.bytes;
+    }
 }
 
 // A write to a relay behind a gateway that cannot reach it is refused with
 // code 11 in a reply as long as a write's normal one: never a success.
-TEST(ModbusTcpReply, AnyReplyWithTheTopBitSetIsARefusal)
+TEST(ModbusTcpReply, AnExceptionReplyIsARefusal)
 {
     const Request write = writeSingleRegisterRequest(30, 400);
     for (const char *reply : {"00 01 00 00 00 03 01 86 0B 00 00 00", "00 01 00 00 00 03 01 86 06",
@@ -233,21 +331,40 @@ TEST(ModbusTcpReply, AnyReplyWithTheTopBitSetIsARefusal)
         EXPECT_EQ(r.fault, Fault::ExceptionReply) << reply;
         EXPECT_EQ(r.exceptionCode, b[8]) << reply;
     }
-    // Even when it names another function.
-    EXPECT_EQ(tcp(readRequest(3, 0, 1), hex("00 01 00 00 00 03 01 90 0B 00 00")).fault, Fault::ExceptionReply);
+    // One that names another function is no answer at all.
+    EXPECT_EQ(tcp(readRequest(3, 0, 1), hex("00 01 00 00 00 03 01 90 0B 00 00")).fault, Fault::FunctionMismatch);
 }
+
+namespace {
+
+// The normal TCP reply to a request (transaction 1, unit 1).
+Bytes tcpReplyTo(const Request &req)
+{
+    Bytes b = hex("00 01 00 00 00 00 01");
+    b.push_back(req.function);
+    if (req.readsRegisters() || req.readsBits())
+        b.push_back(static_cast<std::uint8_t>(req.replyDataLength()));
+    else
+        b.insert(b.end(), req.data.begin(), req.data.begin() + 4);
+    b.resize(req.tcpReplyLength(), 0x11);
+    b[5] = static_cast<std::uint8_t>(b.size() - 6);
+    return b;
+}
+
+} // namespace
 
 TEST(ModbusTcpReply, ShortRepliesAreFailuresForEveryFunction)
 {
     for (std::uint8_t f : kAllFunctions) {
         const Request req = requestFor(f);
-        Bytes full = hex("00 01 00 00 00 00 01");
-        full.push_back(f);
-        full.resize(req.tcpReplyLength(), 0x11);
+        const Bytes full = tcpReplyTo(req);
         EXPECT_EQ(tcp(req, full).fault, Fault::None) << int(f);
-        for (std::size_t n = 0; n < full.size(); ++n)
-            EXPECT_EQ(tcp(req, Bytes(full.begin(), full.begin() + n)).fault, Fault::ReplyTooShort)
-                << int(f) << " with " << n << " bytes";
+        for (std::size_t n = 0; n < full.size(); ++n) {
+            const Bytes cut(full.begin(), full.begin() + n);
+            EXPECT_EQ(tcp(req, cut).fault, Fault::ReplyTooShort) << int(f) << " with " << n << " bytes";
+            EXPECT_FALSE(tcpReplyDone(cut.data(), cut.size())) << int(f) << " with " << n << " bytes";
+        }
+        EXPECT_TRUE(tcpReplyDone(full.data(), full.size())) << int(f);
         for (std::uint8_t code : {0, 1, 2, 3, 4, 5, 6, 10, 11, 255}) {
             Bytes ex = hex("00 01 00 00 00 03 01");
             ex.push_back(f | 0x80);
@@ -301,6 +418,9 @@ TEST(ModbusFailureKinds, ExceptionCodesGiveTheirKindAndMessage)
     EXPECT_THROW(throwFault(Fault::TcpTimeout, 3), TCPTimeoutException);
     EXPECT_THROW(throwFault(Fault::ReplyTooShort, 3), ReplyTooShortException);
     EXPECT_THROW(throwFault(Fault::ByteCountMismatch, 3), ByteCountMismatchException);
+    EXPECT_THROW(throwFault(Fault::HeaderMismatch, 3), HeaderMismatchException);
+    EXPECT_THROW(throwFault(Fault::FunctionMismatch, 3), FunctionMismatchException);
+    EXPECT_THROW(throwFault(Fault::LengthMismatch, 3), LengthMismatchException);
     EXPECT_STREQ(ByteCountMismatchException().what(), "Byte count mismatch");
     EXPECT_STREQ(TimeoutError().what(), "Read timeout Exception");
     EXPECT_STREQ(CRCCheckFailedException().what(), "CRC check failed");

@@ -33,8 +33,8 @@ TEST_F(ModbusTcp, EveryFunctionCodeAgainstTheServer)
 {
     auto c = connected();
     EXPECT_TRUE(c->is_connected());
-    // 123 registers or 1976 bits are the most one receive of 256 bytes can carry.
-    expectReadsAndWrites(*c, 123, 1976);
+    // The longest replies (259 bytes) take more than one receive of 256.
+    expectReadsAndWrites(*c, 125, 2000);
     c->close();
     EXPECT_FALSE(c->is_connected());
 }
@@ -46,39 +46,21 @@ TEST_F(ModbusTcp, ExceptionReplies)
     EXPECT_EQ(c->read_holdingregisters(3, 1), std::vector<std::uint16_t>{peer_holding_value(3)});
 }
 
-TEST_F(ModbusTcp, RepliesShorterThanTheParsingReadsAreFailures)
+// A reply cut short of what its length field says is waited for until the
+// time limit, then refused; the connection is done with, since the rest of
+// it would be taken for the next reply.
+TEST_F(ModbusTcp, AReplyCutShortOfItsLengthFieldIsAFailure)
 {
     auto c = connected();
-    struct Case {
-        const char *what;
-        std::function<void()> call;
-    } cases[] = {
-        {"registers two bytes short", [&] { c->read_holdingregisters(PEER_CUT_TWO, 4); }},
-        {"input registers two bytes short", [&] { c->read_inputregisters(PEER_CUT_TWO, 1); }},
-        {"coils, header only", [&] { c->read_coils(PEER_CUT_TO_EIGHT, 20); }},
-        {"discrete inputs two bytes short", [&] { c->read_discreteinputs(PEER_CUT_TWO, 9); }},
-        {"write reply of eight bytes", [&] { c->write_single_register(PEER_CUT_TO_EIGHT, 1); }},
-        {"coil write reply of eight bytes", [&] { c->write_single_coil(PEER_CUT_TO_EIGHT, true); }},
-    };
-    for (const Case &k : cases) {
-        const Outcome o = outcomeOf(k.call);
-        EXPECT_EQ(o.kind, kTooShort) << k.what << ": " << o.message;
-        EXPECT_EQ(o.message, "Reply too short") << k.what;
-        EXPECT_LT(o.seconds, 2.0) << k.what;
-    }
-    EXPECT_EQ(c->read_holdingregisters(4, 1), std::vector<std::uint16_t>{peer_holding_value(4)});
-}
-
-TEST_F(ModbusTcp, MoreRegistersThanOneReceiveHoldsIsAFailure)
-{
-    auto c = connected();
-    const Outcome o = outcomeOf([&] { c->read_holdingregisters(0, 124); });  // a 257-byte reply
+    Outcome o = outcomeOf([&] { c->read_holdingregisters(PEER_CUT_TWO, 4); });
     EXPECT_EQ(o.kind, kTooShort) << o.message;
-    // The rest of that reply would be taken for the next one: start afresh
-    // (the server serves one connection at a time).
+    EXPECT_EQ(o.message, "Reply too short");
+    o = outcomeOf([&] { c->read_holdingregisters(4, 1); });
+    EXPECT_EQ(o.kind, kReadTimeout) << o.message;
+    EXPECT_LT(o.seconds, 0.5);  // no second wait of 5 s
     c->close();
     c->connect();
-    EXPECT_THROW(c->read_coils(0, 2000), ReplyTooShortException);  // 259 bytes
+    EXPECT_EQ(c->read_holdingregisters(4, 1), std::vector<std::uint16_t>{peer_holding_value(4)});
 }
 
 TEST_F(ModbusTcp, TransactionIdentifierCountsEveryRequestAndWraps)

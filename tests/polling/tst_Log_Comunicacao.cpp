@@ -80,8 +80,9 @@ private slots:
         Log_Comunicacao log(enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_ATA_S1, 3, 1, 800, 1.0));
         QVERIFY(!QFileInfo::exists(dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA")));
-        // The register, not the slot, decides: slot numbers follow the model's range.
-        Read_Registro_RS485.modify(Read_RVC_TEMP_S9, [](ReadSlot &r) { r.Registry = 114; });
+        // The slot decides, and the record carries the number given, whatever
+        // number the slot was read with (a gateway knows it by its slot).
+        Read_Registro_RS485.modify(Read_RVC_TEMP_S9, [](ReadSlot &r) { r.Registry = 7; });
         QVERIFY(log.GravaLogDados(Read_RVC_TEMP_S9, 7, 114, 1253, 2.0));
         QCOMPARE(lerArquivo(dir_->parent() + QStringLiteral("/Log/LogAddress_7.RVC")),
                  QByteArray("A7  ,R114 ,V1253 ,T2.0               \n"));

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Estado_Scan.h"
+#include "Identidade_Rele.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
@@ -37,19 +38,31 @@ struct LoopProbe {
     }
 };
 
-// A bus that answers every read with its register number plus 1000, counting
+// A bus that answers every read with its register number plus 1000 (but a
+// relay's identity registers as the relay at the address would), counting
 // what the serial loop asks of it.
 struct BarramentoRoteiro final : Barramento_Serial {
     std::atomic<int> leituras{0};
     std::atomic<int> preparos{0};
     bool falhaAoPreparar = false;
+    int endereco = 0;
     bool conect_Serial() override { return true; }
-    void config_Address_Read(int, double delay) override { calvetra::sleepFor(delay); }
+    void config_Address_Read(int address, double delay) override
+    {
+        endereco = address;
+        calvetra::sleepFor(delay);
+    }
     void config_Address_Write(int) override {}
     bool readHoldingRegistersSingle(int registry, int &value) override
     {
         ++leituras;
         value = registry + 1000;
+        for (const Modelo_Rele *m : todosModelos())
+            for (int n : Registros_Identidade(*m)) {
+                const ReadSlot r = Read_Registro_RS485.get(n);
+                if (r.Registry == registry && r.Address == endereco)
+                    value = n == m->campos.ers ? endereco : n == m->campos.firmware ? 1536 : 0;
+            }
         return true;
     }
     bool WriteSingleRegister(int, int) override { return true; }
@@ -130,7 +143,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !s.workerActive(); }, 5000));
         QCOMPARE(fabricados.load(), 1);
         QCOMPARE(s.barramento(), nullptr);   // the run's bus ended with the run
-        for (int slot : {Read_RVA_ATA_S1, Read_RVA_TEMP_S3, Read_RVA_DSPT})
+        for (int slot : {Read_RVA_ATA_S1, Read_RVA_TEMP_S3, Read_RVA_LOR_RELE})
             QCOMPARE(Read_Registro_RS485.value(slot), Read_Registro_RS485.get(slot).Registry + 1000);
 
         // A bus that cannot be prepared ends the run with the serial error and no reads.

@@ -4,6 +4,8 @@
 #include "Defaut_Setup.h"
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
+#include "Evento_Diario.h"
+#include "Identidade_Rele.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
@@ -105,7 +107,9 @@ private:
         return std::make_unique<Scan_Serial>(bus_, *log_, [this] { return ativo_; });
     }
 
-    // Gives model `device` the address and register numbers base+1000+i, and enables it.
+    // Gives model `device` the address and register numbers base+1000+i, and
+    // enables it. Register 1000+i holds i, but the relay's identity registers
+    // hold what the relay at that address answers.
     void preparaModelo(int device, int address)
     {
         const Modelo_Rele &m = modeloRele(device);
@@ -121,6 +125,8 @@ private:
             });
             bus_.registros[1000 + i] = i;
         }
+        for (int n : Registros_Identidade(m))
+            bus_.registros[1000 + n] = n == m.campos.ers ? address : n == m.campos.firmware ? 1536 : 0;
     }
 
     QStringList leituras(const QStringList &eventos) const
@@ -284,7 +290,12 @@ private slots:
         scan->Scan_Equipamentos_Serial();
         QVERIFY(!Write_Registro_RS485.flag(Write_RVA_HDA));
         QCOMPARE(leituras(bus_.eventos).size(), 25);
-        QCOMPARE(linhas.at(Read_RVA_HDA).at(1).toString(), QStringLiteral("Error"));
+        QStringList erros;
+        for (const auto &l : linhas)
+            if (l.at(1).toString() == QLatin1String("Error"))
+                erros << l.at(2).toString();
+        QCOMPARE(erros.size(), 1);
+        QVERIFY2(erros[0].contains(Read_Registro_RS485.get(Read_RVA_HDA).MsgLog), qPrintable(erros[0]));
         QCOMPARE(Msg_RVA_TX.load(), 26u);   // the cancelled slot still counts as handled
 
         bus_.eventos.clear();
@@ -459,9 +470,11 @@ private slots:
         QVERIFY(scan.Scan_Eddress_Serial());
         QCOMPARE(bus_.fechamentos, 2);   // the lost line, and at the end of the run
         QCOMPARE(bus_.aberturas.size(), 2);
-        QCOMPARE(Msg_RVA_Error.load(), 1u);
+        // The five answers before the loss came before the relay had shown who
+        // it is (its address register comes later in the cycle): not taken.
+        QCOMPARE(Msg_RVA_Error.load(), 1u + 5u);
         QCOMPARE(bus_.eventos.filter(QStringLiteral("limpa")).size(), 0);
-        QCOMPARE(Msg_RVA_RX.load(), 5u + 26u + 26u);
+        QCOMPARE(Msg_RVA_RX.load(), 26u + 26u);
         QCOMPARE(avisos.size(), 2);
         QVERIFY(avisos[0].startsWith(QStringLiteral("Ligação perdida: porta /dev/ttyX: a linha caiu")));
         QVERIFY(avisos[1].startsWith(QStringLiteral("Ligação restabelecida: porta /dev/ttyX")));
@@ -551,6 +564,168 @@ private slots:
         QVERIFY(avisos.last().startsWith(QStringLiteral("Ligação restabelecida")));
         QCOMPARE(scan.recuperacoes().size(), 1u);
         QVERIFY(scan.recuperacoes().front() >= 19.0);   // from the loss to the first answer
+    }
+
+    // Another device answers at the relay's address (a port name reopened on
+    // another adapter): nothing it answers is stored, logged or journaled, and
+    // that is said once; the relay is believed again when it is back, and a
+    // second loss of it is said again.
+    void aForeignDeviceIsNotBelieved_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("valor");
+        QTest::newRow("its address register reads another address") << Read_RVA_ADDRESS_ERS << 9;
+        QTest::newRow("firmware 0") << Read_RVA_FIRMWARE << 0;
+        QTest::newRow("firmware 31337") << Read_RVA_FIRMWARE << 31337;
+        QTest::newRow("baud rate item 8 of 0..7") << Read_RVA_BAUDRATE << 8;
+        QTest::newRow("display item 3 of 0..2") << Read_RVA_DSPT << 3;
+    }
+    void aForeignDeviceIsNotBelieved()
+    {
+        QFETCH(int, slot);
+        QFETCH(int, valor);
+        preparaModelo(EQ_RVA, 3);
+        std::vector<Evento> eventos;
+        Detector_Eventos detector([&](Evento e) { eventos.push_back(e); });
+        log_->eventos = &detector;
+        QSignalSpy avisos(log_.get(), &Log_Comunicacao::aviso);
+        QSignalSpy linhas(log_.get(), &Log_Comunicacao::linha);
+        std::vector<int> antes;
+        for (int n = Read_RVA; n < FIM_RVA_REGISTRO; ++n)
+            antes.push_back(Read_Registro_RS485.value(n));
+
+        // The foreign device: 500 degrees, alarm and trip bits on.
+        const int bom = bus_.registros[1000 + slot];
+        bus_.registros[1000 + slot] = valor;
+        for (int s = 0; s < 3; ++s)
+            bus_.registros[1000 + Read_RVA_TEMP_S1 + s] = 5000;
+        bus_.registros[1000 + Read_RVA_ST_ATA] = 7;
+        bus_.registros[1000 + Read_RVA_ST_DTA] = 7;
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_Serial();
+        scan->Scan_Equipamentos_Serial();
+
+        for (int n = Read_RVA; n < FIM_RVA_REGISTRO; ++n)
+            QCOMPARE(Read_Registro_RS485.value(n), antes[static_cast<std::size_t>(n)]);
+        QVERIFY(!QFile::exists(Log_Comunicacao::arquivoTemperatura(EQ_RVA, 3)));
+        QCOMPARE(Msg_RVA_RX.load(), 0u);
+        QCOMPARE(Msg_RVA_Error.load(), 52u);
+        QCOMPARE(linhas.size(), 52);
+        for (const auto &l : linhas)
+            QCOMPARE(l.at(1).toString(), QStringLiteral("Error"));
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos[0].at(0).toString().startsWith(QStringLiteral("RVA: dispositivo não reconhecido no endereço 3 (")),
+                 qPrintable(avisos[0].at(0).toString()));
+        QVERIFY2(avisos[0].at(0).toString().contains(QString::number(valor)), qPrintable(avisos[0].at(0).toString()));
+        // No alarm, no trip: one journal event, the device not recognised.
+        QCOMPARE(eventos.size(), 1u);
+        QCOMPARE(eventos[0].tipo, Tipo_Evento::Dispositivo_Nao_Reconhecido);
+        QVERIFY(eventos[0].ativo);
+        QCOMPARE(eventos[0].device, EQ_RVA);
+        QCOMPARE(eventos[0].endereco, 3);
+
+        // The relay is back.
+        bus_.registros[1000 + slot] = bom;
+        for (int s = 0; s < 3; ++s)
+            bus_.registros[1000 + Read_RVA_TEMP_S1 + s] = 250 + s;
+        bus_.registros[1000 + Read_RVA_ST_ATA] = 0;
+        bus_.registros[1000 + Read_RVA_ST_DTA] = 0;
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(Read_Registro_RS485.value(Read_RVA_TEMP_S1), 250);
+        QCOMPARE(Read_Registro_RS485.value(slot), bom);
+        QCOMPARE(Msg_RVA_RX.load(), 26u);
+        QFile f(Log_Comunicacao::arquivoTemperatura(EQ_RVA, 3));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count('\n'), 3);
+        QCOMPARE(avisos.size(), 2);
+        QCOMPARE(avisos[1].at(0).toString(), QStringLiteral("RVA: dispositivo reconhecido no endereço 3"));
+        // (The relay's own status words are journaled now: its bits are on.)
+        const auto identidade = [&] {
+            std::vector<Evento> v;
+            for (const Evento &e : eventos)
+                if (e.tipo == Tipo_Evento::Dispositivo_Nao_Reconhecido)
+                    v.push_back(e);
+            return v;
+        };
+        QCOMPARE(identidade().size(), 2u);
+        QVERIFY(!identidade()[1].ativo);
+
+        // And gone again: said again, nothing else journaled, and the relay's
+        // last values stay its own.
+        const std::size_t jaContados = eventos.size();
+        bus_.registros[1000 + slot] = valor;
+        bus_.registros[1000 + Read_RVA_TEMP_S1] = 5000;
+        bus_.registros[1000 + Read_RVA_ST_DTA] = 7;
+        scan->Scan_Equipamentos_Serial();
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(Read_Registro_RS485.value(Read_RVA_TEMP_S1), 250);
+        QCOMPARE(avisos.size(), 3);
+        QCOMPARE(eventos.size(), jaContados + 1);
+        QCOMPARE(identidade().size(), 3u);
+        QVERIFY(identidade()[2].ativo);
+        log_->eventos = nullptr;
+    }
+
+    // At first contact, and again after the line was reopened, a relay shows
+    // all its identity registers in one cycle before anything is believed; a
+    // relay without any (the RVC) is believed as it answers.
+    void aRelayProvesItselfAfterTheLineIsReopened()
+    {
+        preparaModelo(EQ_RVA, 3);
+        preparaModelo(EQ_RVC, 7);
+        bus_.mudos.insert(1000 + Read_RVA_FIRMWARE);   // never answers its firmware
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(Msg_RVA_RX.load(), 0u);
+        QCOMPARE(Msg_RVC_RX.load(), 57u);
+        bus_.mudos.clear();
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(Msg_RVA_RX.load(), 26u);
+        // Proven, a missing answer does not undo it.
+        bus_.mudos.insert(1000 + Read_RVA_FIRMWARE);
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(Msg_RVA_RX.load(), 26u + 25u);
+
+        // The line is opened again (the run's loop opens it first): proven anew.
+        scan->aoFimDoCiclo = [this](double) { ativo_ = false; };
+        QVERIFY(scan->Scan_Eddress_Serial());
+        QCOMPARE(scan->ciclos.load(), 4u);
+        QCOMPARE(Msg_RVA_RX.load(), 26u + 25u);
+        QCOMPARE(Msg_RVC_RX.load(), 4u * 57u);
+    }
+
+    void identityRangesAtTheirLimits_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("valor");
+        QTest::addColumn<int>("confere");   // -1: no identity register
+        QTest::newRow("RVA address 3 at 3") << Read_RVA_ADDRESS_ERS << 3 << 1;
+        QTest::newRow("RVA address 4 at 3") << Read_RVA_ADDRESS_ERS << 4 << 0;
+        QTest::newRow("RVA address 2 at 3") << Read_RVA_ADDRESS_ERS << 2 << 0;
+        QTest::newRow("firmware 0x0100") << Read_RVA_FIRMWARE << 0x0100 << 1;
+        QTest::newRow("firmware 0x00FF") << Read_RVA_FIRMWARE << 0x00FF << 0;
+        QTest::newRow("firmware 0x0FFF") << Read_RVA_FIRMWARE << 0x0FFF << 1;
+        QTest::newRow("firmware 0x1000") << Read_RVA_FIRMWARE << 0x1000 << 0;
+        QTest::newRow("RVB firmware 0x0FFF") << Read_RVB_FIRMWARE << 0x0FFF << 1;
+        QTest::newRow("RVB firmware 0x1000") << Read_RVB_FIRMWARE << 0x1000 << 0;
+        QTest::newRow("baud rate 0") << Read_RVA_BAUDRATE << 0 << 1;
+        QTest::newRow("baud rate 7") << Read_RVA_BAUDRATE << 7 << 1;
+        QTest::newRow("baud rate 8") << Read_RVA_BAUDRATE << 8 << 0;
+        QTest::newRow("RVB IOTC 5") << Read_RVB_IOTC << 5 << 1;
+        QTest::newRow("RVB IOTC 6") << Read_RVB_IOTC << 6 << 0;
+        QTest::newRow("RVB RASA 65535") << Read_RVB_RASA << 65535 << 0;
+        QTest::newRow("a temperature") << Read_RVA_TEMP_S1 << 31337 << -1;
+        QTest::newRow("RVC firmware: no range known") << Read_RVC_FIRMWARE << 31337 << -1;
+    }
+    void identityRangesAtTheirLimits()
+    {
+        QFETCH(int, slot);
+        QFETCH(int, valor);
+        QFETCH(int, confere);
+        const std::optional<bool> c = Identidade_Confere(slot, valor, 3);
+        QCOMPARE(c.has_value(), confere >= 0);
+        if (c)
+            QCOMPARE(*c, confere == 1);
     }
 
     void theLoopSleepsBetweenPassesAndNeverSpins()

@@ -111,6 +111,42 @@ private slots:
         QVERIFY(QFile::exists(amb_->dir.parent() + QStringLiteral("/Log/LogAddress_3.RVA")));
     }
 
+    // The gateway knows the registers by slot, but the records in the relay's
+    // log carry the relay's own register numbers, as the serial road writes
+    // them into the same files: R29 is sensor 1 on every road.
+    void temperatureRecordsCarryTheRelaysRegisterNumbers_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("regInic");
+        QTest::addColumn<QList<int>>("registros");
+        QTest::newRow("RVA") << EQ_RVA << 0 << QList<int>{29, 30, 31};
+        QTest::newRow("RVB") << EQ_RVB << 0 << QList<int>{29, 30, 31, 32};
+        QTest::newRow("RVA, firmware 6.0") << EQ_RVA << 2 << QList<int>{28, 29, 30};
+    }
+    void temperatureRecordsCarryTheRelaysRegisterNumbers()
+    {
+        QFETCH(int, device);
+        QFETCH(int, regInic);
+        QFETCH(QList<int>, registros);
+        const Modelo_Rele &m = modeloRele(device);
+        supervisorio_Modbus.Set_Inicio_Registro(regInic);
+        liga(device, 9);
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_TCP();
+        supervisorio_Modbus.Set_Inicio_Registro(0);
+
+        QFile f(Log_Comunicacao::arquivoTemperatura(device, 9));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList vistos;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (!l.isEmpty())
+                vistos << QString::fromLatin1(l.left(l.indexOf(",V")));
+        QStringList esperados;
+        for (int s = 0; s < m.sensors; ++s)
+            esperados << QStringLiteral("A9  ,R%1").arg(registros.at(s)).leftJustified(10, QLatin1Char(' '));
+        QCOMPARE(vistos, esperados);
+    }
+
     void aPendingWriteOnSlot30GoesToRegister30BeforeTheBlock()
     {
         liga(EQ_RVB, 5);   // read slots 26..64

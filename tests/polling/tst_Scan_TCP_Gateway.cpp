@@ -174,6 +174,55 @@ private slots:
         QCOMPARE(Read_Registro_RS485.value(Read_RVA_ATA_S1), leIndependente(port_, Read_RVA_ATA_S1));
     }
 
+    // A gateway whose replies do not answer the request (peers/hostile_tcp_peer.py):
+    // each such block is a failure of every slot, counted, and none of its
+    // 31337s is stored or written to the relay's temperature log. Its honest
+    // reply in two segments is taken whole.
+    void aHostileGatewaysRepliesAreNeverStored_data()
+    {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<bool>("aceito");
+        for (const char *m : {"transaction", "protocol", "unit", "function", "count", "length"})
+            QTest::newRow(m) << QString::fromLatin1(m) << false;
+        QTest::newRow("split: the header, the rest 100 ms later") << QStringLiteral("split") << true;
+    }
+    void aHostileGatewaysRepliesAreNeverStored()
+    {
+        QFETCH(QString, modo);
+        QFETCH(bool, aceito);
+        sim_.setWorkingDirectory(dir_->path());
+        sim_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(HOSTILE_PEER), modo});
+        QVERIFY(sim_.waitForReadyRead(10000));
+        const QByteArray linha = sim_.readLine().trimmed();
+        QVERIFY2(linha.startsWith("PORT "), linha.constData());
+        supervisorio_Modbus.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+        supervisorio_Modbus.Set_PORT_TCP_IP(linha.mid(5).toInt());
+        scoped_.reset();   // the peer's 100 ms are real ones
+        liga(EQ_RVA, 3);
+        std::vector<int> antes;
+        for (int n = Read_RVA; n < FIM_RVA_REGISTRO; ++n)
+            antes.push_back(Read_Registro_RS485.value(n));
+
+        QVERIFY(supervisorio_Modbus.Open_Port_TCP(true));
+        auto scan = novoScan();
+        scan->Scan_Equipamentos_TCP();
+        const QString registros = Log_Comunicacao::arquivoTemperatura(EQ_RVA, 3);
+        if (aceito) {
+            for (int n = Read_RVA; n < FIM_RVA_REGISTRO; ++n)
+                QCOMPARE(Read_Registro_RS485.value(n), 31337);
+            QCOMPARE(Msg_RVA_RX.load(), 26u);
+            QCOMPARE(scan->reaberturas.load(), 0u);
+            QVERIFY(QFile::exists(registros));
+        } else {
+            for (int n = Read_RVA; n < FIM_RVA_REGISTRO; ++n)
+                QCOMPARE(Read_Registro_RS485.value(n), antes[static_cast<std::size_t>(n)]);
+            QCOMPARE(Msg_RVA_RX.load(), 0u);
+            QCOMPARE(Msg_RVA_Error.load(), 26u);
+            QCOMPARE(scan->Msg_Error.load(), 26u);
+            QVERIFY(!QFile::exists(registros));
+        }
+    }
+
     // A run retired while the flag is still set (Pause then Play at once) ends
     // by closing its connection, never by opening another one.
     void aRunEndsWithoutOpeningAnotherConnection()

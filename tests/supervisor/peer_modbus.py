@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """An independent Modbus peer (pymodbus) for the supervisor's transport tests.
 
-    peer_modbus.py rtu DEVICE LOG   serves units 1, 3, 5, 7 and 47 on a serial
+    peer_modbus.py rtu DEVICE LOG [OFFSET]
+                                    serves units 1, 3, 5, 7 and 47 on a serial
                                     device (57600 8N1); prints READY when open
     peer_modbus.py tcp LOG          serves the same units on 127.0.0.1; prints
                                     PORT <n> when listening
 
 Holding register r of unit u holds u * 1000 + r, except register 200 of every
-unit, which holds 65535. Every register access is appended to LOG as
+unit, which holds 65535. With OFFSET, units 3 and 5 also show who they are, as
+a relay does, at its table numbers + OFFSET: the address register (49) holds
+the unit, the firmware word (142) 1536 and the option fields (50, 52 to 55) 0. Every register access is appended to LOG as
 "R <unit> <address> <count>" or "W <unit> <address> <value>...". Other unit ids
 get no answer at all.
 """
@@ -28,10 +31,19 @@ UNITS = (1, 3, 5, 7, 47)
 SIZE = 300
 
 
+RELAY_UNITS = (3, 5)
+ADDRESS_REGISTER, FIRMWARE_REGISTER, OPTION_REGISTERS = 49, 142, (50, 52, 53, 54, 55)
+
+
 class LoggedBlock(ModbusSequentialDataBlock):
-    def __init__(self, unit, log):
+    def __init__(self, unit, log, offset=None):
         values = [(unit * 1000 + r) & 0xFFFF for r in range(SIZE)]
         values[200] = 65535
+        if offset is not None and unit in RELAY_UNITS:
+            values[ADDRESS_REGISTER + offset] = unit
+            values[FIRMWARE_REGISTER + offset] = 1536
+            for r in OPTION_REGISTERS:
+                values[r + offset] = 0
         super().__init__(0, values)
         self.unit = unit
         self.log = log
@@ -49,8 +61,8 @@ class LoggedBlock(ModbusSequentialDataBlock):
         super().setValues(address, values)
 
 
-def context(log):
-    slaves = {u: ModbusSlaveContext(hr=LoggedBlock(u, log), zero_mode=True) for u in UNITS}
+def context(log, offset=None):
+    slaves = {u: ModbusSlaveContext(hr=LoggedBlock(u, log, offset), zero_mode=True) for u in UNITS}
     return ModbusServerContext(slaves=slaves, single=False)
 
 
@@ -60,9 +72,9 @@ def free_port():
         return s.getsockname()[1]
 
 
-async def serve_rtu(device, log):
+async def serve_rtu(device, log, offset=None):
     server = await StartAsyncSerialServer(
-        context=context(log), framer=ModbusRtuFramer, port=device, baudrate=57600,
+        context=context(log, offset), framer=ModbusRtuFramer, port=device, baudrate=57600,
         bytesize=8, parity="N", stopbits=1, ignore_missing_slaves=True, defer_start=True)
     await server.start()
     print("READY", flush=True)
@@ -87,9 +99,10 @@ async def serve_tcp(log):
 
 def main():
     logging.disable(logging.CRITICAL)
-    if len(sys.argv) == 4 and sys.argv[1] == "rtu":
+    if len(sys.argv) in (4, 5) and sys.argv[1] == "rtu":
+        offset = int(sys.argv[4]) if len(sys.argv) == 5 else None
         with open(sys.argv[3], "a", encoding="ascii") as log:
-            asyncio.run(serve_rtu(sys.argv[2], log))
+            asyncio.run(serve_rtu(sys.argv[2], log, offset))
     elif len(sys.argv) == 3 and sys.argv[1] == "tcp":
         with open(sys.argv[2], "a", encoding="ascii") as log:
             asyncio.run(serve_tcp(log))

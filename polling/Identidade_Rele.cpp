@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Identidade_Rele.h"
+
+#include "Modelo_Rele.h"
+#include "Modelos.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+std::optional<bool> Identidade_Confere(int n, int valor, int endereco)
+{
+    const Modelo_Rele *m = modeloDoIndice(n);
+    if (!m)
+        return std::nullopt;
+    if (n == m->campos.ers)
+        return valor == endereco;
+    if (n == m->campos.firmware && m->firmwareMinimo <= m->firmwareMaximo)
+        return valor >= m->firmwareMinimo && valor <= m->firmwareMaximo;
+    for (const Opcao_Maxima &o : m->opcoes)
+        if (o.slot >= 0 && n == o.slot)
+            return valor >= 0 && valor <= o.maximo;
+    return std::nullopt;
+}
+
+std::vector<int> Registros_Identidade(const Modelo_Rele &m)
+{
+    std::vector<int> v;
+    if (m.campos.ers >= 0)
+        v.push_back(m.campos.ers);
+    if (m.campos.firmware >= 0 && m.firmwareMinimo <= m.firmwareMaximo)
+        v.push_back(m.campos.firmware);
+    for (const Opcao_Maxima &o : m.opcoes)
+        if (o.slot >= 0)
+            v.push_back(o.slot);
+    return v;
+}
+
+Identidade_Rele::Identidade_Rele(Registra registra, Aviso aviso)
+    : registra_(std::move(registra)), aviso_(std::move(aviso))
+{
+}
+
+void Identidade_Rele::esquece()
+{
+    for (auto &e : estados_)
+        e.second.reconhecido = false;
+}
+
+bool Identidade_Rele::reconhecido(int device) const
+{
+    const auto it = estados_.find(device);
+    return it != estados_.end() && it->second.reconhecido;
+}
+
+void Identidade_Rele::guarda(const Leitura &l)
+{
+    // A failed read stores nothing, whoever answers: counted at once, so the
+    // statistics of a silent relay do not wait for the end of its slots.
+    const Modelo_Rele *m = modeloDoIndice(l.n);
+    if (!m || !l.valor || Registros_Identidade(*m).empty()) {
+        registra_(l, true);
+        return;
+    }
+    if (!lote_.empty() && device_ != m->device)
+        decide();
+    device_ = m->device;
+    lote_.push_back(l);
+}
+
+void Identidade_Rele::decide()
+{
+    if (lote_.empty())
+        return;
+    std::vector<Leitura> lote;
+    lote.swap(lote_);
+    const Modelo_Rele &m = modeloRele(device_);
+    const int endereco = lote.back().endereco;
+
+    // What this cycle's identity registers say.
+    std::set<int> conferem;
+    QString porque;
+    for (const Leitura &l : lote) {
+        if (!l.valor)
+            continue;
+        const std::optional<bool> c = Identidade_Confere(l.n, *l.valor, l.endereco);
+        if (!c)
+            continue;
+        if (*c) {
+            conferem.insert(l.n);
+        } else if (porque.isEmpty()) {
+            const RegistroModelo *q = Registro_Da_Leitura(l.n);
+            porque = QStringLiteral("%1 = %2").arg(q ? q->nome : QString::number(l.n)).arg(*l.valor);
+        }
+    }
+    const std::vector<int> todos = Registros_Identidade(m);
+    const bool completa = porque.isEmpty()
+                          && std::all_of(todos.begin(), todos.end(), [&](int n) { return conferem.count(n) > 0; });
+
+    Estado &e = estados_[device_];
+    if (e.endereco != endereco)
+        e.reconhecido = false;   // another address: another device to prove
+    if (!porque.isEmpty()) {
+        e.reconhecido = false;
+        if (!e.avisado && aviso_)
+            aviso_(device_, endereco, true, porque);
+        e.avisado = true;
+    } else if (completa) {
+        if (e.avisado && aviso_)
+            aviso_(device_, endereco, false, QString());
+        e.avisado = false;
+        e.reconhecido = true;
+        e.endereco = endereco;
+    }
+    // Held back, a relay not yet proven keeps its last believed values.
+    for (const Leitura &l : lote)
+        registra_(l, e.reconhecido);
+}
