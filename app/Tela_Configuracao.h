@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class Pagina_MQTT;
 class QMainWindow;
 class QWidget;
 class ScanControl;
@@ -63,10 +64,13 @@ public:
     // The ports offered besides the stored one, and whether one can be opened.
     std::function<QStringList()> portasPresentes = Portas_Seriais_Presentes;
     std::function<bool(const QString &)> testaPorta;
+    // Called after "Salvar" rewrote the MQTT settings (publishing starts again with them).
+    std::function<void()> aoMudarMQTT;
 
 private:
     QMainWindow *janela_;
     ScanControl &scan_;
     QWidget *telaErro_;
     std::unique_ptr<Ui::Configuration> Config_;
+    std::unique_ptr<Pagina_MQTT> mqtt_;   // the MQTT group of the latest opening
 };

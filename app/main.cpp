@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Calvetra: the supervisor entry. Opens the main window; it does not look for updates.
 #include "Clock.h"
+#include "Configura_MQTT.h"
 #include "Configura_Serial.h"
 #include "Defaut_Setup.h"
 #include "Modelos.h"
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
     const Opcoes_Config_Serial configuraSerial = Le_Opcoes_Config_Serial(args);
     if (configuraSerial.pedido)
         return Executa_Config_Serial(configuraSerial);
+    const Opcoes_Config_MQTT configuraMQTT = Le_Opcoes_Config_MQTT(args);
+    if (configuraMQTT.pedido)
+        return Executa_Config_MQTT(configuraMQTT);
 
     // Slot texts and register numbers (address files written or applied), then
     // the settings (Log and Conf created, Config.Conf loaded or written).

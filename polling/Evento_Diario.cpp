@@ -35,6 +35,8 @@ const Texto_Tipo kTipos[] = {
     {Tipo_Evento::Registro_Nao_Gravado, "REGISTRO_NAO_GRAVADO", "Registro de temperatura não gravado",
      "Registro de temperatura gravado de novo"},
     {Tipo_Evento::Reconhecimento, "RECONHECIMENTO", "Reconhecido", "Reconhecido"},
+    {Tipo_Evento::Mensagens_Descartadas, "MENSAGENS_DESCARTADAS", "Mensagens MQTT descartadas da fila",
+     "Mensagens MQTT descartadas da fila"},
 };
 
 const Texto_Tipo &textoDe(Tipo_Evento t)

@@ -24,6 +24,7 @@ enum class Tipo_Evento {
     Porta_Perdida,          // the serial line or TCP connection is gone
     Registro_Nao_Gravado,   // a temperature record could not be stored
     Reconhecimento,         // an operator acknowledged an event
+    Mensagens_Descartadas,  // queued MQTT messages dropped by the queue's limits (no end)
 };
 
 // One bit of one status word.
