@@ -23,6 +23,7 @@ constexpr int kJanela = 100;               // QoS 1 messages sent and not yet co
 constexpr int kKeepAlive = 30;             // seconds
 constexpr double kEsperaMaxima = 30.0;     // longest pause between two attempts
 constexpr std::size_t kEntradaMaxima = 200000;   // messages waiting for the thread
+constexpr double kLote = 0.01;             // seconds: the shortest time between two passes
 
 std::once_flag g_init;
 
@@ -147,15 +148,17 @@ void Publicador_MQTT::drenaEntrada(double agora)
     std::deque<std::pair<QByteArray, QByteArray>> novas;
     std::map<QByteArray, QByteArray> estados;
     qint64 perdidas = 0;
+    // The wake-up is cleared before the input is taken: a message handed
+    // over meanwhile wakes the next pass instead of waiting for a timeout.
+    if (acorda_ >= 0) {
+        uint64_t v = 0;
+        [[maybe_unused]] const ssize_t n = ::read(acorda_, &v, sizeof v);
+    }
     {
         std::lock_guard<std::mutex> g(entradaMutex_);
         novas.swap(entrada_);
         estados.swap(estadosNovos_);
         std::swap(perdidas, entradaPerdidas_);
-    }
-    if (acorda_ >= 0) {
-        uint64_t v = 0;
-        [[maybe_unused]] const ssize_t n = ::read(acorda_, &v, sizeof v);
     }
     avisaDescartadas(perdidas, QStringLiteral("a entrada do publicador estava cheia"));
     qint64 descartadas = fila_->descartaVelhas(agora);
@@ -223,6 +226,9 @@ void Publicador_MQTT::conecta(double agora)
         return;
     }
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Small messages at a modest rate: each goes at once instead of waiting
+    // for the previous one's acknowledgement (Nagle).
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(mosq_, &Publicador_MQTT::aoConectar);
     mosquitto_publish_callback_set(mosq_, &Publicador_MQTT::aoPublicar);
     mosquitto_max_inflight_messages_set(mosq_, kJanela);
@@ -327,8 +333,15 @@ void Publicador_MQTT::executa()
     avisaDescartadas(fila_->abre(calvetra::now()), QStringLiteral("mais velhas que o limite da fila"));
     naFila_ = static_cast<qint64>(fila_->mensagens().size());
     proximaTentativa_ = calvetra::now();
+    double ultimaPassagem = 0.0;
     while (!fim_) {
+        // Messages handed over in a burst (a poll cycle's) are taken, written
+        // and sent together: at most one pass per kLote.
+        const double desde = calvetra::now() - ultimaPassagem;
+        if (desde >= 0 && desde < kLote)
+            calvetra::sleepFor(kLote - desde);
         const double agora = calvetra::now();
+        ultimaPassagem = agora;
         drenaEntrada(agora);
         if (!mosq_) {
             if (agora < proximaTentativa_) {

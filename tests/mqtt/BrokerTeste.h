@@ -119,6 +119,8 @@ public:
     // SIGTERM: the broker saves its sessions and queued messages, as a restart
     // would; SIGKILL: it dies.
     void para(int sinal = SIGTERM) { Para_Processo(pid_, sinal); }
+    // SIGSTOP: a broker that takes bytes into its socket and answers nothing.
+    void congela() { ::kill(pid_, SIGSTOP); }
     int porta() const { return porta_; }
 
 private:

@@ -220,14 +220,16 @@ TEST_F(MQTT, LeiturasEstadosEventosEUltimaVontade)
         << qPrintable(sub.linhas().join(QLatin1Char('\n')));
 }
 
-// The broker stops while readings keep coming, the publisher itself is
-// restarted meanwhile, then the broker comes back: an independent subscriber
-// with a persistent session gets every message once or more, in order, and
-// the loss and return are said once each.
+// The broker hangs with messages sent and not confirmed, then dies, while
+// readings keep coming; the publisher itself is restarted meanwhile; then the
+// broker comes back: an independent subscriber with a persistent session gets
+// every message once or more, in order, and the loss and return are said
+// once each.
 TEST_F(MQTT, BrokerForaNadaSePerdeEmOrdem)
 {
     PRECISA_BROKER();
-    BrokerTeste broker(pasta(QStringLiteral("broker")));
+    // Sessions saved every second: a killed broker keeps the subscriber's.
+    BrokerTeste broker(pasta(QStringLiteral("broker")), {QStringLiteral("autosave_interval 1")});
     ASSERT_TRUE(broker.inicia());
     // A persistent session: the broker keeps the subscription and what comes
     // for it across its restart.
@@ -251,27 +253,40 @@ TEST_F(MQTT, BrokerForaNadaSePerdeEmOrdem)
         ASSERT_TRUE(Espera([&] { return p.conectado(); }));
         publica(p, 0, 100);
         ASSERT_TRUE(Espera([&] { return p.naFila() == 0 && p.confirmadas() == 100; }));
-        broker.para();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));   // the session saved
+        // Sent into a hung broker's socket, never confirmed, then lost with it.
+        broker.congela();
         publica(p, 100, 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        broker.para(SIGKILL);
         ASSERT_TRUE(Espera([&] { return !p.conectado() && p.naFila() == 100; }));
-        // More while it waits to try again.
+        EXPECT_EQ(p.confirmadas(), 100u);
+        // Back: what was sent and not confirmed goes again.
+        ASSERT_TRUE(broker.inicia());
+        ASSERT_TRUE(Espera([&] { return p.naFila() == 0; }, 60));
+        ASSERT_TRUE(Espera([&] { return semRepetidas(payloadsDe(sub.linhas(), topico)).size() >= 200; }, 30));
+        EXPECT_EQ(semRepetidas(payloadsDe(sub.linhas(), topico)), esperadas);
+        EXPECT_EQ(avisos.nPerdas(), 1) << qPrintable(avisos.todos());
+        EXPECT_EQ(avisos.nVoltas(), 1) << qPrintable(avisos.todos());
+        // Away again, and more while it waits to try again.
+        broker.para();
         publica(p, 200, 250);
-        ASSERT_TRUE(Espera([&] { return p.naFila() == 150; }));
+        ASSERT_TRUE(Espera([&] { return !p.conectado() && p.naFila() == 50; }));
     }
-    EXPECT_EQ(avisos.nPerdas(), 1) << qPrintable(avisos.todos());
+    EXPECT_EQ(avisos.nPerdas(), 2) << qPrintable(avisos.todos());
     // A new publisher (the program restarted) finds the queue on disk.
     Publicador_MQTT p2(configTeste(broker.porta()), fila, avisos.avisos_fn());
     p2.inicia();
     publica(p2, 250, 300);
-    ASSERT_TRUE(Espera([&] { return p2.naFila() == 200; }));
+    ASSERT_TRUE(Espera([&] { return p2.naFila() == 100; }));
     ASSERT_TRUE(broker.inicia());
     ASSERT_TRUE(Espera([&] { return semRepetidas(payloadsDe(sub.linhas(), topico)).size() >= esperadas.size(); }, 60))
         << semRepetidas(payloadsDe(sub.linhas(), topico)).size();
     EXPECT_EQ(semRepetidas(payloadsDe(sub.linhas(), topico)), esperadas);
     ASSERT_TRUE(Espera([&] { return p2.naFila() == 0; }));
     // p2 said the broker was away once, and its return once.
-    EXPECT_EQ(avisos.nPerdas(), 2) << qPrintable(avisos.todos());
-    EXPECT_EQ(avisos.nVoltas(), 1) << qPrintable(avisos.todos());
+    EXPECT_EQ(avisos.nPerdas(), 3) << qPrintable(avisos.todos());
+    EXPECT_EQ(avisos.nVoltas(), 2) << qPrintable(avisos.todos());
     EXPECT_EQ(avisos.descartadas, 0);
 }
 
