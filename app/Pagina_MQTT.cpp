@@ -14,7 +14,8 @@ Pagina_MQTT::Pagina_MQTT(Ui::Configuration &ui, QString arquivo)
     ui.spinBox_MQTT_Porta->setValue(c.porta);
     ui.lineEdit_MQTT_Usuario->setText(c.usuario);
     ui.lineEdit_MQTT_Senha->clear();
-    ui.lineEdit_MQTT_Senha->setPlaceholderText(c.senha.isEmpty() ? QString() : QStringLiteral("(guardada; vazia a mantém)"));
+    ui.lineEdit_MQTT_Senha->setPlaceholderText(c.senha.isEmpty() ? QString() : QStringLiteral("(guardada)"));
+    ui.lineEdit_MQTT_Senha->setToolTip(QStringLiteral("Vazia, mantém a senha guardada"));
     ui.lineEdit_MQTT_Prefixo->setText(c.prefixo);
     ui.lineEdit_MQTT_Prefixo->setPlaceholderText(Config_MQTT().prefixoEfetivo());
     ui.lineEdit_MQTT_ClientId->setText(c.clientId);
