@@ -152,8 +152,8 @@ private slots:
         QMainWindow *j = janela();
         QVERIFY(j->isVisible());
         QCOMPARE(j->windowTitle(), QStringLiteral("Port Comm"));
-        QCOMPARE(j->size(), QSize(350, 490));
-        QCOMPARE(j->minimumSize(), QSize(350, 490));
+        QCOMPARE(j->size(), QSize(420, 690));
+        QCOMPARE(j->minimumSize(), QSize(420, 690));
         QCOMPARE(j->windowModality(), Qt::ApplicationModal);
         QVERIFY(!j->windowIcon().isNull());
 
