@@ -389,13 +389,14 @@ TEST_F(MQTT, SenhaErradaClaraESemVazar)
             return f.open(QIODevice::ReadOnly) && f.readAll().contains("senha recusados");
         });
         conectado = ligacao.publicador().conectado();
+        // The message, and the journal's event of the lost link, wait on disk.
+        Espera([&] { return ligacao.publicador().naFila() == 2; });
         naFila = ligacao.publicador().naFila();
         // The journal says it too (the loss, with why).
         scan.diario.esvazia();
     }
     EXPECT_TRUE(avisou);
     EXPECT_FALSE(conectado);
-    // The message, and the journal's event of the lost link, wait on disk.
     EXPECT_EQ(naFila, 2);
     QFile f(saida);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
