@@ -20,7 +20,7 @@ namespace {
 enum Modo { Janelas = 1, Headless = 2, Configura = 4 };
 
 // The options that write an account's settings, first on the line.
-const QStringList kContas = {QStringLiteral("--configure-firebase-login")};
+const QStringList kContas = {QStringLiteral("--configure-firebase-login"), QStringLiteral("--configure-mqtt")};
 
 struct Opcao {
     const char *nome;
@@ -287,6 +287,8 @@ QString Texto_Ajuda(Programa_Linha programa, const QString &nome)
                             "  %1 --configure-serial PORT [--addresses RVA,RVB,RVC] [--timeout S] "
                             "[--road rtu|tcp|firebase]\n"
                             "  %1 --configure-firebase-login EMAIL     (the password from standard input)\n"
+                            "  %1 --configure-mqtt HOST PORT [--prefix P] [--user U] [--tls] [--ca FILE]\n"
+                            "                                 (the password, if any, from standard input)\n"
                             "  %1 --help\n\n"
                             "It works in its working directory (Conf/, Log/, Address_Reg/) with the settings saved "
                             "there.\n\nWith windows:\n")

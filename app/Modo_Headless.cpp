@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Linha_Comando.h"
 #include "Defaut_Setup.h"
+#include "Ligacao_MQTT.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
@@ -142,6 +143,8 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
     }, Qt::QueuedConnection);
     scan.diario.setDiasRetidos(Diario_Eventos::Le_Dias_Retidos());
     scan.diario.abre();
+    // Readings and events to the MQTT broker too, when Conf/MQTT.Conf says so.
+    const std::unique_ptr<Ligacao_MQTT> mqtt = Inicia_MQTT(scan);
     QObject::connect(&scan, &ScanControl::pausado, qApp, &QCoreApplication::quit);
 
     std::printf("Calvetra headless: %s over %s\n", qPrintable(codigos.join(QLatin1Char(','))),
@@ -151,6 +154,8 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
     scan.Set_Scan();
     QCoreApplication::exec();
     scan.shutdown();
+    if (mqtt)
+        mqtt->publicador().para();
     if (saidaEventos != stdout)
         std::fclose(saidaEventos);
 

@@ -8,6 +8,7 @@
 #include "Imagens.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
+#include "Pagina_MQTT.h"
 #include "Port_Com_RS485.h"
 
 #include "ui_Config_Port.h"
@@ -85,6 +86,7 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
             });
 
     init_serial_com_port_combo_box();
+    mqtt_ = std::make_unique<Pagina_MQTT>(ui);
     janela_->show();
     janela_->raise();
     janela_->activateWindow();
@@ -236,7 +238,7 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     Supervisorio_Modbus &s = supervisorio_Modbus;
 
     // Nothing is stored while a field holds what it cannot: its message says why.
-    if (!Valida_Campos() || !Salva_Conta_Firebase())
+    if (!Valida_Campos() || !mqtt_->valida() || !Salva_Conta_Firebase())
         return;
 
     const QString porta = ui.comboBoxComPort->currentText().trimmed();
@@ -288,6 +290,11 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
         std::fflush(stdout);
         return;
     }
+    bool mqttMudou = false;
+    if (!mqtt_->grava(&mqttMudou))
+        return;
+    if (mqttMudou && aoMudarMQTT)
+        aoMudarMQTT();
     std::fflush(stdout);
     janela_->close();
 }

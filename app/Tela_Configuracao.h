@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class Pagina_MQTT;
 class QMainWindow;
 class QWidget;
 class ScanControl;
@@ -71,6 +72,8 @@ public:
     // The ports offered besides the stored one, and whether one can be opened.
     std::function<QStringList()> portasPresentes = Portas_Seriais_Presentes;
     std::function<bool(const QString &)> testaPorta;
+    // Called after "Salvar" rewrote the MQTT settings (publishing starts again with them).
+    std::function<void()> aoMudarMQTT;
 
 private:
     QMainWindow *janela_;
@@ -78,4 +81,5 @@ private:
     QWidget *telaErro_;
     std::unique_ptr<Ui::Configuration> Config_;
     QSet<const QWidget *> recusados_;   // the fields marked now
+    std::unique_ptr<Pagina_MQTT> mqtt_;   // the MQTT group of the latest opening
 };

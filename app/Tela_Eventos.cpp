@@ -58,7 +58,7 @@ const Tipo_Evento kTiposFiltro[] = {
     Tipo_Evento::Alarme,         Tipo_Evento::Contagem_Desligamento, Tipo_Evento::Desligamento,
     Tipo_Evento::Ventilacao_GR1, Tipo_Evento::Ventilacao_GR2,        Tipo_Evento::Ventilacao_Forcada,
     Tipo_Evento::Falha_Sensor,   Tipo_Evento::Fora_De_Linha,         Tipo_Evento::Porta_Perdida,
-    Tipo_Evento::Registro_Nao_Gravado, Tipo_Evento::Dispositivo_Nao_Reconhecido,
+    Tipo_Evento::Registro_Nao_Gravado, Tipo_Evento::Dispositivo_Nao_Reconhecido, Tipo_Evento::Mensagens_Descartadas,
 };
 
 QString nomeTipo(Tipo_Evento t)

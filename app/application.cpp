@@ -90,11 +90,19 @@ VisualizerApp::VisualizerApp()
 
     conectaScan();
     new Eventos_App(*this);
+    reiniciaMQTT();
+}
+
+void VisualizerApp::reiniciaMQTT()
+{
+    mqtt.reset();
+    mqtt = Inicia_MQTT(scan);
 }
 
 VisualizerApp::~VisualizerApp()
 {
     scan.shutdown();
+    mqtt.reset();
     timer.stop();
     destroiJanelasGerais();
     QList<QWidget *> janelas = {Tela_Sobre, Tela_App_Config, Tela_Device_Mapa, Tela_Status, Tela_Warning,
@@ -134,6 +142,7 @@ void VisualizerApp::constroiJanelas()
     constroiAtualizacao();
     constroiArquivosParametros();
     telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config, scan, Tela_Error);
+    telaConfiguracao_->aoMudarMQTT = [this] { reiniciaMQTT(); };
 
     // Unsaved-parameters warning: each button has one handler for the life of
     // the program; the mask is the one read when the dialog was last shown.

@@ -3,6 +3,7 @@
 // the scan control and the presentation timer.
 #pragma once
 
+#include "Ligacao_MQTT.h"
 #include "Modelo_Rele.h"
 #include "Port_Com_RS485.h"
 #include "Warning_Exit.h"
@@ -63,6 +64,10 @@ public:
 
     // Scan control: run flag, per-model flags, thread pool, worker.
     ScanControl scan;
+    // Publishing to an MQTT broker, when Conf/MQTT.Conf turns it on (null: off).
+    std::unique_ptr<Ligacao_MQTT> mqtt;
+    // Starts publishing again with the settings of Conf/MQTT.Conf.
+    void reiniciaMQTT();
 
     int counter = 0;
     // A history plot's request for fresh Firebase data (served by the poll worker).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Calvetra: the supervisor entry. Opens the main window; it does not look for updates.
 #include "Clock.h"
+#include "Configura_MQTT.h"
 #include "Defaut_Setup.h"
 #include "Firebase_Login.h"
 #include "Idioma.h"
@@ -27,13 +28,7 @@ int main(int argc, char *argv[])
     Aplica_Pasta_Usuario(args);
 
     // Writing the settings for a serial line touches nothing else of the working directory.
-    if (linha.acao == Linha_Comando::Acao::ConfiguraSerial)
-        return Executa_Config_Serial(linha.serial);
-    // So does writing an account (its password from standard input).
-    if (linha.acao == Linha_Comando::Acao::ConfiguraConta) {
-        if (const std::optional<int> rc = calvetra::Executa_Config_Login_Firebase(args))
-            return *rc;
-    }
+#include "Configura_MQTT.h"
 
     // Slot texts and register numbers (address files written or applied), then
     // the settings (Log and Conf created, Config.Conf loaded or written).

@@ -37,6 +37,8 @@ const Texto_Tipo kTipos[] = {
     {Tipo_Evento::Dispositivo_Nao_Reconhecido, "DISPOSITIVO_NAO_RECONHECIDO", "Dispositivo não reconhecido",
      "Dispositivo reconhecido"},
     {Tipo_Evento::Reconhecimento, "RECONHECIMENTO", "Reconhecido", "Reconhecido"},
+    {Tipo_Evento::Mensagens_Descartadas, "MENSAGENS_DESCARTADAS", "Mensagens MQTT descartadas da fila",
+     "Mensagens MQTT descartadas da fila"},
 };
 
 const Texto_Tipo &textoDe(Tipo_Evento t)

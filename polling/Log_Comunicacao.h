@@ -95,6 +95,10 @@ public:
     // The event journal's detector, told of every value read and of records
     // that cannot be stored (null: none). Set before polling starts.
     Detector_Eventos *eventos = nullptr;
+    // Told of every value read (poll worker), after it is stored: read slot,
+    // value, the relay's address and the time (empty: none). Must only queue,
+    // never wait. Set before polling starts.
+    std::function<void(int index, int valor, int endereco, double quando)> leituraBoa;
 
 signals:
     // A log line for the window of `device` (a model with a communication log view).

@@ -37,6 +37,8 @@ bool registra(Log_Comunicacao &log, int n, std::optional<int> valor, int enderec
         Read_Registro_RS485.setValue(n, *valor);
         if (log.eventos)
             log.eventos->leitura(n, *valor, stamp);
+        if (log.leituraBoa)
+            log.leituraBoa(n, *valor, r.Address, stamp);
         log.Stamp_Log_Status(QStringLiteral("Read"), n, stamp);
         Traco_Slot("\033[0;32m", "Read", n, r, r.Msg, &*valor);
         // A record that cannot be stored is announced by the log itself; the

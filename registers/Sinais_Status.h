@@ -25,6 +25,7 @@ enum class Tipo_Evento {
     Registro_Nao_Gravado,   // a temperature record could not be stored
     Dispositivo_Nao_Reconhecido,   // the device at a relay's address is not that relay
     Reconhecimento,         // an operator acknowledged an event
+    Mensagens_Descartadas,  // queued MQTT messages dropped by the queue's limits (no end)
 };
 
 // One bit of one status word.

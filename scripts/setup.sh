@@ -9,12 +9,13 @@ PKGS=(
   qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
   # run: Qt's Portuguese texts for its own dialogs and buttons
   qttranslations5-l10n
-  libcurl4-openssl-dev libsodium-dev
+  libcurl4-openssl-dev libsodium-dev libmosquitto-dev
   # tests
   libgtest-dev googletest
   libmodbus-dev mbpoll python3-pymodbus python3-serial python3-serial-asyncio
   socat xvfb xauth imagemagick fonts-dejavu-core
   openssl python3
+  mosquitto mosquitto-clients
   # fuzzing
   clang libclang-rt-14-dev
 )

@@ -153,8 +153,8 @@ private slots:
         QMainWindow *j = janela();
         QVERIFY(j->isVisible());
         QCOMPARE(j->windowTitle(), QStringLiteral("Port Comm"));
-        QCOMPARE(j->size(), QSize(350, 490));
-        QCOMPARE(j->minimumSize(), QSize(350, 490));
+        QCOMPARE(j->size(), QSize(420, 690));
+        QCOMPARE(j->minimumSize(), QSize(420, 690));
         QCOMPARE(j->windowModality(), Qt::ApplicationModal);
         QVERIFY(!j->windowIcon().isNull());
 
@@ -380,6 +380,51 @@ private slots:
         QTest::mouseClick(ui().pushButtonSalvar, Qt::LeftButton);
         QVERIFY(!janela()->isVisible());
         QVERIFY(!QFile::exists(calvetra::Arquivo_Conta_Firebase(dir_->path())));
+    }
+
+    // The MQTT group: a ticked group without a broker is refused; saved, the
+    // settings go to their own file, private to its owner, and publishing
+    // starts; the stored password never comes back into its field, and an
+    // empty field keeps it.
+    void mqttGroupSavesPrivately()
+    {
+        const QString senha = QStringLiteral("senha-mqtt-unica-42");
+        app_->Show_Tela_Configuracao(0);
+        QVERIFY(!ui().groupBox_MQTT->isChecked());
+        QVERIFY(!app_->mqtt);
+        ui().groupBox_MQTT->setChecked(true);
+        QTest::mouseClick(ui().pushButtonSalvar, Qt::LeftButton);
+        QVERIFY(janela()->isVisible());
+        QVERIFY(ui().label_Aviso_MQTT->text().contains(QLatin1String("Broker")));
+        QVERIFY(!QFile::exists(QStringLiteral("Conf/MQTT.Conf")));
+
+        ui().lineEdit_MQTT_Host->setText(QStringLiteral("127.0.0.1"));
+        ui().spinBox_MQTT_Porta->setValue(1);
+        ui().lineEdit_MQTT_Usuario->setText(QStringLiteral("operador"));
+        QTest::keyClicks(ui().lineEdit_MQTT_Senha, senha);
+        ui().lineEdit_MQTT_Prefixo->setText(QStringLiteral("planta/sub1"));
+        QTest::mouseClick(ui().pushButtonSalvar, Qt::LeftButton);
+        QVERIFY(!janela()->isVisible());
+        QFile f(QStringLiteral("Conf/MQTT.Conf"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                    QFileDevice::WriteOther), QFileDevice::Permissions());
+        const QByteArray texto = f.readAll();
+        QVERIFY(texto.contains("host=127.0.0.1\n"));
+        QVERIFY(texto.contains("porta=1\n"));
+        QVERIFY(texto.contains("prefixo=planta/sub1\n"));
+        QVERIFY(app_->mqtt);
+        QCOMPARE(app_->mqtt->publicador().config().senha, senha);
+
+        app_->Show_Tela_Configuracao(0);
+        QVERIFY(ui().groupBox_MQTT->isChecked());
+        QCOMPARE(ui().lineEdit_MQTT_Senha->text(), QString());
+        QCOMPARE(ui().lineEdit_MQTT_Host->text(), QStringLiteral("127.0.0.1"));
+        ui().spinBox_MQTT_Porta->setValue(2);
+        QTest::mouseClick(ui().pushButtonSalvar, Qt::LeftButton);
+        QVERIFY(!janela()->isVisible());
+        QCOMPARE(app_->mqtt->publicador().config().porta, 2);
+        QCOMPARE(app_->mqtt->publicador().config().senha, senha);
     }
 
     // A field that holds no valid value is refused in the window: nothing is
