@@ -119,7 +119,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
 
         const bool escritaPendente = Write_Registro_RS485.flag(n);
         if (!escritaPendente) {
-            lerSlot(n, stamp);
+            lerSlot(n);
             if (linhaPerdida()) {
                 log_.Set_Atualiza_Tela(Eddress_Show.load());
                 return;   // the line is gone: no more time-outs this cycle
@@ -143,7 +143,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
         aoFimDoCiclo(calvetra::now() - inicio);
 }
 
-bool Scan_Serial::lerSlot(int n, double stamp)
+bool Scan_Serial::lerSlot(int n)
 {
     const ReadSlot r = Read_Registro_RS485.get(n);
     if (r.Address != Eddress_Show.load()) {
@@ -156,6 +156,9 @@ bool Scan_Serial::lerSlot(int n, double stamp)
     std::optional<int> lido;
     if (bus_.readHoldingRegistersSingle(r.Registry, valor))
         lido = valor;
+    // Stamped when the relay answered, not when the cycle began: a cycle
+    // with time-outs lasts long.
+    const double stamp = calvetra::now();
     // The relay answered: a record that cannot be stored is announced by the
     // log (once per change) and never costs the bus a failure pause.
     const bool ok = Registra_Leitura(log_, n, lido, Eddress_Show.load(), stamp, Msg_Error);
