@@ -137,8 +137,11 @@ int Atualiza_Tela::palavra(int slot) const
 {
     if (slot < 0)
         return 0;
+    // A relay not polled has its words from the local relay logic (the
+    // temperature simulator): they are shown as they are.
+    const bool emScan = ctx_.emScan && ctx_.emScan->load();
     const Idade_Valor i = idade(slot);
-    return i == Idade_Valor::Nunca_Lido || i == Idade_Valor::Indisponivel ? 0 : valor(slot);
+    return i == Idade_Valor::Indisponivel || (i == Idade_Valor::Nunca_Lido && emScan) ? 0 : valor(slot);
 }
 
 bool Atualiza_Tela::lidoEmParte() const

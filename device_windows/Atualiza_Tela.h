@@ -126,7 +126,8 @@ private:
     void Campos_Temperatura();
     void Maximas();
     Idade_Valor idade(int slot) const;
-    // A status word as its bits may be shown: 0 while never read.
+    // A status word as its bits may be shown: 0 while a polled relay's word
+    // was never read, or where the road never reads it.
     int palavra(int slot) const;
     // Some read slot of the relay is never read by the road in use.
     bool lidoEmParte() const;

@@ -241,7 +241,11 @@ private slots:
                          .hasMatch(),
                  qPrintable(out.right(800)));
         QVERIFY(!out.contains(QStringLiteral("-100.0")));
-        QVERIFY(QRegularExpression(QStringLiteral("RVA tx=\\d+ rx=\\d+ err=0 T=\\d+\\.\\d \\d+\\.\\d \\d+\\.\\d")).match(out).hasMatch());
+        // A cycle of RVC time-outs lasts longer than the stale limit: the
+        // RVA's values, read once a cycle, may be marked old.
+        QVERIFY(QRegularExpression(QStringLiteral("RVA tx=\\d+ rx=\\d+ err=0 T=(\\d+\\.\\d(\\(velho\\))? ?){3}"))
+                    .match(out)
+                    .hasMatch());
         int limpezas = 0;
         for (const Pedido &p : pedidos())
             limpezas += p == Pedido{47, 255};
@@ -348,6 +352,31 @@ private slots:
         QVERIFY(rva.open(QIODevice::ReadOnly));
         QVERIFY(rva.readAll().count('\n') >= 6);   // 3 sensors, 2 cycles at least
         QVERIFY(QFileInfo::exists(raiz() + QStringLiteral("/Log/LogAddress_5.RVB")));
+    }
+
+    // Over the Modbus TCP mirror (registers 0..99) the RVC's slots 100..122
+    // are never read: its temperatures print as unavailable, never as the
+    // table's initial -100.0, and its link event says what is missing.
+    void theTcpMirrorSaysWhatOfTheRvcItCannotRead()
+    {
+        QProcess sim;
+        const int porta = Inicia_RelaySim(sim, QStringLiteral(RELAY_SIM), QStringLiteral("tcp"));
+        QVERIFY(porta > 0);
+        QDir().mkpath(work());
+        QVERIFY(Escreve_Config_TCP(work(), porta, 3, 5, 7));
+        int rc = 0;
+        const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVC"),
+                                          QStringLiteral("--seconds"), QStringLiteral("2")}, &rc);
+        sim.terminate();
+        sim.waitForFinished();
+        QCOMPARE(rc, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("RVC tx=\\d+ rx=[1-9]\\d* err=0 T=n/d n/d n/d n/d n/d n/d n/d n/d n/d"))
+                     .match(out)
+                     .hasMatch(),
+                 qPrintable(out.right(800)));
+        QVERIFY(!out.contains(QStringLiteral("-100.0")));
+        QVERIFY2(out.contains(QStringLiteral("RVC 7 Relé em linha (RVC: 22 registros (100 a 122) não disponíveis por este gateway)")),
+                 qPrintable(out.right(800)));
     }
 
     // The Firebase road against relay-sim's local database and gateway.
