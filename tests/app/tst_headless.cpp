@@ -62,6 +62,25 @@ private:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
+    // Two seconds of the headless program over relay-sim's Modbus TCP
+    // gateway (relays at 3, 5, 7) for `modelos`; its output, *rc -1 when the
+    // gateway did not come up.
+    QString rodaContraGatewayTCP(const QString &modelos, int *rc)
+    {
+        QProcess sim;
+        const int porta = Inicia_RelaySim(sim, QStringLiteral(RELAY_SIM), QStringLiteral("tcp"));
+        QDir().mkpath(work());
+        if (porta <= 0 || !Escreve_Config_TCP(work(), porta, 3, 5, 7)) {
+            *rc = -1;
+            return QString();
+        }
+        const QString out = rodaHeadless({QStringLiteral("--models"), modelos, QStringLiteral("--seconds"),
+                                          QStringLiteral("2")}, rc);
+        sim.terminate();
+        sim.waitForFinished();
+        return out;
+    }
+
     QList<Pedido> pedidos() const
     {
         QList<Pedido> r;
@@ -333,16 +352,8 @@ private slots:
     // The Modbus TCP road: cycles reported, temperatures logged like the serial road's.
     void theTcpRoadPollsAndLogs()
     {
-        QProcess sim;
-        const int porta = Inicia_RelaySim(sim, QStringLiteral(RELAY_SIM), QStringLiteral("tcp"));
-        QVERIFY(porta > 0);
-        QDir().mkpath(work());
-        QVERIFY(Escreve_Config_TCP(work(), porta, 3, 5, 7));
         int rc = 0;
-        const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVA,RVB"),
-                                          QStringLiteral("--seconds"), QStringLiteral("2")}, &rc);
-        sim.terminate();
-        sim.waitForFinished();
+        const QString out = rodaContraGatewayTCP(QStringLiteral("RVA,RVB"), &rc);
         QCOMPARE(rc, 0);
         // 10 s period on a clock 20 times fast: a cycle every 0.5 s.
         QVERIFY2(out.contains(QStringLiteral("ciclo 2 (")), qPrintable(out.right(800)));
@@ -359,16 +370,8 @@ private slots:
     // table's initial -100.0, and its link event says what is missing.
     void theTcpMirrorSaysWhatOfTheRvcItCannotRead()
     {
-        QProcess sim;
-        const int porta = Inicia_RelaySim(sim, QStringLiteral(RELAY_SIM), QStringLiteral("tcp"));
-        QVERIFY(porta > 0);
-        QDir().mkpath(work());
-        QVERIFY(Escreve_Config_TCP(work(), porta, 3, 5, 7));
         int rc = 0;
-        const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVC"),
-                                          QStringLiteral("--seconds"), QStringLiteral("2")}, &rc);
-        sim.terminate();
-        sim.waitForFinished();
+        const QString out = rodaContraGatewayTCP(QStringLiteral("RVC"), &rc);
         QCOMPARE(rc, 0);
         QVERIFY2(QRegularExpression(QStringLiteral("RVC tx=\\d+ rx=[1-9]\\d* err=0 T=n/d n/d n/d n/d n/d n/d n/d n/d n/d"))
                      .match(out)
