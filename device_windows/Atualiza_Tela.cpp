@@ -98,8 +98,10 @@ void estilo(QWidget *w, const QString &s)
 
 void texto(QLineEdit *e, const QString &t)
 {
-    if (e && e->text() != t)
+    if (e && e->text() != t) {
         e->setText(t);
+        e->setCursorPosition(0);   // a text longer than the field shows its start
+    }
 }
 
 void celula(QTreeWidget *t, int linha, int coluna, const QString &s)
