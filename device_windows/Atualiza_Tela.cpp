@@ -201,9 +201,10 @@ void Atualiza_Tela::simulador(int firmware)
 // handler (a user's click) must not run from here.
 void Atualiza_Tela::sensores(int slotStSen)
 {
-    // A word never read says nothing of the sensors: the flags stay.
+    // A polled relay's word never read says nothing of the sensors: the flags stay.
     const Idade_Valor i = idade(slotStSen);
-    if (i == Idade_Valor::Nunca_Lido || i == Idade_Valor::Indisponivel)
+    const bool emScan = ctx_.emScan && ctx_.emScan->load();
+    if (i == Idade_Valor::Indisponivel || (i == Idade_Valor::Nunca_Lido && emScan))
         return;
     const int stSen = valor(slotStSen);
     for (int n = 0; n < m_.sensors; ++n) {
