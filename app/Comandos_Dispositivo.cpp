@@ -55,6 +55,7 @@ void VisualizerApp::constroiAtualizacao()
         c.retries = [] { return supervisorio_Modbus.Get_Retries_Comunicacao(); };
         c.semGateway = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_RS485; };
         c.gatewayResponde = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_TCP; };
+        c.idade = [this](int slot) { return scan.Idade_Leitura(slot); };
         c.tabelaGeral = Tabela_RX_TX;
         c.tabelaPropria = propria;
         const QString code = QString::fromLatin1(modeloRele(device).code);
@@ -86,7 +87,8 @@ void VisualizerApp::mostraEmScan(int device, bool emScan)
         play->setChecked(emScan);
     if (QPushButton *start = tela->botaoStart())
         start->setText(emScan ? QStringLiteral("Stop") : QStringLiteral("Start"));
-    atualizaDe(device)->St_NetWork(emScan);
+    // A lost line or connection is no network, whatever the relay's flag says.
+    atualizaDe(device)->St_NetWork(emScan && !scan.Porta_Perdida());
 }
 
 void VisualizerApp::show_Tela_Scan(int device)

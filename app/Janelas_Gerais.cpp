@@ -184,6 +184,7 @@ void VisualizerApp::constroiJanelasGerais()
     // while the running or last scan is over RS-485.
     mapas_ = std::make_unique<Mapas_Registro>(
         [this] { return scan.Set_Scan_Equipamento_Serial() == COM_RS485; });
+    mapas_->idade = [this](int slot) { return scan.Idade_Leitura(slot); };
     Tela_Device_Mapa = mapas_->janelaGeral();
 
     // Statistics: the general window and each model's own.

@@ -12,7 +12,7 @@ void VisualizerApp::constroiGraficos()
 {
     for (Janelas_Modelo &j : janelas_) {
         auto *plot = new Draw_Run_Plot(*j.modelo);
-        plot->setLeituraAtual([this, device = j.modelo->device] { return !scan.Sem_Leitura_Atual(device); });
+        plot->setLeituraAtual([this](int slot) { return !scan.Slot_Sem_Leitura_Atual(slot); });
         j.grafico = new Warning_Exit(*j.modelo, plot, FlagAtualizaDadosFirebase);
         j.grafico->setObjectName(QStringLiteral("Grafico_") + QString::fromLatin1(j.modelo->code));
     }

@@ -44,12 +44,11 @@ QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const L
                      .arg(m.rx->load())
                      .arg(m.err->load());
         // A relay that never answered has no temperatures: the table's initial
-        // values (-100.0 for an RVC) are no readings.
+        // values (-100.0 for an RVC) are no readings. Each value has its own age.
         const bool nunca = log.ultimaResposta(d) <= 0.0;
         QStringList temps;
         for (int s = 0; s < m.sensors; ++s)
-            temps << (nunca ? QStringLiteral("--")
-                            : QString::number((Read_Registro_RS485.value(m.campos.tempS1 + s) - m.tempOffset) / 10.0, 'f', 1));
+            temps << Texto_Temperatura_Headless(log, m.campos.tempS1 + s, m.tempOffset);
         linha += temps.join(QLatin1Char(' '));
         // Values not refreshed for too long must not read as live.
         if (nunca)
@@ -63,6 +62,18 @@ QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const L
 }
 
 } // namespace
+
+QString Texto_Temperatura_Headless(const Log_Comunicacao &log, int slot, int tempOffset)
+{
+    const QString valor = QString::number((Read_Registro_RS485.value(slot) - tempOffset) / 10.0, 'f', 1);
+    switch (log.idadeValor(slot)) {
+    case Idade_Valor::Indisponivel: return QStringLiteral("n/d");
+    case Idade_Valor::Nunca_Lido: return QStringLiteral("--");
+    case Idade_Valor::Velho: return valor + QStringLiteral("(velho)");
+    case Idade_Valor::Atual: break;
+    }
+    return valor;
+}
 
 int Executa_Headless(const Opcoes_Headless &opcoes)
 {

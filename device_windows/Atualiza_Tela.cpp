@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Atualiza_Tela.h"
 #include "Edicao.h"
+#include "Modelos.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -20,6 +21,9 @@
 #include <cstdlib>
 
 const QString Texto_Sem_Gateway = QStringLiteral("N/A");
+const QString Texto_Nao_Disponivel = QStringLiteral("não disponível por este gateway");
+const QString Texto_Nunca_Lido = QStringLiteral("--");
+const QString Texto_Parcial = QStringLiteral("Parcial");
 
 // ---------------------------------------------------------------- formats
 QString Texto_Maxima(int raw, int offset)
@@ -110,8 +114,10 @@ void estilo(QWidget *w, const QString &s)
 
 void texto(QLineEdit *e, const QString &t)
 {
-    if (e && e->text() != t)
+    if (e && e->text() != t) {
         e->setText(t);
+        e->setCursorPosition(0);   // a text longer than the field shows its start
+    }
 }
 
 void celula(QTreeWidget *t, int linha, int coluna, const QString &s)
@@ -140,6 +146,31 @@ Atualiza_Tela::Atualiza_Tela(Tela_Dispositivo &tela, Contexto_Tela contexto)
 {
 }
 
+Idade_Valor Atualiza_Tela::idade(int slot) const
+{
+    return ctx_.idade ? ctx_.idade(slot) : Idade_Valor::Atual;
+}
+
+int Atualiza_Tela::palavra(int slot) const
+{
+    if (slot < 0)
+        return 0;
+    // A relay not polled has its words from the local relay logic (the
+    // temperature simulator): they are shown as they are.
+    const bool emScan = ctx_.emScan && ctx_.emScan->load();
+    const Idade_Valor i = idade(slot);
+    return i == Idade_Valor::Indisponivel || (i == Idade_Valor::Nunca_Lido && emScan) ? 0 : valor(slot);
+}
+
+bool Atualiza_Tela::lidoEmParte() const
+{
+    // A slot that names no quantity is read by no road: it is no part missed.
+    for (int n = m_.base; n < m_.end; ++n)
+        if (Registro_Da_Leitura(n) && idade(n) == Idade_Valor::Indisponivel)
+            return true;
+    return false;
+}
+
 void Atualiza_Tela::Atualiza_tela()
 {
     if (m_.painelFrente)
@@ -152,7 +183,7 @@ void Atualiza_Tela::atualizaRV()
 {
     const Campos_Modelo &w = m_.campos;
     simulador(valor(w.firmware));
-    sensores(valor(w.stSen));
+    sensores(w.stSen);
     const int pagina = c_.paginas ? c_.paginas->currentIndex() : 0;
     if (pagina == 1 || pagina == 2)
         parametros(pagina, true);
@@ -184,8 +215,14 @@ void Atualiza_Tela::simulador(int firmware)
 
 // Sensor flags from ST_SEN and the Enable boxes to match; the boxes' own
 // handler (a user's click) must not run from here.
-void Atualiza_Tela::sensores(int stSen)
+void Atualiza_Tela::sensores(int slotStSen)
 {
+    // A polled relay's word never read says nothing of the sensors: the flags stay.
+    const Idade_Valor i = idade(slotStSen);
+    const bool emScan = ctx_.emScan && ctx_.emScan->load();
+    if (i == Idade_Valor::Indisponivel || (i == Idade_Valor::Nunca_Lido && emScan))
+        return;
+    const int stSen = valor(slotStSen);
     for (int n = 0; n < m_.sensors; ++n) {
         const bool on = bit(stSen, n);
         m_.statusSensor[n] = on ? 1 : 0;
@@ -298,38 +335,69 @@ void Atualiza_Tela::Linhas_Temperatura(int alarme, int falha)
         QLineEdit *e = c_.temperatura.value(n);
         if (!e)
             continue;
-        // A disabled sensor's field is greyed; its style sheet would otherwise
-        // draw it white on black like any other.
+        const int slot = m_.campos.tempS1 + n;
+        const Idade_Valor i = idade(slot);
+        // Only a current value looks live; a disabled or greyed field keeps
+        // its style sheet, so the grey one is set too.
         const bool habilitado = m_.statusSensor[n].load();
-        if (e->isEnabled() != habilitado)
-            e->setEnabled(habilitado);
-        if (!habilitado) {
+        const bool vivo = habilitado && i == Idade_Valor::Atual;
+        if (e->isEnabled() != vivo)
+            e->setEnabled(vivo);
+        if (i == Idade_Valor::Indisponivel) {
+            estilo(e, ESTILO_DESABILITADO);
+            texto(e, Texto_Nao_Disponivel);
+        } else if (i == Idade_Valor::Nunca_Lido) {
+            estilo(e, ESTILO_DESABILITADO);
+            texto(e, Texto_Nunca_Lido);
+        } else if (!habilitado) {
             estilo(e, ESTILO_DESABILITADO);
             texto(e, QStringLiteral("---"));
         } else if (bit(falha, n)) {
-            estilo(e, estiloFalha);
+            estilo(e, vivo ? estiloFalha : ESTILO_DESABILITADO);
             texto(e, Registro_Falha_RV);
         } else {
-            estilo(e, bit(alarme, n) ? ESTILO_ALARME : ESTILO_NORMAL);
-            texto(e, Texto_Temperatura(valor(m_.campos.tempS1 + n), m_.tempOffset));
+            estilo(e, !vivo ? ESTILO_DESABILITADO : bit(alarme, n) ? ESTILO_ALARME : ESTILO_NORMAL);
+            texto(e, Texto_Temperatura(valor(slot), m_.tempOffset));
         }
     }
+}
+
+void Atualiza_Tela::Maximas()
+{
+    for (int n = 0; n < c_.maxima.size(); ++n) {
+        QLineEdit *e = c_.maxima[n];
+        if (!e)
+            continue;
+        const int slot = m_.campos.maxS1 + n;
+        const Idade_Valor i = idade(slot);
+        if (e->isEnabled() != (i == Idade_Valor::Atual))
+            e->setEnabled(i == Idade_Valor::Atual);
+        texto(e, i == Idade_Valor::Indisponivel ? Texto_Nao_Disponivel
+                 : i == Idade_Valor::Nunca_Lido ? Texto_Nunca_Lido
+                                                : Texto_Maxima(valor(slot)));
+    }
+}
+
+void Atualiza_Tela::Campos_Temperatura()
+{
+    const Campos_Modelo &w = m_.campos;
+    // A failed sensor's reading means nothing: "Falha", not its last value.
+    Linhas_Temperatura(palavra(w.stAta) | palavra(w.stDta) | palavra(w.stTar1) | palavra(w.stTar2),
+                       palavra(w.stFalha));
+    Maximas();
 }
 
 void Atualiza_Tela::Atualiza_Linha_Temperatura()
 {
     const Campos_Modelo &w = m_.campos;
-    const int ata = valor(w.stAta), dta = valor(w.stDta), falha = valor(w.stFalha);
-    // A failed sensor's reading means nothing: "Falha", not its last value.
-    Linhas_Temperatura(ata | dta, falha);
-    for (int n = 0; n < c_.maxima.size(); ++n)
-        texto(c_.maxima[n], Texto_Maxima(valor(w.maxS1 + n)));
+    const int ata = palavra(w.stAta), dta = palavra(w.stDta), falha = palavra(w.stFalha);
+    Campos_Temperatura();
 
     Sinaliza_Led(Led_ATA, ata);
     Sinaliza_Led(Led_DTA, dta);
-    Sinaliza_Led(Led_TRD, valor(w.stPreDes));
+    Sinaliza_Led(Led_TRD, palavra(w.stPreDes));
     if (w.stTar >= 0) {
-        const int tar = valor(w.stTar);
+        const int tar = palavra(w.stTar);
         Sinaliza_Led(Led_TAR, tar);
         const bool forcada = w.bitForcada >= 0 && bit(tar, w.bitForcada);
         tela_.Mostra_Led(c_.ledForcada, forcada);
@@ -360,14 +428,14 @@ void Atualiza_Tela::atualizaRVC()
     displayFrente();
 
     const Campos_Modelo &w = m_.campos;
-    if (valor(w.stSen) != 0) {
-        const int ata = valor(w.stAta) & 511, preDes = valor(w.stPreDes) & 511, dta = valor(w.stDta) & 511,
-                  falha = valor(w.stFalha) & 511, tar1 = valor(w.stTar1) & 511, tar2 = valor(w.stTar2) & 511;
+    if (palavra(w.stSen) != 0) {
+        const int ata = palavra(w.stAta) & 511, preDes = palavra(w.stPreDes) & 511, dta = palavra(w.stDta) & 511,
+                  falha = palavra(w.stFalha) & 511, tar1 = palavra(w.stTar1) & 511, tar2 = palavra(w.stTar2) & 511;
         tela_.Mostra_Led(c_.ledFrenteATA, ata != 0);
         tela_.Mostra_Led(c_.ledFrenteDTA, dta != 0);
         tela_.Mostra_Led(c_.ledFrenteFalha, falha != 0);
-        tela_.Mostra_Led(c_.ledFrenteTAR1, valor(w.stTar1) != 0);
-        tela_.Mostra_Led(c_.ledFrenteTAR2, valor(w.stTar2) != 0);
+        tela_.Mostra_Led(c_.ledFrenteTAR1, palavra(w.stTar1) != 0);
+        tela_.Mostra_Led(c_.ledFrenteTAR2, palavra(w.stTar2) != 0);
         const int palavras[] = {ata, preDes, dta, falha, tar1, tar2};
         for (size_t i = 0; i < c_.palavras.size(); ++i)
             texto(c_.palavras[i], Texto_Sensores(palavras[i], m_.sensors));
@@ -384,11 +452,14 @@ void Atualiza_Tela::displayFrente()
         habilitado[static_cast<size_t>(n)] = m_.statusSensor[n].load() != 0;
     const Passo_Display_RVC passo = Proximo_Sensor_RVC(cont_Scan_RVC, habilitado);
     cont_Scan_RVC = passo.cont;
-    const Digitos_RVC d = Divide_Temperatura_RVC(valor(m_.campos.tempS1 + passo.sensor - 1));
+    // The front display has no grey: a value that is not current shows none.
+    const int slot = m_.campos.tempS1 + passo.sensor - 1;
+    const bool atual = idade(slot) == Idade_Valor::Atual;
+    const Digitos_RVC d = Divide_Temperatura_RVC(valor(slot));
     if (c_.display)
-        c_.display->display(d.inteiro);
+        c_.display->display(atual ? d.inteiro : QStringLiteral("---"));
     if (c_.displayDec)
-        c_.displayDec->display(d.decimo);
+        c_.displayDec->display(atual ? d.decimo : QStringLiteral("-"));
     if (c_.displaySen)
         c_.displaySen->display(passo.sensor);
 }
@@ -398,9 +469,8 @@ void Atualiza_Tela::Atualiza_Linha_Temperatura_RVC()
     const Campos_Modelo &w = m_.campos;
     const int pagina = c_.paginas ? c_.paginas->currentIndex() : 0;
     if (pagina == 0) {
-        sensores(valor(w.stSen));
-        const int alarme = valor(w.stAta) | valor(w.stDta) | valor(w.stTar1) | valor(w.stTar2);
-        Linhas_Temperatura(alarme, valor(w.stFalha));
+        sensores(w.stSen);
+        Campos_Temperatura();
         // A button names what a press does: "On" while its group is not forced.
         const int resf = valor(w.resf);
         if (resf >= 0 && resf <= 3 && c_.resfGR1 && c_.resfGR2) {
@@ -416,7 +486,7 @@ void Atualiza_Tela::Atualiza_Linha_Temperatura_RVC()
     const int palavrasLed[] = {w.stAta, w.stPreDes, w.stDta, w.stFalha, w.stTar1, w.stTar2};
     const Grupo_Led grupos[] = {Led_ATA, Led_TRD, Led_DTA, Led_Falha, Led_TAR1, Led_TAR2};
     if (paginaLed >= 0 && paginaLed < 6)
-        Sinaliza_Led(grupos[paginaLed], valor(palavrasLed[paginaLed]));
+        Sinaliza_Led(grupos[paginaLed], palavra(palavrasLed[paginaLed]));
 }
 
 // ---------------------------------------------------------------- connection fields
@@ -446,22 +516,26 @@ void Atualiza_Tela::St_Equipamento(bool flag)
 
 void Atualiza_Tela::Mostra_Idade(bool velho, const QString &dica)
 {
-    for (const QVector<QLineEdit *> *campos : {&c_.temperatura, &c_.maxima}) {
-        for (QLineEdit *e : *campos) {
-            if (!e)
-                continue;
-            e->setEnabled(!velho);
-            e->setToolTip(dica);
-        }
-    }
-    if (!velho)
-        return;
-    // The current temperatures carry a style sheet, which a disabled field
-    // keeps: without the grey they would look as live as ever.
-    for (QLineEdit *e : c_.temperatura)
-        estilo(e, ESTILO_DESABILITADO);
+    for (const QVector<QLineEdit *> *campos : {&c_.temperatura, &c_.maxima})
+        for (QLineEdit *e : *campos)
+            if (e && e->toolTip() != dica)
+                e->setToolTip(dica);
+    // The RVC's fields are on its first page only.
+    if (!m_.painelFrente || !c_.paginas || c_.paginas->currentIndex() == 0)
+        Campos_Temperatura();
     // The equipment field, or the one connection field of a window without it.
-    Tela_Dispositivo::Mostra_Conexao(c_.equipamento ? c_.equipamento : c_.rede, false);
+    QLineEdit *conexao = c_.equipamento ? c_.equipamento : c_.rede;
+    if (velho) {
+        Tela_Dispositivo::Mostra_Conexao(conexao, false);
+    } else if (conexao && conexao->text() == TEXTO_ON_LINE && lidoEmParte()) {
+        // It answers, but part of it is never read on this road: not "On Line".
+        texto(conexao, Texto_Parcial);
+        estilo(conexao, ESTILO_NAO_APLICAVEL);
+        const QString porque = QStringLiteral("Parte dos valores do relé %1 não disponível por este gateway")
+                                   .arg(QLatin1String(m_.code));
+        if (conexao->toolTip() != porque)
+            conexao->setToolTip(porque);
+    }
 }
 
 // On RS-485 there is no gateway: the field says so in neutral colours

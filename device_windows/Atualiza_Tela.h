@@ -5,6 +5,7 @@
 // display). GUI thread only; it reads the slot table and never queues a write.
 #pragma once
 
+#include "Idade_Valor.h"
 #include "Tela_Dispositivo.h"
 
 #include <QString>
@@ -19,6 +20,12 @@ class QTreeWidget;
 
 // The gateway field where the transport has none.
 extern const QString Texto_Sem_Gateway;   // "N/A"
+// A value field whose slot the road in use never reads.
+extern const QString Texto_Nao_Disponivel;   // "não disponível por este gateway"
+// A value field whose slot was never read.
+extern const QString Texto_Nunca_Lido;       // "--"
+// The connection field of a relay that the road in use reads only in part.
+extern const QString Texto_Parcial;          // "Parcial"
 
 // ---------------------------------------------------------------- number formats
 // "25.3 ºC": (raw - offset) / 10 with one decimal, a blank and U+00BA.
@@ -71,6 +78,9 @@ struct Contexto_Tela {
     // RVA, RVB: the simulator dialog's check boxes and sliders (RVC: its window's).
     QVector<QCheckBox *> simulaSensor;
     QVector<QWidget *> simulaSlider;
+    // What each read slot's value may be shown as (ScanControl::Idade_Leitura;
+    // null: every value is current).
+    std::function<Idade_Valor(int slot)> idade;
 };
 
 class Atualiza_Tela {
@@ -84,10 +94,10 @@ public:
     void St_NetWork(bool online);
     void St_Equipamento(bool flag);
     void St_Gateway(bool falhou);
-    // Values not refreshed for too long: the temperature and maximum fields
-    // are greyed, with `dica` (when the last good read was) as their tooltip,
-    // and the relay is shown off line. Fresh again, the fields take their
-    // colours back at the next refresh.
+    // Every tick: each temperature and maximum field is judged again by its
+    // own slot's age (a value that aged without a refresh greys now), with
+    // `dica` as its tooltip; `velho` (the relay's values are old) shows the
+    // relay off line, and a relay that the road reads only in part says so.
     void Mostra_Idade(bool velho, const QString &dica);
 
     // The relay's statistics row of the general table and its own table.
@@ -106,13 +116,24 @@ private:
     void atualizaRV();
     void atualizaRVC();
     void simulador(int firmware);
-    void sensores(int stSen);
+    void sensores(int slotStSen);
     void parametros(int pagina, bool holdComTempo);
     void seletor();
     // The temperature fields: "---" for a disabled sensor, "Falha" where its
     // failure bit is set (as the model shows a failed sensor), otherwise the
     // value, in alarm colours where its bit is set.
+    // Each field by its slot's age: "não disponível por este gateway" or "--"
+    // (never read) greyed; an old value greyed without alarm colours.
     void Linhas_Temperatura(int alarme, int falha);
+    // The temperature and maximum fields from the slots, as a refresh does.
+    void Campos_Temperatura();
+    void Maximas();
+    Idade_Valor idade(int slot) const;
+    // A status word as its bits may be shown: 0 while a polled relay's word
+    // was never read, or where the road never reads it.
+    int palavra(int slot) const;
+    // Some read slot of the relay is never read by the road in use.
+    bool lidoEmParte() const;
     void Atualiza_Linha_Temperatura();
     void Atualiza_Linha_Temperatura_RVC();
     void Sinaliza_Led(Grupo_Led grupo, int palavra);

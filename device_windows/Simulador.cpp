@@ -85,7 +85,9 @@ void Simula_Temperatura(int Device, int Sensor, int Value_Config, bool emScan)
         Write_Registro_RS485.queue(Indice_Escrita(slot), raw);
         Atualiza_Equipamento_set(m->refreshEntry, true);
     }
-    if (Value_Config != 0 || !m->simulaSoEmScan)
+    // Switched off, the sensor's next reading is its measurement: a 0 here
+    // would be shown as a temperature that nothing read.
+    if (Value_Config != 0)
         Read_Registro_RS485.setValue(slot, raw);
 }
 

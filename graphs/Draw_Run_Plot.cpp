@@ -125,11 +125,12 @@ void Draw_Run_Plot::plot_updater()
     if (!startStop_)
         return;
     const double t = calvetra::now();
-    const bool atual = !leituraAtual_ || leituraAtual_();
     for (int n = 1; n <= sensores(); ++n) {
         QVector<QCPGraphData> &b = buffers_[static_cast<std::size_t>(n - 1)];
         if (show_graphic(n)) {
-            const int v = Read_Registro_RS485.value(modelo_.campos.tempS1 + n - 1);
+            const int slot = modelo_.campos.tempS1 + n - 1;
+            const bool atual = !leituraAtual_ || leituraAtual_(slot);
+            const int v = Read_Registro_RS485.value(slot);
             if (b.size() >= DATA_POINTS_TO_DISPLAY)
                 b.remove(0, b.size() - DATA_POINTS_TO_DISPLAY + 1);
             b.append(QCPGraphData(t, atual ? static_cast<double>(v - modelo_.tempOffset) / 10.0 : qQNaN()));

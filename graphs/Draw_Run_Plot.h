@@ -61,11 +61,12 @@ public:
     QCPGraph *curvaOnline(int sensor) const;   // 1-based
     // The live buffer of a sensor (1-based), oldest first.
     const QVector<QCPGraphData> &buffer(int sensor) const { return buffers_[static_cast<std::size_t>(sensor - 1)]; }
-    // Whether the slot table holds what the relay answered lately. A tick
-    // where it does not (a polled relay silent or not yet read) adds a point
-    // without a value, so the live curves break there instead of drawing old
-    // or initial values as readings. Unset: always.
-    void setLeituraAtual(std::function<bool()> atual) { leituraAtual_ = std::move(atual); }
+    // Whether a read slot holds what the relay answered lately. A tick where
+    // a sensor's slot does not (a polled relay silent, that register failing
+    // or not yet read, a register the road never reads) adds a point without
+    // a value, so its curve breaks there instead of drawing old or initial
+    // values as readings. Unset: always.
+    void setLeituraAtual(std::function<bool(int slot)> atual) { leituraAtual_ = std::move(atual); }
 
     // Writing either flag inverts it, whatever is written: the graph window
     // writes only when it wants the other value, or once per sensor click.
@@ -131,7 +132,7 @@ private:
     std::array<QVector<QCPGraphData>, 9> buffers_;
     std::array<bool, 9> show_{};
     bool startStop_ = true;
-    std::function<bool()> leituraAtual_;
+    std::function<bool(int slot)> leituraAtual_;
     QTimer *timer_ = nullptr;
 
     Historico_Temperatura historico_;

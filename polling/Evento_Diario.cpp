@@ -272,7 +272,7 @@ void Detector_Eventos::leitura(int index, int valor, double quando)
         saida_(std::move(e));
 }
 
-void Detector_Eventos::ligacao(int device, bool emLinha, double quando)
+void Detector_Eventos::ligacao(int device, bool emLinha, double quando, const QString &detalhe)
 {
     const Modelo_Rele *m = modeloOuNada(device);
     if (!m)
@@ -290,6 +290,7 @@ void Detector_Eventos::ligacao(int device, bool emLinha, double quando)
     e.endereco = Read_Registro_RS485.get(m->base).Address;
     e.tipo = Tipo_Evento::Fora_De_Linha;
     e.ativo = !emLinha;
+    e.detalhe = detalhe;
     saida_(std::move(e));
 }
 

@@ -89,8 +89,9 @@ public:
 
     // A value read into read slot `index` (poll worker).
     void leitura(int index, int valor, double quando);
-    // Whether a polled relay answers (the link check).
-    void ligacao(int device, bool emLinha, double quando);
+    // Whether a polled relay answers (the link check); `detalhe` says what of
+    // it the road cannot read, when anything.
+    void ligacao(int device, bool emLinha, double quando, const QString &detalhe = {});
     // The serial line or TCP connection lost (true) or back; `texto` says which and why.
     void porta(bool perdida, const QString &texto, double quando);
     // A temperature record of the relay at `endereco` not stored (true) or stored again.

@@ -6,6 +6,7 @@
 #include "Defaut_Setup.h"
 #include "Evento_Diario.h"
 #include "Modelo_Rele.h"
+#include "Registro_Slot.h"
 #include "Registro_Temperatura.h"
 
 #include <QDateTime>
@@ -207,16 +208,42 @@ double Log_Comunicacao::ultimaResposta(int device) const
 
 double Log_Comunicacao::limiteValoresVelhos(double periodoSegundos) { return std::max(3.0 * periodoSegundos, 10.0); }
 
+bool Log_Comunicacao::passouDoLimite(double ultima)
+{
+    return calvetra::now() - ultima > limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
+}
+
 bool Log_Comunicacao::valoresVelhos(int device) const
 {
     const double ultima = ultimaLeituraBoa(device);
-    return ultima > 0.0 && calvetra::now() - ultima > limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
+    return ultima > 0.0 && passouDoLimite(ultima);
 }
 
 bool Log_Comunicacao::semRespostaRecente(int device) const
 {
     const double resposta = ultimaResposta(device);
-    return resposta <= 0.0 || calvetra::now() - resposta > limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
+    return resposta <= 0.0 || passouDoLimite(resposta);
+}
+
+void Log_Comunicacao::marcaLeituraSlot(int n, double quando)
+{
+    if (Read_Registro_RS485.valid(n))
+        leituraSlot_[static_cast<std::size_t>(n)].store(quando);
+}
+
+double Log_Comunicacao::ultimaLeituraSlot(int n) const
+{
+    return Read_Registro_RS485.valid(n) ? leituraSlot_[static_cast<std::size_t>(n)].load() : 0.0;
+}
+
+Idade_Valor Log_Comunicacao::idadeValor(int n) const
+{
+    if (!Slot_Lido_Pela_Via(n, supervisorio_Modbus.Get_SerialEnable()))
+        return Idade_Valor::Indisponivel;
+    const double ultima = ultimaLeituraSlot(n);
+    if (ultima <= 0.0)
+        return Idade_Valor::Nunca_Lido;
+    return passouDoLimite(ultima) ? Idade_Valor::Velho : Idade_Valor::Atual;
 }
 
 void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)

@@ -19,6 +19,9 @@
 #include <optional>
 #include <mutex>
 
+#include "Idade_Valor.h"
+#include "Mapa_RS485.h"
+
 class Detector_Eventos;
 
 class Log_Comunicacao : public QObject {
@@ -71,6 +74,15 @@ public:
     bool valoresVelhos(int device) const;
     // The model has not answered within that limit, or not at all.
     bool semRespostaRecente(int device) const;
+    // Read slot n was read well at `quando` (poll worker): its value's age
+    // counts from then.
+    void marcaLeituraSlot(int n, double quando);
+    // Clock time of read slot n's own last good read (0: none). Any thread.
+    double ultimaLeituraSlot(int n) const;
+    // What read slot n's value may be shown as on the road in use: the slot's
+    // own last good read against the same limit as valoresVelhos. A relay
+    // that is not polled is the caller's to judge (ScanControl::Idade_Leitura).
+    Idade_Valor idadeValor(int n) const;
     // A request to the relays at `address`: counts TX and asks for a refresh.
     void Set_Atualiza_Tela(int address);
 
@@ -114,4 +126,8 @@ private:
     mutable std::mutex leiturasMutex_;
     QHash<int, double> ultimaLeitura_;   // by device
     QHash<int, double> ultimaResposta_;  // by device
+    // By read slot; written by the poll worker, read by any thread.
+    std::array<std::atomic<double>, DEFAULT_MAX_REGISTRE> leituraSlot_{};
+    // `ultima` (0: never) lies further back than the limit for the road in use.
+    static bool passouDoLimite(double ultima);
 };

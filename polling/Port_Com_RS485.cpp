@@ -80,7 +80,9 @@ void ScanControl::scanSerial()
     // port that cannot be opened at Play is also said in a message.
     serial.aoAviso = [this](const QString &texto) { log.avisa(texto); };
     serial.aoFalhaAbertura = [this] { emit erroComunicacaoSerial(barramento_->erroConexao()); };
+    portaPerdida_ = false;
     serial.aoLigacao = [this](bool perdida, const QString &texto) {
+        portaPerdida_ = perdida;
         diario.detector().porta(perdida, texto, calvetra::now());
     };
     serial.Scan_Eddress_Serial();
@@ -92,7 +94,9 @@ void ScanControl::scanTCP()
     Scan_TCP tcp(bus, log, [this] { return Scan_Ativo(); });
     tcp.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     tcp.aoAviso = [this](const QString &texto) { log.avisa(texto); };
+    portaPerdida_ = false;
     tcp.aoLigacao = [this](bool perdida, const QString &texto) {
+        portaPerdida_ = perdida;
         diario.detector().porta(perdida, texto, calvetra::now());
     };
     if (!tcp.Scan_Eddress_TCP())
@@ -358,18 +362,63 @@ void ScanControl::Verifica_Ligacoes()
             desde = 0.0;   // not polled: nothing to tell about it
             continue;
         }
-        if (desde == 0.0)
+        const QString parte = Parte_Indisponivel(m->device);
+        if (desde == 0.0) {
             desde = agora;
+            if (!parte.isEmpty())
+                log.avisa(parte);   // once a run: the window greys that part
+        }
         if (log.valoresVelhos(m->device))
-            diario.detector().ligacao(m->device, false, agora);
+            diario.detector().ligacao(m->device, false, agora, parte);
         else if (log.ultimaResposta(m->device) >= desde)
-            diario.detector().ligacao(m->device, true, agora);
+            diario.detector().ligacao(m->device, true, agora, parte);
     }
 }
 
 bool ScanControl::Sem_Leitura_Atual(int device)
 {
     return Set_Scan_Equipamento.load() && Scan_Modelo(device).load() && log.semRespostaRecente(device);
+}
+
+Idade_Valor ScanControl::Idade_Leitura(int n)
+{
+    const Idade_Valor idade = log.idadeValor(n);
+    const Modelo_Rele *m = modeloDoIndice(n);
+    const bool polled = m && Set_Scan_Equipamento.load() && Scan_Modelo(m->device).load();
+    return idade == Idade_Valor::Atual && !polled ? Idade_Valor::Velho : idade;
+}
+
+QString ScanControl::Parte_Indisponivel(int device)
+{
+    const Modelo_Rele *m = modeloOuNada(device);
+    if (!m)
+        return {};
+    const QString via = supervisorio_Modbus.Get_SerialEnable();
+    int quantos = 0, primeiro = -1, ultimo = -1;
+    for (int n = m->base; n < m->end; ++n) {
+        if (!Registro_Da_Leitura(n) || Slot_Lido_Pela_Via(n, via))
+            continue;
+        ++quantos;
+        if (primeiro < 0)
+            primeiro = n;
+        ultimo = n;
+    }
+    if (quantos == 0)
+        return {};
+    return QStringLiteral("%1: %2 registros (%3 a %4) não disponíveis por este gateway")
+        .arg(QLatin1String(m->code))
+        .arg(quantos)
+        .arg(primeiro)
+        .arg(ultimo);
+}
+
+bool ScanControl::Slot_Sem_Leitura_Atual(int n)
+{
+    const Idade_Valor idade = Idade_Leitura(n);
+    if (idade == Idade_Valor::Indisponivel)
+        return true;
+    const Modelo_Rele *m = modeloDoIndice(n);
+    return m && Set_Scan_Equipamento.load() && Scan_Modelo(m->device).load() && idade != Idade_Valor::Atual;
 }
 
 std::atomic<bool> &ScanControl::Scan_Modelo(int device)

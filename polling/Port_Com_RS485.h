@@ -67,6 +67,20 @@ public:
     // no current reading. (A model not polled holds what the user set or
     // simulated.)
     bool Sem_Leitura_Atual(int device);
+    // What read slot n's value may be shown as: Log_Comunicacao::idadeValor,
+    // and never Atual while its relay is not being polled (stopped, paused,
+    // or the run over).
+    Idade_Valor Idade_Leitura(int n);
+    // Read slot n holds no current reading: the road in use never reads it,
+    // or its relay is polled and the slot has not been read lately (or at
+    // all). A slot of a relay not polled holds what the user set or simulated.
+    bool Slot_Sem_Leitura_Atual(int n);
+    // What of the model the road in use never reads, for the operator ("RVC:
+    // 23 registros (100 a 122) não disponíveis por este gateway"); empty when
+    // the road reads all of it.
+    static QString Parte_Indisponivel(int device);
+    // The serial line or the TCP connection of the run is lost and not back.
+    bool Porta_Perdida() const { return portaPerdida_.load(); }
 
     QString Set_Scan_Equipamento_Serial() const;
     void set_Scan_Equipamento_Serial(const QString &s);
@@ -183,6 +197,7 @@ private:
 
     Loops loops_;
     QTimer vigia_;
+    std::atomic<bool> portaPerdida_{false};
     std::array<double, 3> ligadoDesde_{};   // by model position: when the link check first saw it polled
     std::unique_ptr<Barramento_Serial> barramento_;
     mutable std::mutex serialMutex_;

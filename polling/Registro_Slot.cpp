@@ -5,10 +5,21 @@
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
 #include "Evento_Diario.h"
+#include "Defaut_Setup.h"
 #include "Log_Comunicacao.h"
 #include "Modelos.h"
 
 #include <cstdio>
+
+int Fim_Leitura_Via(const QString &via)
+{
+    return via == COM_TCP || via == COM_Firebase ? TOTAL_SCAN_EQUIPAMENTO : FIM_RVC_REGISTRO;
+}
+
+bool Slot_Lido_Pela_Via(int n, const QString &via)
+{
+    return n >= 0 && n < Fim_Leitura_Via(via) && Registro_Da_Leitura(n) != nullptr;
+}
 
 void Traco_Slot(const char *cor, const char *oque, int n, const ReadSlot &r, const QString &msg, const int *valor)
 {
@@ -35,6 +46,7 @@ bool registra(Log_Comunicacao &log, int n, std::optional<int> valor, int enderec
     const ReadSlot r = Read_Registro_RS485.get(n);
     if (valor) {
         Read_Registro_RS485.setValue(n, *valor);
+        log.marcaLeituraSlot(n, stamp);
         if (log.eventos)
             log.eventos->leitura(n, *valor, stamp);
         if (log.leituraBoa)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Registro_Slot: what every poll cycle (serial, TCP, Firebase) does with the
 // outcome of one slot, so the three roads store, log and count alike.
-// Poll worker thread only.
+// Poll worker thread only, except where a function says otherwise.
 #pragma once
 
 #include "Mapa_RS485.h"
@@ -13,6 +13,13 @@
 #include <optional>
 
 class Log_Comunicacao;
+
+// The end of the read slots that the road `via` (COM_RS485, COM_TCP,
+// COM_Firebase) reads: a gateway mirrors slots 0..99 only. Any thread.
+int Fim_Leitura_Via(const QString &via);
+// Whether the road `via` reads slot n at all: below that end, and naming a
+// quantity of its relay. Any thread.
+bool Slot_Lido_Pela_Via(int n, const QString &via);
 
 // A coloured console trace line for slot n.
 void Traco_Slot(const char *cor, const char *oque, int n, const ReadSlot &r, const QString &msg, const int *valor);

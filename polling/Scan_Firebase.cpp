@@ -73,6 +73,8 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
             aoAvisoGateway(aviso);
     }
     avisoDado_ = aviso;
+    // The values are as old as the answer, not as the cycle.
+    const double lidoEm = calvetra::now();
     if (aoEstadoGateway)
         aoEstadoGateway(canal_.Error_Gateway());
     for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO; ++n) {
@@ -82,7 +84,7 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
         // No entry (stale or unreachable data, another relay) or the failure marker: a failed read.
         const std::optional<Leitura_Registro> v =
             Supervisorio_Modbus::Verifica_Firabase_Registers(buffer, r.Address, r.Registry);
-        Registra_Leitura_Gateway(log_, n, v ? v->valor : std::nullopt, r.Address, inicio, Msg_Error);
+        Registra_Leitura_Gateway(log_, n, v ? v->valor : std::nullopt, r.Address, lidoEm, Msg_Error);
         if (!ativo_())
             return;
     }

@@ -147,9 +147,11 @@ void Scan_Serial::Scan_Equipamentos_Serial()
         const bool escritaPendente = Write_Registro_RS485.flag(n);
         if (!escritaPendente) {
             // Its request is counted when its reading is settled.
-            lerSlot(n, stamp);
-            if (linhaPerdida())
+            lerSlot(n);
+            if (linhaPerdida()) {
+                log_.Set_Atualiza_Tela(Eddress_Show.load());
                 return;   // the line is gone: no more time-outs this cycle
+            }
         } else if (Retry_write.load() == 0) {
             Write_Registro_RS485.modify(n, [](WriteSlot &w) { w.Flag = false; });
             const ReadSlot r = Read_Registro_RS485.get(n);
@@ -170,7 +172,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
         aoFimDoCiclo(calvetra::now() - inicio);
 }
 
-bool Scan_Serial::lerSlot(int n, double stamp)
+bool Scan_Serial::lerSlot(int n)
 {
     const ReadSlot r = Read_Registro_RS485.get(n);
     if (r.Address != Eddress_Show.load()) {
@@ -183,9 +185,11 @@ bool Scan_Serial::lerSlot(int n, double stamp)
     std::optional<int> lido;
     if (bus_.readHoldingRegistersSingle(r.Registry, valor))
         lido = valor;
-    // Stored, logged and counted once the relay's identity is settled; a
-    // record that cannot be stored is announced by the log (once per change)
-    // and never costs the bus a failure pause.
+    // Stamped when the relay answered, not when the cycle began: a cycle
+    // with time-outs lasts long. Stored, logged and counted once the relay's
+    // identity is settled; a record that cannot be stored is announced by the
+    // log (once per change) and never costs the bus a failure pause.
+    const double stamp = calvetra::now();
     identidade_.guarda({n, lido, Eddress_Show.load(), stamp});
     const bool ok = lido.has_value();
     if (ok) {

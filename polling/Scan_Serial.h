@@ -106,7 +106,7 @@ public:
     static constexpr int kFalhasAteVerificar = 3;
 
 private:
-    bool lerSlot(int n, double stamp);
+    bool lerSlot(int n);
     // Tries to open the line; true when it is open.
     bool abre();
     // After a failed request: closes a line that is gone. True when it was.

@@ -82,11 +82,16 @@ Tabela_Mapa::Tabela_Mapa(QTreeWidget *arvore, const Modelo_Rele &modelo, bool ge
             auto *item = new QTreeWidgetItem(arvore_);
             item->setText(0, QStringLiteral("%1").arg(l->registro + k, 2, 10, QLatin1Char('0')));
             item->setText(1, textoSensor(l->descricao, k + 1));
-            const QString inicial = l->formato == Formato_Mapa::Fixo
-                                        ? QString::fromUtf8(l->fixo ? l->fixo : "0")
-                                        : l->formato == Formato_Mapa::Bit0 ? QStringLiteral("Off") : QStringLiteral("0");
+            // A served row is blank until its slot is read: a "0" would read
+            // as a value.
+            const QString inicial = l->formato == Formato_Mapa::Fixo ? QString::fromUtf8(l->fixo ? l->fixo : "0")
+                                    : l->leitura >= 0                 ? QString()
+                                    : l->formato == Formato_Mapa::Bit0 ? QStringLiteral("Off")
+                                                                       : QStringLiteral("0");
             item->setText(2, inicial);
-            const QString textoBit = QString::fromUtf8(l->fixoBits ? l->fixoBits : "Off");
+            const QString textoBit = l->fixoBits     ? QString::fromUtf8(l->fixoBits)
+                                     : l->leitura >= 0 ? QString()
+                                                       : QStringLiteral("Off");
 
             std::vector<Bit> bits;
             const auto bitRow = [&](int bit, const QString &descricao) {
@@ -127,7 +132,7 @@ void Tabela_Mapa::Ajusta_Colunas(bool centraRegistro)
     }
 }
 
-void Tabela_Mapa::Atualiza(bool numeroRegistro, bool valores)
+void Tabela_Mapa::Atualiza(bool numeroRegistro, bool valores, const std::function<Idade_Valor(int)> &idade)
 {
     // One locked pass over the model's slots, then the cells.
     struct Leitura {
@@ -156,10 +161,12 @@ void Tabela_Mapa::Atualiza(bool numeroRegistro, bool valores)
         escreve(l.item, 0, QString::number(numeroRegistro ? lidas[i].registro : l.slot));
         if (!valores)
             continue;
+        const Idade_Valor a = idade ? idade(l.slot) : Idade_Valor::Atual;
+        const bool lido = a != Idade_Valor::Nunca_Lido && a != Idade_Valor::Indisponivel;
         const int v = lidas[i].valor;
-        escreve(l.item, 2, Texto_Valor_Mapa(l.formato, v, m_.tempOffset));
+        escreve(l.item, 2, lido ? Texto_Valor_Mapa(l.formato, v, m_.tempOffset) : QString());
         for (const Bit &b : l.bits)
-            escreve(b.item, 2, True_Or_Faise(v, b.peso));
+            escreve(b.item, 2, lido ? True_Or_Faise(v, b.peso) : QString());
     }
     if (mudou)
         arvore_->viewport()->update();
@@ -301,8 +308,8 @@ void Mapas_Registro::Atualiza_Mapa_Variaveis()
     const bool numero = !numeroRegistro_ || numeroRegistro_();
     for (const Modelo_Rele *m : todosModelos()) {
         const bool valores = m->setMapa && m->setMapa->load();
-        tabela(m->device).Atualiza(numero, valores);
-        tabelaGeral(m->device).Atualiza(numero, valores);
+        tabela(m->device).Atualiza(numero, valores, idade);
+        tabelaGeral(m->device).Atualiza(numero, valores, idade);
     }
 }
 

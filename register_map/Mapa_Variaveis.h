@@ -6,6 +6,7 @@
 // the windows never talk to a relay. GUI thread only.
 #pragma once
 
+#include "Idade_Valor.h"
 #include "Modelo_Rele.h"
 
 #include <QObject>
@@ -43,8 +44,9 @@ public:
     void Ajusta_Colunas(bool centraRegistro);
     // The register column of served rows: the slot's register number
     // (numeroRegistro, RS-485) or its slot index; with valores, also their
-    // value column and bit rows.
-    void Atualiza(bool numeroRegistro, bool valores);
+    // value column and bit rows, blank for a slot never read or that the road
+    // never reads (`idade`; null: every slot read). Served rows start blank.
+    void Atualiza(bool numeroRegistro, bool valores, const std::function<Idade_Valor(int)> &idade = {});
 
     QTreeWidget *arvore() const { return arvore_; }
     const Modelo_Rele &modelo() const { return m_; }
@@ -101,6 +103,8 @@ public:
     // table. Tests replace the dialog with a printer of their own.
     void Imprimir();
     std::function<bool(QPrinter &)> escolheImpressora;
+    // What each read slot's value may be shown as (null: every one is read).
+    std::function<Idade_Valor(int slot)> idade;
 
 private:
     void abre(QMainWindow *janela, const std::vector<Tabela_Mapa *> &tabelas);

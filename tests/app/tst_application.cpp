@@ -74,8 +74,15 @@ private slots:
         calvetra::FakeClock relogio(1765766400.0);   // 15/12/2025
         calvetra::ScopedClock escopo(relogio);
         supervisorio_Modbus.Set_Address_RVA(3);
+        app_->scan.Set_Scan_Equipamento = true;
         app_->scan.Set_Scan_Equipamento_RVA = true;
-        app_->scan.log.Atualiza_Msg_RX_Error(3, 0);   // a good read now
+        const auto leTudo = [this] {   // a good read of every RVA register now
+            for (int n = Read_RVA; n < FIM_RVA_REGISTRO; ++n)
+                app_->scan.log.marcaLeituraSlot(n, calvetra::now());
+            app_->scan.log.Atualiza_Msg_RX_Error(3, 0);
+        };
+        Read_Registro_RS485.setValue(Read_RVA_ST_SEN, 7);   // three sensors on
+        leTudo();
         Tela_Dispositivo *tela = app_->telaDe(EQ_RVA);
         QLineEdit *temp = tela->controles().temperatura.value(0);
         QLineEdit *estado = tela->controles().equipamento;
@@ -96,13 +103,14 @@ private slots:
         QVERIFY2(temp->toolTip().startsWith(QStringLiteral("Sem leitura desde 15/12/2025")), qPrintable(temp->toolTip()));
         QCOMPARE(estado->text(), QStringLiteral("Off Line"));
         QVERIFY(tela->statusBar()->currentMessage().startsWith(QStringLiteral("Sem leitura desde")));
-        // Not the relays that are not polled.
-        QVERIFY(app_->telaDe(EQ_RVB)->controles().temperatura.value(0)->isEnabled());
+        // Not the relays that are not polled: no message of a last read.
+        QVERIFY(app_->telaDe(EQ_RVB)->controles().temperatura.value(0)->toolTip().isEmpty());
 
-        app_->scan.log.Atualiza_Msg_RX_Error(3, 0);
+        leTudo();
         app_->Manipula_Tela_Apresentacao();
         QVERIFY(temp->isEnabled());
         QVERIFY(temp->toolTip().isEmpty());
+        app_->scan.Set_Scan_Equipamento = false;
         app_->scan.Set_Scan_Equipamento_RVA = false;
     }
 

@@ -65,6 +65,25 @@ private:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
+    // Two seconds of the headless program over relay-sim's Modbus TCP
+    // gateway (relays at 3, 5, 7) for `modelos`; its output, *rc -1 when the
+    // gateway did not come up.
+    QString rodaContraGatewayTCP(const QString &modelos, int *rc)
+    {
+        QProcess sim;
+        const int porta = Inicia_RelaySim(sim, QStringLiteral(RELAY_SIM), QStringLiteral("tcp"));
+        QDir().mkpath(work());
+        if (porta <= 0 || !Escreve_Config_TCP(work(), porta, 3, 5, 7)) {
+            *rc = -1;
+            return QString();
+        }
+        const QString out = rodaHeadless({QStringLiteral("--models"), modelos, QStringLiteral("--cycles"),
+                                          QStringLiteral("2")}, rc);
+        sim.terminate();
+        sim.waitForFinished();
+        return out;
+    }
+
     QList<Pedido> pedidos() const
     {
         QList<Pedido> r;
@@ -260,7 +279,11 @@ private slots:
                          .hasMatch(),
                  qPrintable(out.right(800)));
         QVERIFY(!out.contains(QStringLiteral("-100.0")));
-        QVERIFY(QRegularExpression(QStringLiteral("RVA tx=\\d+ rx=\\d+ err=0 T=\\d+\\.\\d \\d+\\.\\d \\d+\\.\\d")).match(out).hasMatch());
+        // A cycle of RVC time-outs lasts longer than the stale limit: the
+        // RVA's values, read once a cycle, may be marked old.
+        QVERIFY(QRegularExpression(QStringLiteral("RVA tx=\\d+ rx=\\d+ err=0 T=(\\d+\\.\\d(\\(velho\\))? ?){3}"))
+                    .match(out)
+                    .hasMatch());
         int limpezas = 0;
         for (const Pedido &p : pedidos())
             limpezas += p == Pedido{47, 255};
@@ -348,16 +371,8 @@ private slots:
     // The Modbus TCP road: cycles reported, temperatures logged like the serial road's.
     void theTcpRoadPollsAndLogs()
     {
-        QProcess sim;
-        const int porta = Inicia_RelaySim(sim, QStringLiteral(RELAY_SIM), QStringLiteral("tcp"));
-        QVERIFY(porta > 0);
-        QDir().mkpath(work());
-        QVERIFY(Escreve_Config_TCP(work(), porta, 3, 5, 7));
         int rc = 0;
-        const QString out = rodaHeadless({QStringLiteral("--models"), QStringLiteral("RVA,RVB"),
-                                          QStringLiteral("--cycles"), QStringLiteral("2")}, &rc);
-        sim.terminate();
-        sim.waitForFinished();
+        const QString out = rodaContraGatewayTCP(QStringLiteral("RVA,RVB"), &rc);
         QCOMPARE(rc, 0);
         QVERIFY2(out.contains(QStringLiteral("ciclo 2 (")), qPrintable(out.right(800)));
         QVERIFY(out.contains(QStringLiteral("RVA tx=52 rx=52 err=0")));
@@ -366,6 +381,23 @@ private slots:
         QVERIFY(rva.open(QIODevice::ReadOnly));
         QVERIFY(rva.readAll().count('\n') >= 6);   // 3 sensors, 2 cycles at least
         QVERIFY(QFileInfo::exists(raiz() + QStringLiteral("/Log/LogAddress_5.RVB")));
+    }
+
+    // Over the Modbus TCP mirror (registers 0..99) the RVC's slots 100..122
+    // are never read: its temperatures print as unavailable, never as the
+    // table's initial -100.0, and its link event says what is missing.
+    void theTcpMirrorSaysWhatOfTheRvcItCannotRead()
+    {
+        int rc = 0;
+        const QString out = rodaContraGatewayTCP(QStringLiteral("RVC"), &rc);
+        QCOMPARE(rc, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("RVC tx=\\d+ rx=[1-9]\\d* err=0 T=n/d n/d n/d n/d n/d n/d n/d n/d n/d"))
+                     .match(out)
+                     .hasMatch(),
+                 qPrintable(out.right(800)));
+        QVERIFY(!out.contains(QStringLiteral("-100.0")));
+        QVERIFY2(out.contains(QStringLiteral("RVC 7 Relé em linha (RVC: 22 registros (100 a 122) não disponíveis por este gateway)")),
+                 qPrintable(out.right(800)));
     }
 
     // The Firebase road against relay-sim's local database and gateway.

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -105,6 +106,26 @@ private slots:
         QTest::newRow("RVB") << EQ_RVB;
         QTest::newRow("RVC") << EQ_RVC;
     }
+    // The relay pictures on the main window's buttons show no figure that
+    // reads as a temperature: every segment of their display is dark.
+    void relayPicturesShowNoReading()
+    {
+        for (const Modelo_Rele *m : todosModelos()) {
+            const QString nome = QStringLiteral(CALVETRA_IMAGENS "/%1.png").arg(QLatin1String(m->code));
+            const QImage imagem = QImage(nome).convertToFormat(QImage::Format_ARGB32);
+            QVERIFY2(!imagem.isNull(), qPrintable(nome));
+            int acesos = 0;   // pixels in a lit segment's red
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = 0; x < imagem.width(); ++x) {
+                    const QColor c = imagem.pixelColor(x, y);
+                    if (c.alpha() > 200 && c.red() > 220 && c.green() < 80 && c.blue() < 70)
+                        ++acesos;
+                }
+            // One lit segment alone covers over a hundred; the brand mark's red has a few.
+            QVERIFY2(acesos < 60, qPrintable(QStringLiteral("%1: %2 lit pixels").arg(nome).arg(acesos)));
+        }
+    }
+
     // TX 40 / RX 39 / Error 1: every percentage of every model, in the
     // general row, the model's own window and its status bar, in one format;
     // counts right-aligned in 10.

@@ -4,8 +4,10 @@
 // transport, whose scan loops poll nothing.
 #pragma once
 
+#include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Mapa_RS485.h"
+#include "Modelos.h"
 #include "Port_Com_RS485.h"
 #include "Tela_Dispositivo.h"
 #include "TestSupport.h"
@@ -61,6 +63,17 @@ protected:
         app_.reset();
         dir_.reset();
         supervisorio_Modbus.Set_AlteracaoParametros();
+    }
+
+    // The model polled and each of its slots read well just now, as the poll
+    // worker leaves them: what the slots hold counts as current.
+    void comoLido(int device)
+    {
+        const Modelo_Rele &m = modeloRele(device);
+        app_->scan.Set_Scan_Equipamento = true;
+        app_->scan.Scan_Modelo(device) = true;
+        for (int n = m.base; n < m.end; ++n)
+            app_->scan.log.marcaLeituraSlot(n, calvetra::now());
     }
 
     Tela_Dispositivo *tela(int device) { return app_->telaDe(device); }

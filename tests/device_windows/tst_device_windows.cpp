@@ -109,8 +109,7 @@ private slots:
         setSlot(stFalha, falha);
         setSlot(m.campos.tempS1, raw);
         setSlot(m.campos.tempS1 + 1, m.tempOffset + 200);
-        if (device == EQ_RVC)
-            app_->scan.Set_Scan_Equipamento_RVC = true;   // the RVC window draws only while polled
+        comoLido(device);   // the RVC window draws only while polled
         atualiza(device);
         const QString code = QString::fromLatin1(m.code);
         QLineEdit *s1 = edit(tela(device), QStringLiteral("lineEdit_%1_Temp_S1").arg(code));
@@ -128,6 +127,95 @@ private slots:
         atualiza(device);
         QCOMPARE(aceso(led(tela(device), QStringLiteral("Imagem_Led_%1_Fail_S1").arg(code))), falha != 0);
         QVERIFY(!aceso(led(tela(device), QStringLiteral("Imagem_Led_%1_Fail_S2").arg(code))));
+    }
+
+    // A value is drawn as live only while it is: "--" greyed before its
+    // first read (an alarm bit never read colours nothing), live colours once
+    // read, greyed with its value when its own read grows old though the
+    // relay answers on its other registers, and greyed while the run is
+    // paused however fresh; the maxima alike.
+    void aValueIsShownLiveOnlyWhileItIs()
+    {
+        calvetra::FakeClock relogio(1765766400.0);
+        calvetra::ScopedClock escopo(relogio);
+        supervisorio_Modbus.Set_Pulling_RS485(600.0);   // old after 10 s
+        supervisorio_Modbus.Set_Address_RVB(5);
+        app_->scan.Set_Scan_Equipamento = true;
+        app_->scan.Set_Scan_Equipamento_RVB = true;
+        const Controles_Tela &c = tela(EQ_RVB)->controles();
+        QLineEdit *s1 = c.temperatura.value(0), *s2 = c.temperatura.value(1), *max1 = c.maxima.value(0);
+        QVERIFY(s1 && s2 && max1);
+        setSlot(Read_RVB_ST_SEN, 0xF);
+        setSlot(Read_RVB_ST_ATA, 1);
+        app_->Manipula_Tela_Apresentacao();
+        for (QLineEdit *e : {s1, s2, max1}) {
+            QCOMPARE(e->text(), Texto_Nunca_Lido);
+            QVERIFY(!e->isEnabled());
+        }
+        QCOMPARE(s1->styleSheet(), ESTILO_DESABILITADO);
+
+        setSlot(Read_RVB_TEMP_S1, 253);
+        setSlot(Read_RVB_TEMP_S2, 301);
+        setSlot(Read_RVB_TEMP_MAX_S1, 400);
+        comoLido(EQ_RVB);
+        atualiza(EQ_RVB);
+        app_->Manipula_Tela_Apresentacao();
+        QCOMPARE(s1->text(), QStringLiteral("25.3 \u00BAC"));
+        QCOMPARE(s1->styleSheet(), ESTILO_ALARME);
+        QCOMPARE(s2->styleSheet(), ESTILO_NORMAL);
+        QCOMPARE(max1->text(), QStringLiteral("40.0"));
+        QVERIFY(s1->isEnabled() && s2->isEnabled() && max1->isEnabled());
+
+        // Sensor 1's register fails past the limit; every other one answers.
+        relogio.advance(10.5);
+        for (int n = Read_RVB; n < FIM_RVB_REGISTRO; ++n)
+            if (n != Read_RVB_TEMP_S1)
+                app_->scan.log.marcaLeituraSlot(n, relogio.now());
+        app_->scan.log.Atualiza_Msg_RX_Error(5, 0);
+        app_->Manipula_Tela_Apresentacao();
+        QCOMPARE(s1->text(), QStringLiteral("25.3 \u00BAC"));
+        QVERIFY(!s1->isEnabled());
+        QCOMPARE(s1->styleSheet(), ESTILO_DESABILITADO);
+        QVERIFY(s2->isEnabled() && max1->isEnabled());
+        QCOMPARE(s2->styleSheet(), ESTILO_NORMAL);
+
+        // Paused: nothing is live, however fresh.
+        app_->scan.Set_Scan_Equipamento = false;
+        app_->Manipula_Tela_Apresentacao();
+        QVERIFY(!s2->isEnabled() && !max1->isEnabled());
+        QCOMPARE(s2->styleSheet(), ESTILO_DESABILITADO);
+        QCOMPARE(s2->text(), QStringLiteral("30.1 \u00BAC"));
+        app_->scan.Set_Scan_Equipamento_RVB = false;
+    }
+
+    // Over a mirror gateway the RVC's slots past 99 are never read: its
+    // temperatures say so, greyed and without a number, the front display
+    // shows none, and its connection field is not "On Line".
+    void aPartTheRoadCannotReadIsShownUnavailable()
+    {
+        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
+        comoLido(EQ_RVC);
+        tela(EQ_RVC)->Mostra_Rede(true);
+        atualiza(EQ_RVC);
+        app_->Manipula_Tela_Apresentacao();
+        const Controles_Tela &c = tela(EQ_RVC)->controles();
+        for (QLineEdit *e : c.temperatura) {
+            QCOMPARE(e->text(), Texto_Nao_Disponivel);
+            QVERIFY(!e->isEnabled());
+            QCOMPARE(e->styleSheet(), ESTILO_DESABILITADO);
+        }
+        QCOMPARE(c.display->property("value").toDouble(), 0.0);
+        QCOMPARE(tela(EQ_RVC)->campoRede()->text(), Texto_Parcial);
+        QVERIFY(tela(EQ_RVC)->campoRede()->toolTip().contains(QStringLiteral("não disponível por este gateway")));
+        // The same relay over RS-485 is read whole.
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        tela(EQ_RVC)->Mostra_Rede(true);
+        atualiza(EQ_RVC);
+        app_->Manipula_Tela_Apresentacao();
+        QVERIFY(c.temperatura.value(0)->text().endsWith(QStringLiteral("\u00BAC")));
+        QCOMPARE(tela(EQ_RVC)->campoRede()->text(), QStringLiteral("On Line"));
+        app_->scan.Set_Scan_Equipamento = false;
+        app_->scan.Set_Scan_Equipamento_RVC = false;
     }
 
     // Value fields keep the font of their form whatever colours a refresh
@@ -182,6 +270,7 @@ private slots:
         setSlot(Read_RVB_ST_PRE_DES, 4);
         setSlot(Read_RVB_ST_TAR, 8);
         setSlot(Read_RVB_ST_FALHA, 0);
+        comoLido(EQ_RVB);
         app_->Atualiza_tela_RVB();
         QWidget *w = tela(EQ_RVB);
         const struct {
@@ -199,6 +288,7 @@ private slots:
     {
         setSlot(Read_RVB_ST_SEN, 15);
         setSlot(Read_RVB_ST_TAR, 16);
+        comoLido(EQ_RVB);
         app_->Atualiza_tela_RVB();
         QWidget *w = tela(EQ_RVB);
         QVERIFY(aceso(led(w, QStringLiteral("Imagem_Led_RVB_TAR_RESF"))));
@@ -321,7 +411,7 @@ private slots:
 
     void rvcFrontDisplayPassesOverDisabledSensors()
     {
-        app_->scan.Set_Scan_Equipamento_RVC = true;
+        comoLido(EQ_RVC);
         setSlot(Read_RVC_ST_SEN, 0x1FF & ~(2 | 4));   // sensors 2 and 3 disabled
         for (int n = 0; n < 9; ++n)
             setSlot(Read_RVC_TEMP_S1 + n, 1000 + 100 * (n + 1) + n + 1);   // sensor n: n*10 + n/10 degrees
@@ -395,7 +485,7 @@ private slots:
 
     void rvcFrontLedsAndWordsKeepTheirStateWhileNoSensorIsEnabled()
     {
-        app_->scan.Set_Scan_Equipamento_RVC = true;
+        comoLido(EQ_RVC);
         setSlot(Read_RVC_ST_SEN, 1);
         setSlot(Read_RVC_ST_ATA, 0x201);      // bit 9 is masked off
         setSlot(Read_RVC_ST_TAR2, 4);

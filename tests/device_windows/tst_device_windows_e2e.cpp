@@ -132,6 +132,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rele->text() == QLatin1String("On Line"), 6 * TICK_MS);
     }
 
+    // The relays gone with their line (the simulator killed): the network
+    // field goes off line and the temperatures grey, never "On Line" beside
+    // values that are no longer read. Before Play nothing reads as a value.
+    void aLostLineShowsNoNetworkAndGreysTheValues()
+    {
+        app_->show_Tela_Scan_RVB();
+        QLineEdit *s1 = edit(EQ_RVB, QStringLiteral("lineEdit_RVB_Temp_S1"));
+        QLineEdit *rede = app_->telaDe(EQ_RVB)->campoRede();
+        QTRY_COMPARE_WITH_TIMEOUT(s1->text(), QStringLiteral("--"), 2 * TICK_MS);
+        QVERIFY(!s1->isEnabled());
+        app_->telaDe(EQ_RVB)->actionPlay()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(TEMPERATURA.match(s1->text()).hasMatch() && s1->isEnabled(), 2 * TICK_MS + 500);
+        QCOMPARE(rede->text(), QStringLiteral("On Line"));
+
+        sim_.kill();
+        sim_.waitForFinished(5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rede->text(), QStringLiteral("Off Line"), 8 * TICK_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!s1->isEnabled(), 6 * TICK_MS);
+        QCOMPARE(s1->styleSheet(), ESTILO_DESABILITADO);
+        QVERIFY(TEMPERATURA.match(s1->text()).hasMatch());   // the last value, greyed
+    }
+
     // RVA and RVC polled together on the same bus.
     void rvaAndRvcTogether()
     {

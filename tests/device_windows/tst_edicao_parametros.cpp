@@ -492,6 +492,8 @@ private slots:
                 Read_Registro_RS485.setValue(i, m->tempOffset + 1 + (i % 7));
         Read_Registro_RS485.setValue(Read_RVB_ST_SEN, 0b0101);
         Read_Registro_RS485.setValue(Read_RVC_ST_SEN, 0b101010101);
+        for (int device : {EQ_RVA, EQ_RVB, EQ_RVC})
+            comoLido(device);
         for (int device : {EQ_RVA, EQ_RVB, EQ_RVC}) {
             QTabWidget *paginas = tela(device)->controles().paginas;
             for (int p = 0; p < paginas->count(); ++p) {

@@ -143,7 +143,8 @@ private slots:
     }
 
     // Unticking a switch greys its slider and gives the sensor back: 0 is
-    // written (RVC: only while polled) and the RVC keeps the value it shows.
+    // written (RVC: only while polled) and the read slot keeps the value it
+    // shows until the relay is read again.
     void switchingASensorOff_data()
     {
         QTest::addColumn<int>("device");
@@ -151,8 +152,9 @@ private slots:
         QTest::addColumn<bool>("emScan");
         QTest::addColumn<int>("escrita");
         QTest::addColumn<int>("lido");
-        QTest::newRow("RVB S2") << EQ_RVB << 2 << true << Write_RVB_TEMP_S2 << 0;
-        QTest::newRow("RVA S1 not polled") << EQ_RVA << 1 << false << Write_RVA_TEMP_S1 << 0;
+        // The read slot keeps the last value: a 0 would read as a temperature.
+        QTest::newRow("RVB S2") << EQ_RVB << 2 << true << Write_RVB_TEMP_S2 << 300;
+        QTest::newRow("RVA S1 not polled") << EQ_RVA << 1 << false << Write_RVA_TEMP_S1 << 300;
         QTest::newRow("RVC S4 polled") << EQ_RVC << 4 << true << Write_RVC_TEMP_S4 << 1300;
         QTest::newRow("RVC S4 not polled") << EQ_RVC << 4 << false << -1 << 1300;
     }

@@ -149,16 +149,21 @@ private slots:
         app.scan.Scan_Modelo(EQ_RVC) = true;
         QVERIFY(qIsNaN(tick()));
         // An answer: its value.
+        const int endereco = supervisorio_Modbus.Get_Address_Modelo(EQ_RVC);
         Read_Registro_RS485.setValue(m.campos.tempS1, 1253);
-        app.scan.log.Atualiza_Msg_RX_Error(supervisorio_Modbus.Get_Address_Modelo(EQ_RVC), 0);
+        app.scan.log.marcaLeituraSlot(m.campos.tempS1, relogio_.now());
+        app.scan.log.Atualiza_Msg_RX_Error(endereco, 0);
         QCOMPARE(tick(), 25.3);
         relogio_.advance(9);
         QCOMPARE(tick(), 25.3);
-        // Silent past the stale limit: gaps until it answers again.
+        // Its register silent past the stale limit, though the relay answers
+        // on its others: gaps until that register is read again.
         relogio_.advance(1);
+        app.scan.log.Atualiza_Msg_RX_Error(endereco, 0);
         QVERIFY(qIsNaN(tick()));
         QVERIFY(qIsNaN(tick()));
-        app.scan.log.Atualiza_Msg_RX_Error(supervisorio_Modbus.Get_Address_Modelo(EQ_RVC), 0);
+        app.scan.log.marcaLeituraSlot(m.campos.tempS1, relogio_.now());
+        app.scan.log.Atualiza_Msg_RX_Error(endereco, 0);
         QCOMPARE(tick(), 25.3);
         // The curve holds the same points, so its line breaks at the gaps.
         QCOMPARE(plot->curvaOnline(1)->data()->size(), plot->buffer(1).size());

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Communication log lines, temperature records and the per-relay counters.
+#include "Clock.h"
+#include "Defaut_Setup.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelo_Rele.h"
@@ -16,6 +18,8 @@
 #include <map>
 #include <sys/mount.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(Idade_Valor)
 
 namespace {
 
@@ -61,7 +65,57 @@ private slots:
             Read_Registro_RS485.modify(Read_RVA_TEMP_S1 + s, [s](ReadSlot &r) { r.Registry = 29 + s; });
         Read_Registro_RS485.modify(Read_RVA_ATA_S1, [](ReadSlot &r) { r.Registry = 1; });
     }
-    void cleanup() { dir_.reset(); }
+    void cleanup()
+    {
+        dir_.reset();
+        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+    }
+
+    // Each value ages on its own: a relay that answers on its other registers
+    // does not make a temperature read long ago current. A slot that the road
+    // in use never reads (a mirror gateway serves slots 0..99; read slot 121
+    // names no quantity) is unavailable, read or not.
+    void eachValueAgesOnItsOwn_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<double>("lidoHa");   // seconds since the slot's own read; < 0: never read
+        QTest::addColumn<Idade_Valor>("idade");
+        QTest::newRow("RS-485 never read") << COM_RS485 << Read_RVA_TEMP_S1 << -1.0 << Idade_Valor::Nunca_Lido;
+        QTest::newRow("RS-485 just inside") << COM_RS485 << Read_RVA_TEMP_S1 << 9.5 << Idade_Valor::Atual;
+        QTest::newRow("RS-485 just past") << COM_RS485 << Read_RVA_TEMP_S1 << 10.5 << Idade_Valor::Velho;
+        QTest::newRow("RS-485 RVC S9") << COM_RS485 << Read_RVC_TEMP_S9 << 1.0 << Idade_Valor::Atual;
+        QTest::newRow("RS-485 slot 121") << COM_RS485 << Read_RVC_FIRMWARE - 1 << 1.0 << Idade_Valor::Indisponivel;
+        QTest::newRow("TCP RVC S1") << COM_TCP << Read_RVC_TEMP_S1 << 1.0 << Idade_Valor::Indisponivel;
+        QTest::newRow("TCP slot 99") << COM_TCP << Read_RVC_TAR2_S6 << 1.0 << Idade_Valor::Atual;
+        QTest::newRow("TCP slot 100 never") << COM_TCP << Read_RVC_TAR2_S7 << -1.0 << Idade_Valor::Indisponivel;
+        QTest::newRow("TCP past 3 periods") << COM_TCP << Read_RVB_TEMP_S4 << 15.5 << Idade_Valor::Velho;
+        QTest::newRow("Firebase RVC S1") << COM_Firebase << Read_RVC_TEMP_S1 << -1.0 << Idade_Valor::Indisponivel;
+        QTest::newRow("Firebase within 3 periods") << COM_Firebase << Read_RVB_TEMP_S4 << 170.0 << Idade_Valor::Atual;
+    }
+    void eachValueAgesOnItsOwn()
+    {
+        QFETCH(QString, via);
+        QFETCH(int, slot);
+        QFETCH(double, lidoHa);
+        QFETCH(Idade_Valor, idade);
+        calvetra::FakeClock relogio(1765766400.0);
+        calvetra::ScopedClock escopo(relogio);
+        supervisorio_Modbus.Set_SerialEnable(via);
+        supervisorio_Modbus.Set_Pulling_RS485(600.0);
+        supervisorio_Modbus.Set_Pulling_TCP(5);
+        supervisorio_Modbus.Set_Pulling_Firebaise(60);
+        Log_Comunicacao log(enderecoDe());
+        if (lidoHa >= 0) {
+            log.marcaLeituraSlot(slot, relogio.now());
+            relogio.advance(lidoHa);
+        }
+        // The relay answered just now, on its other registers.
+        const Modelo_Rele &m = *modeloDoIndice(slot);
+        log.Atualiza_Msg_RX_Error(enderecos_.at(m.device), 0);
+        QVERIFY(!log.valoresVelhos(m.device));
+        QCOMPARE(log.idadeValor(slot), idade);
+    }
 
     void temperatureRecordIsByteExact()
     {

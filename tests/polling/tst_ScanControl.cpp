@@ -46,7 +46,8 @@ struct BarramentoRoteiro final : Barramento_Serial {
     std::atomic<int> preparos{0};
     bool falhaAoPreparar = false;
     int endereco = 0;
-    bool conect_Serial() override { return true; }
+    std::atomic<bool> *ausente = nullptr;   // while set and true, the line does not open
+    bool conect_Serial() override { return !(ausente && ausente->load()); }
     void config_Address_Read(int address, double delay) override
     {
         endereco = address;
@@ -158,6 +159,30 @@ private slots:
         s.Set_Scan_Play();
         QVERIFY(QTest::qWaitFor([&] { return erro.count() == 1 && !s.workerActive(); }, 5000));
         QVERIFY(!s.Set_Scan_Equipamento.load());
+    }
+
+    // A line that is absent or lost is known to the windows (the network
+    // field) until it opens again.
+    void aLostLineIsKnownUntilItIsBack()
+    {
+        calvetra::FakeClock clock;
+        calvetra::ScopedClock scoped(clock);
+        TempWorkDir dir;
+        ScanControl s;
+        std::atomic<bool> ausente{true};
+        s.fabricaBarramento = [&] {
+            auto b = std::make_unique<BarramentoRoteiro>();
+            b->ausente = &ausente;
+            return std::unique_ptr<Barramento_Serial>(std::move(b));
+        };
+        QVERIFY(!s.Porta_Perdida());
+        s.Liga_Modelo(EQ_RVA, true);
+        s.Set_Scan_Play();
+        QVERIFY(QTest::qWaitFor([&] { return s.Porta_Perdida(); }, 5000));
+        ausente = false;
+        QVERIFY(QTest::qWaitFor([&] { return !s.Porta_Perdida(); }, 5000));
+        s.Set_Scan_Stop();
+        QVERIFY(QTest::qWaitFor([&] { return !s.workerActive(); }, 5000));
     }
 
     void playWithoutUnsavedParametersStartsOneWorker()

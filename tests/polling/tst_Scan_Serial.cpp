@@ -323,6 +323,35 @@ private slots:
         QCOMPARE(Msg_RVB_TX.load(), 39u);
     }
 
+    // A slow cycle (a silent relay costs a time-out and a pause before the
+    // temperatures are read): each record and each value's age carry the
+    // time of their own read, not the time the cycle began.
+    void eachRecordCarriesTheTimeOfItsOwnRead()
+    {
+        preparaModelo(EQ_RVA, 3);
+        bus_.mudos = {1000 + Read_RVA_ATA_S1, 1000 + Read_RVA_HDA};
+        std::map<int, double> lidoEm;   // register -> clock time of its read
+        bus_.aoLer = [&lidoEm](int registry) { lidoEm[registry] = calvetra::now(); };
+        const double inicio = calvetra::now();
+        novoScan()->Scan_Equipamentos_Serial();
+
+        QFile arquivo(dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA"));
+        QVERIFY(arquivo.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = arquivo.readAll().trimmed().split('\n');
+        QCOMPARE(linhas.size(), 3);
+        for (int s = 0; s < 3; ++s) {
+            const int slot = Read_RVA_TEMP_S1 + s;
+            const double quando = lidoEm.at(1000 + slot);
+            QVERIFY(quando - inicio > 2.0);   // the two failures came first
+            const QList<QByteArray> campos = linhas[s].split(',');
+            QCOMPARE(campos[1].trimmed(), QByteArray("R") + QByteArray::number(1000 + slot));
+            QVERIFY2(qAbs(campos[3].trimmed().mid(1).toDouble() - quando) < 0.01, linhas[s].constData());
+            QCOMPARE(log_->ultimaLeituraSlot(slot), quando);
+        }
+        // A slot that failed has no read of its own.
+        QCOMPARE(log_->ultimaLeituraSlot(Read_RVA_ATA_S1), 0.0);
+    }
+
     // A temperature record that cannot be stored does not make the relay's
     // answer a failure: no error count, no failure pause, no clean-up read;
     // the operator is told once which file and why, and once when it is back.

@@ -90,14 +90,17 @@ private slots:
             filhos += item->childCount();
             QVERIFY2(!item->text(1).contains(QLatin1String("%1")), qPrintable(item->text(1)));
             for (int k = 0; k < item->childCount(); ++k)
-                QCOMPARE(item->child(k)->text(2), item->text(1).contains(QStringLiteral("Lógica")) ? QStringLiteral("Normal")
-                                                                                                   : QStringLiteral("Off"));
+                // A served row is blank until read, its bits too; a fixed row keeps its text.
+                QCOMPARE(item->child(k)->text(2), item->text(2).isEmpty() ? QString()
+                                                  : item->text(1).contains(QStringLiteral("Lógica"))
+                                                      ? QStringLiteral("Normal")
+                                                      : QStringLiteral("Off"));
         }
         QCOMPARE(filhos, bits);
         QCOMPARE(t->topLevelItem(linhas - 1)->text(1), ultima);
         QCOMPARE(t->headerItem()->text(0), QStringLiteral("Endereço"));
         QCOMPARE(t->topLevelItem(0)->text(1), QStringLiteral("Temperatura de alarme do sensor 1"));
-        QCOMPARE(t->topLevelItem(0)->text(2), QStringLiteral("0"));
+        QCOMPARE(t->topLevelItem(0)->text(2), QString());   // never read: no "0"
     }
 
     // Status words: the value and exactly the bits that are set.
@@ -191,7 +194,7 @@ private slots:
         rs485_ = false;
         mapas_->Atualiza_Mapa_Variaveis();
         QCOMPARE(temp->text(0), QString::number(Read_RVA_TEMP_S1));
-        QCOMPARE(temp->text(2), QStringLiteral("0"));   // values stay off
+        QCOMPARE(temp->text(2), QString());   // values stay off
         QCOMPARE(fixa->text(0), QStringLiteral("53"));
         QCOMPARE(fixa->text(2), QStringLiteral("9600"));
         // The general window's tab is refreshed the same way.

@@ -73,13 +73,6 @@ QBrush verticalGradient(const QRectF &r, const QColor &top, const QColor &bottom
     return QBrush(g);
 }
 
-int sevenSegmentDigit(int digit)
-{
-    // Bits: a=1 b=2 c=4 d=8 e=16 f=32 g=64.
-    static const int masks[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
-    return (digit >= 0 && digit <= 9) ? masks[digit] : 0;
-}
-
 namespace {
 
 QPolygonF horizontalSegment(double xa, double xb, double y, double t)

@@ -52,8 +52,6 @@ QBrush verticalGradient(const QRectF &r, const QColor &top, const QColor &bottom
 // A 7-segment digit inside `cell`: `segments` is a mask with bit 0 = a (top)
 // ... bit 6 = g (middle); lit segments in `on`, the others in `off`.
 void drawSevenSegment(QPainter &p, const QRectF &cell, int segments, const QColor &on, const QColor &off);
-// Segment mask of a decimal digit (0-9).
-int sevenSegmentDigit(int digit);
 
 // A round indicator LED centred on c: lit draws a glow.
 void drawLed(QPainter &p, const QPointF &c, double radius, const QColor &lens, bool lit);

@@ -78,7 +78,8 @@ QRectF drawDisplayFrame(QPainter &p, const QRectF &frame, double border)
     return frame.adjusted(border, border, -border, -border);
 }
 
-// Four 7-segment digits showing a temperature, first digit blank.
+// Four 7-segment digits, every segment dark: a picture shows no reading, so
+// no figure that could be taken for one.
 void drawReading(QPainter &p, const QRectF &glass)
 {
     QLinearGradient g(glass.topLeft(), glass.bottomLeft());
@@ -88,15 +89,14 @@ void drawReading(QPainter &p, const QRectF &glass)
     p.setBrush(g);
     p.drawRect(glass);
 
-    const int digits[4] = {-1, 8, 7, 5};  // " 87.5"
     const double w = 30, h = 54, gap = 10;
     const double x0 = glass.center().x() - (4 * w + 3 * gap) / 2;
     const double y0 = glass.center().y() - h / 2;
     for (int i = 0; i < 4; ++i) {
         const QRectF cell(x0 + i * (w + gap), y0, w, h);
-        drawSevenSegment(p, cell, digits[i] < 0 ? 0 : sevenSegmentDigit(digits[i]), kSegmentOn, kSegmentOff);
+        drawSevenSegment(p, cell, 0, kSegmentOn, kSegmentOff);
     }
-    p.setBrush(kSegmentOn);
+    p.setBrush(kSegmentOff);
     p.drawEllipse(QPointF(x0 + 3 * w + 2.5 * gap - 1, y0 + h - 3), 3.5, 3.5);
 
     // Sheen across the glass.
