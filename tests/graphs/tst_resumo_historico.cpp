@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <random>
@@ -215,6 +216,53 @@ TEST_F(ResumoTest, AppendedBytesExtendTheSummaryAsARebuildWould)
     comparaComLog(outra, log);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"LogAddress_3.RVA"});   // nothing beside the log
     EXPECT_EQ(conteudo(log_), log);
+}
+
+TEST_F(ResumoTest, RecordsAppendedInTheLastBucketsLeaveTheEarlierBucketsWhereTheyAre)
+{
+    // Three days every 10 s: the poll worker's next records fall in the
+    // minute, quarter and four hours the summary ends with. Folding them in
+    // touches the last buckets only: no level is copied (a year's finest
+    // level is tens of megabytes, merged on the window's thread at each reload).
+    QByteArray log;
+    double t = 1.7e9;
+    for (; t < 1.7e9 + 86400.0 * 3; t += 10.0)
+        for (int s = 0; s < 3; ++s)
+            log += Registro_Temperatura(3, 29 + s, 400 + (static_cast<int>(t) / 10 + s) % 50, t) + '\n';
+    grava(log);
+    rh::Resultado r = rh::Abre(log_, rva(), pasta_);
+    ASSERT_EQ(r.estado, rh::Estado::Ok);
+    std::array<std::array<const Balde *, 3>, NIVEIS_RESUMO> onde{};
+    for (int l = 0; l < NIVEIS_RESUMO; ++l)
+        for (int s = 0; s < 3; ++s)
+            onde[static_cast<std::size_t>(l)][static_cast<std::size_t>(s)] =
+                r.resumo.niveis[static_cast<std::size_t>(l)][static_cast<std::size_t>(s)].data();
+    const double ultimo = t - 10.0;
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        QByteArray mais;
+        for (int k = 1; k <= 4; ++k)
+            for (int s = 0; s < 3; ++s)
+                mais += Registro_Temperatura(3, 29 + s, 300 + 100 * rodada + k, ultimo + rodada * 2.0 + k * 0.4) + '\n';
+        ASSERT_EQ(Balde_De(ultimo + rodada * 2.0 + 1.6, LARGURA_RESUMO[0]), Balde_De(ultimo, LARGURA_RESUMO[0]));
+        grava(mais, QIODevice::Append);
+        log += mais;
+        r = rh::Atualiza(log_, rva(), std::move(r.resumo));
+        SCOPED_TRACE(rodada);
+        EXPECT_FALSE(r.construido);
+        comparaComLog(r, log);
+        for (int l = 0; l < NIVEIS_RESUMO; ++l)
+            for (int s = 0; s < 3; ++s)
+                EXPECT_EQ(r.resumo.niveis[static_cast<std::size_t>(l)][static_cast<std::size_t>(s)].data(),
+                          onde[static_cast<std::size_t>(l)][static_cast<std::size_t>(s)])
+                    << "level " << l << " sensor " << s;
+    }
+    // A clock set back an hour: the buckets from there on merged, as a rebuild has them.
+    const QByteArray atras = Registro_Temperatura(3, 30, 900, ultimo - 3600.0) + '\n';
+    grava(atras, QIODevice::Append);
+    log += atras;
+    r = rh::Atualiza(log_, rva(), std::move(r.resumo));
+    EXPECT_FALSE(r.construido);
+    comparaComLog(r, log);
 }
 
 TEST_F(ResumoTest, ADamagedOrStaleSummaryIsRebuiltNeverTrusted)
