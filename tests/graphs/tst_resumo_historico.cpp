@@ -503,6 +503,42 @@ TEST_F(PlotResumoTest, TheSpikeStaysAtEveryZoomGapsStayEmptyAndZoomedInTheRawSam
         EXPECT_FALSE(d.key > LACUNA_DE + 60 && d.key < LACUNA_ATE - 60) << std::fixed << d.key;
 }
 
+TEST_F(PlotResumoTest, ALogReplacedOrRewrittenIsSummarizedAgainInTheBackgroundNotOnTheWindowsThread)
+{
+    ASSERT_TRUE(plot_->resumo());
+    const QByteArray log = conteudo(log_);
+    const struct {
+        const char *nome;
+        bool novoArquivo;   // else rewritten in place (the same inode)
+        QByteArray bytes;
+    } casos[] = {
+        {"replaced by a file of the same size", true, QByteArray(log).replace("V4", "V5")},
+        {"rewritten in place, shorter", false, log.left(log.size() * 2 / 3)},
+        {"appended to a little (read here)", false, log + Registro_Temperatura(3, 29, 777, T0 + 86400.0 * 13) + '\n'},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.novoArquivo)
+            QFile::remove(log_);
+        grava(c.bytes);
+        plot_->clickMethod(COM_RS485);
+        const bool acrescimo = c.bytes.startsWith(log) && c.bytes.size() > log.size();
+        EXPECT_EQ(plot_->carregando(), !acrescimo);
+        plot_->esperaCarga();
+        ASSERT_TRUE(plot_->resumo());
+        Historico_Temperatura todo{Formato_Modelo(Modelo_RVA())};
+        todo.carrega(log_);
+        long long n = 0;
+        for (int s = 0; s < 3; ++s)
+            n += todo.serie(s)->size();
+        EXPECT_EQ(plot_->resumo()->amostras, n);
+        EXPECT_EQ(plot_->resumo()->fim, linhasInteiras(c.bytes).size());
+        grava(log);   // as it was, for the next case
+        plot_->clickMethod(COM_RS485);
+        plot_->esperaCarga();
+    }
+}
+
 TEST_F(PlotResumoTest, CursorAndCsvGiveTheRawValuesAsTheWholeLoadDoes)
 {
     ASSERT_TRUE(plot_->resumo());
