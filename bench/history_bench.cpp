@@ -12,9 +12,10 @@
 // With --summaries, the path of a log too large to load (a year of it): the
 // summaries built in an empty cache folder (a temporary one), opened again
 // from the cache, the whole span and one-hour spans redrawn, 3,000 records
-// appended (the log is changed!) and reloaded. The last line:
+// appended (the log is changed!) and reloaded, seven times. The last line:
 // "year: N records, first open F s (wc -l W s), later open O s, redraw all A ms,
-// redraw hour H ms, RSS M MB" (H: the slowest of several hours; M: the peak).
+// redraw hour H ms, RSS M MB, append+reload R ms" (H: the slowest of several
+// hours; M: the peak; R: the median reload, its replot apart).
 #include "Draw_Run_Plot.h"
 #include "Registro_Temperatura.h"
 
@@ -139,18 +140,31 @@ int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc)
     std::printf("redraw of the whole span: median %.1f ms, max %.1f ms; of an hour: median %.1f ms, max %.1f ms\n",
                 todos[todos.size() / 2], todos.back(), horas[horas.size() / 2], horas.back());
 
-    const std::vector<Balde> &ultimos = plot.resumo()->niveis[0][0];
-    acrescenta(arquivo, Formato_Modelo(modelo), static_cast<double>((ultimos.back().indice + 1) * LARGURA_RESUMO[0]), 3000);
-    r.start();
-    plot.clickMethod(QStringLiteral("COM_RS485"));
-    plot.esperaCarga();
-    std::printf("reload after 3000 appended records: %.3f ms, %lld samples now\n", r.nsecsElapsed() / 1e6,
-                static_cast<long long>(plot.resumo()->amostras));
+    // Appended as the poll worker appends: on from the last sample, so the
+    // first records fall in the minute the summary ends with.
+    std::vector<double> recargas, desenhos;
+    for (int i = 0; i < 7; ++i) {
+        acrescenta(arquivo, Formato_Modelo(modelo), plot.resumo()->indice.back().tMax, 3000);
+        r.start();
+        plot.clickMethod(QStringLiteral("COM_RS485"));
+        plot.esperaCarga();
+        recargas.push_back(r.nsecsElapsed() / 1e6);
+        r.start();
+        p->replot(QCustomPlot::rpImmediateRefresh);
+        desenhos.push_back(r.nsecsElapsed() / 1e6);
+    }
+    const long long depois = plot.resumo()->amostras;
+    std::sort(recargas.begin(), recargas.end());
+    std::sort(desenhos.begin(), desenhos.end());
+    std::printf("reload after 3000 appended records (%zu times): median %.3f ms, max %.3f ms; then its replot: median %.1f ms, "
+                "max %.1f ms; %lld samples now\n",
+                recargas.size(), recargas[recargas.size() / 2], recargas.back(), desenhos[desenhos.size() / 2],
+                desenhos.back(), depois);
     p->setParent(&plot);
 
     std::printf("year: %lld records, first open %.2f s (wc -l %.2f s), later open %.3f s, redraw all %.1f ms, "
-                "redraw hour %.1f ms, RSS %.0f MB\n",
-                n, tPrimeira, tWc, tDepois, todos.back(), horas.back(), rssPicoMB());
+                "redraw hour %.1f ms, RSS %.0f MB, append+reload %.1f ms\n",
+                n, tPrimeira, tWc, tDepois, todos.back(), horas.back(), rssPicoMB(), recargas[recargas.size() / 2]);
     return 0;
 }
 

@@ -261,7 +261,9 @@ void Draw_Run_Plot::carregaResumo(const QString &caminho, qint64 tamanho)
 {
     namespace rh = resumo_historico;
     const Formato_Historico formato = historico_.formato();
-    const bool mesmo = resumo_ && caminho == caminhoResumo_;
+    // A summary no longer the log's (replaced or rewritten) is built again
+    // as at a first open: in the background, never here.
+    const bool mesmo = resumo_ && caminho == caminhoResumo_ && rh::Ainda_Do_Log(caminho, *resumo_);
     if (mesmo && tamanho - resumo_->fim <= LEITURA_EM_FUNDO) {
         // A few appended records: read here, into the summary itself.
         rh::Resultado r = rh::Atualiza(caminho, formato, std::move(*resumo_));

@@ -229,13 +229,14 @@ void Junta_Baldes(std::vector<Balde> &antes, const std::vector<Balde> &depois)
 {
     if (depois.empty())
         return;
-    if (antes.empty() || depois.front().indice > antes.back().indice) {
-        antes.insert(antes.end(), depois.begin(), depois.end());
-        return;
-    }
+    // Only the buckets of `antes` from the first of `depois` on are merged:
+    // an append usually continues the last bucket, and a year's level is
+    // neither copied nor moved for it.
+    const auto de = std::lower_bound(antes.begin(), antes.end(), depois.front().indice,
+                                     [](const Balde &x, std::int64_t i) { return x.indice < i; });
     std::vector<Balde> r;
-    r.reserve(antes.size() + depois.size());
-    auto a = antes.begin();
+    r.reserve(static_cast<std::size_t>(antes.end() - de) + depois.size());
+    auto a = de;
     auto b = depois.begin();
     while (a != antes.end() || b != depois.end()) {
         if (b == depois.end() || (a != antes.end() && a->indice < b->indice)) {
@@ -247,7 +248,8 @@ void Junta_Baldes(std::vector<Balde> &antes, const std::vector<Balde> &depois)
             Junta_Balde(r.back(), *b++);
         }
     }
-    antes.swap(r);
+    antes.erase(de, antes.end());
+    antes.insert(antes.end(), r.begin(), r.end());
 }
 
 void Acumulador_Resumo::junta(Nivel &n, const Balde &b)

@@ -203,6 +203,13 @@ QString Arquivo_Cache(const QString &pasta, const QString &log, const Formato_Hi
            QString::fromLatin1(h.result().toHex().left(16)) + QStringLiteral(".resumo");
 }
 
+bool Ainda_Do_Log(const QString &log, const Resumo &r)
+{
+    const Descritor arquivo(log);
+    struct stat st {};
+    return arquivo.fd() >= 0 && ::fstat(arquivo.fd(), &st) == 0 && S_ISREG(st.st_mode) && aindaDoLog(r, arquivo, st, false);
+}
+
 Resultado Atualiza(const QString &log, const Formato_Historico &f, Resumo atual, const Opcoes &opcoes)
 {
     try {

@@ -42,6 +42,10 @@ QString Arquivo_Cache(const QString &pasta, const QString &log, const Formato_Hi
 // Brings `atual` (a summary of the log, or empty) up to date: extended by the
 // appended bytes where it still is the log's, else rebuilt whole.
 Resultado Atualiza(const QString &log, const Formato_Historico &f, Resumo atual, const Opcoes &opcoes = {});
+// Whether `r` still is the summary of the first bytes of `log` (the same
+// file, not shorter, the same bytes at its start and where it ends): a few
+// small reads, cheap enough to ask before choosing where to extend it.
+bool Ainda_Do_Log(const QString &log, const Resumo &r);
 // The summary of a log: the cached one brought up to date, saved again
 // (whole, then renamed) where it was rebuilt or much was appended.
 Resultado Abre(const QString &log, const Formato_Historico &f, const QString &pasta, const Opcoes &opcoes = {});

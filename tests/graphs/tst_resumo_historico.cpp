@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <random>
@@ -215,6 +216,53 @@ TEST_F(ResumoTest, AppendedBytesExtendTheSummaryAsARebuildWould)
     comparaComLog(outra, log);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"LogAddress_3.RVA"});   // nothing beside the log
     EXPECT_EQ(conteudo(log_), log);
+}
+
+TEST_F(ResumoTest, RecordsAppendedInTheLastBucketsLeaveTheEarlierBucketsWhereTheyAre)
+{
+    // Three days every 10 s: the poll worker's next records fall in the
+    // minute, quarter and four hours the summary ends with. Folding them in
+    // touches the last buckets only: no level is copied (a year's finest
+    // level is tens of megabytes, merged on the window's thread at each reload).
+    QByteArray log;
+    double t = 1.7e9;
+    for (; t < 1.7e9 + 86400.0 * 3; t += 10.0)
+        for (int s = 0; s < 3; ++s)
+            log += Registro_Temperatura(3, 29 + s, 400 + (static_cast<int>(t) / 10 + s) % 50, t) + '\n';
+    grava(log);
+    rh::Resultado r = rh::Abre(log_, rva(), pasta_);
+    ASSERT_EQ(r.estado, rh::Estado::Ok);
+    std::array<std::array<const Balde *, 3>, NIVEIS_RESUMO> onde{};
+    for (int l = 0; l < NIVEIS_RESUMO; ++l)
+        for (int s = 0; s < 3; ++s)
+            onde[static_cast<std::size_t>(l)][static_cast<std::size_t>(s)] =
+                r.resumo.niveis[static_cast<std::size_t>(l)][static_cast<std::size_t>(s)].data();
+    const double ultimo = t - 10.0;
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        QByteArray mais;
+        for (int k = 1; k <= 4; ++k)
+            for (int s = 0; s < 3; ++s)
+                mais += Registro_Temperatura(3, 29 + s, 300 + 100 * rodada + k, ultimo + rodada * 2.0 + k * 0.4) + '\n';
+        ASSERT_EQ(Balde_De(ultimo + rodada * 2.0 + 1.6, LARGURA_RESUMO[0]), Balde_De(ultimo, LARGURA_RESUMO[0]));
+        grava(mais, QIODevice::Append);
+        log += mais;
+        r = rh::Atualiza(log_, rva(), std::move(r.resumo));
+        SCOPED_TRACE(rodada);
+        EXPECT_FALSE(r.construido);
+        comparaComLog(r, log);
+        for (int l = 0; l < NIVEIS_RESUMO; ++l)
+            for (int s = 0; s < 3; ++s)
+                EXPECT_EQ(r.resumo.niveis[static_cast<std::size_t>(l)][static_cast<std::size_t>(s)].data(),
+                          onde[static_cast<std::size_t>(l)][static_cast<std::size_t>(s)])
+                    << "level " << l << " sensor " << s;
+    }
+    // A clock set back an hour: the buckets from there on merged, as a rebuild has them.
+    const QByteArray atras = Registro_Temperatura(3, 30, 900, ultimo - 3600.0) + '\n';
+    grava(atras, QIODevice::Append);
+    log += atras;
+    r = rh::Atualiza(log_, rva(), std::move(r.resumo));
+    EXPECT_FALSE(r.construido);
+    comparaComLog(r, log);
 }
 
 TEST_F(ResumoTest, ADamagedOrStaleSummaryIsRebuiltNeverTrusted)
@@ -453,6 +501,42 @@ TEST_F(PlotResumoTest, TheSpikeStaysAtEveryZoomGapsStayEmptyAndZoomedInTheRawSam
     plot_->setBrutoAte(0);
     for (const QCPGraphData &d : desenho(3, LACUNA_DE - 43200, LACUNA_ATE + 43200))
         EXPECT_FALSE(d.key > LACUNA_DE + 60 && d.key < LACUNA_ATE - 60) << std::fixed << d.key;
+}
+
+TEST_F(PlotResumoTest, ALogReplacedOrRewrittenIsSummarizedAgainInTheBackgroundNotOnTheWindowsThread)
+{
+    ASSERT_TRUE(plot_->resumo());
+    const QByteArray log = conteudo(log_);
+    const struct {
+        const char *nome;
+        bool novoArquivo;   // else rewritten in place (the same inode)
+        QByteArray bytes;
+    } casos[] = {
+        {"replaced by a file of the same size", true, QByteArray(log).replace("V4", "V5")},
+        {"rewritten in place, shorter", false, log.left(log.size() * 2 / 3)},
+        {"appended to a little (read here)", false, log + Registro_Temperatura(3, 29, 777, T0 + 86400.0 * 13) + '\n'},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.novoArquivo)
+            QFile::remove(log_);
+        grava(c.bytes);
+        plot_->clickMethod(COM_RS485);
+        const bool acrescimo = c.bytes.startsWith(log) && c.bytes.size() > log.size();
+        EXPECT_EQ(plot_->carregando(), !acrescimo);
+        plot_->esperaCarga();
+        ASSERT_TRUE(plot_->resumo());
+        Historico_Temperatura todo{Formato_Modelo(Modelo_RVA())};
+        todo.carrega(log_);
+        long long n = 0;
+        for (int s = 0; s < 3; ++s)
+            n += todo.serie(s)->size();
+        EXPECT_EQ(plot_->resumo()->amostras, n);
+        EXPECT_EQ(plot_->resumo()->fim, linhasInteiras(c.bytes).size());
+        grava(log);   // as it was, for the next case
+        plot_->clickMethod(COM_RS485);
+        plot_->esperaCarga();
+    }
 }
 
 TEST_F(PlotResumoTest, CursorAndCsvGiveTheRawValuesAsTheWholeLoadDoes)
