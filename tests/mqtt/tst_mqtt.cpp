@@ -81,6 +81,15 @@ QStringList payloadsDe(const QStringList &linhas, const QString &topico)
     return r;
 }
 
+// The payloads queued, in order.
+QStringList conteudo(const Fila_MQTT &f)
+{
+    QStringList r;
+    for (const Mensagem_Fila &m : f.mensagens())
+        r << QString::fromUtf8(m.payload);
+    return r;
+}
+
 // First arrivals only (QoS 1 may deliver a message twice, never lose it).
 QStringList semRepetidas(const QStringList &l)
 {
@@ -475,12 +484,6 @@ TEST_F(MQTT, CertificadoNaoConfiavel)
 TEST_F(MQTT, FilaEmDisco)
 {
     const QString arquivo = dir.path() + QStringLiteral("/Log/Fila_MQTT.dat");
-    const auto conteudo = [](const Fila_MQTT &f) {
-        QStringList r;
-        for (const Mensagem_Fila &m : f.mensagens())
-            r << QString::fromUtf8(m.payload);
-        return r;
-    };
     QStringList todas;
     {
         Fila_MQTT f(arquivo, 1 << 20, 3600);
@@ -569,10 +572,7 @@ TEST_F(MQTT, FilaPosicaoAtrasada)
     const auto reaberta = [&] {
         Fila_MQTT g(arquivo, 1 << 30, 1e9);
         g.abre(0);
-        QStringList r;
-        for (const Mensagem_Fila &m : g.mensagens())
-            r << QString::fromUtf8(m.payload);
-        return r;
+        return conteudo(g);
     };
     QStringList todas;
     Fila_MQTT f(arquivo, 1 << 30, 1e9);
