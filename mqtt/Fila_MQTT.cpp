@@ -59,6 +59,7 @@ std::optional<Mensagem_Fila> Fila_MQTT::leLinha(const QByteArray &linha)
     if (checksum(semChecksum(m)) != soma)
         return std::nullopt;
     m.emDisco = true;
+    m.bytesLinha = linha.size();
     return m;
 }
 
@@ -113,8 +114,11 @@ bool Fila_MQTT::gravaPendentes()
     if (primeiro == fila_.end())
         return true;
     QByteArray bloco;
-    for (auto it = primeiro; it != fila_.end(); ++it)
-        bloco += linha(*it);
+    for (auto it = primeiro; it != fila_.end(); ++it) {
+        const QByteArray l = linha(*it);
+        it->bytesLinha = l.size();
+        bloco += l;
+    }
     QString porque;
     if (!Log_Comunicacao::acrescentaRegistro(arquivo_, bloco, &porque)) {
         falha_ = porque;
@@ -140,7 +144,7 @@ bool Fila_MQTT::confirma(quint64 numero)
         const Mensagem_Fila &m = fila_.front();
         bytes_ -= tamanho(m);
         if (m.emDisco)
-            bytesConfirmadosNoArquivo_ += linha(m).size();
+            bytesConfirmadosNoArquivo_ += m.bytesLinha;
         confirmado_ = m.numero;
         fila_.pop_front();
     };
@@ -185,10 +189,11 @@ qint64 Fila_MQTT::aplicaLimites()
 
 void Fila_MQTT::salvaPosicao(double agora, bool jaAgora)
 {
-    if (confirmado_ == posicaoSalva_ || (!jaAgora && agora - ultimaGravacao_ < 1.0))
+    if (confirmado_ == posicaoSalva_ || (!jaAgora && agora - ultimaGravacao_ < kIntervaloPosicao))
         return;
     ultimaGravacao_ = agora;
-    if (fila_.empty() || bytesConfirmadosNoArquivo_ > kCompactaBytes)
+    // An empty queue is not rewritten each time: opening passes over the confirmed lines.
+    if (bytesConfirmadosNoArquivo_ > kCompactaBytes || (jaAgora && fila_.empty() && bytesConfirmadosNoArquivo_ > 0))
         compacta();
     // A position that cannot be saved only costs messages sent twice after a restart.
     if (Grava_Linhas(arquivoPosicao_, {QString::number(confirmado_) + QString::fromLatin1(FIM_DE_LINHA)}))

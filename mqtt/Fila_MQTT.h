@@ -6,9 +6,11 @@
 // The queue file holds one message a line, appended whole or not at all:
 //   <number> <time> <topic in base64> <payload in base64> <checksum>
 // and a position file beside it holds the number of the last message the
-// broker confirmed (written whole, at most once a second). Opening reads the
+// broker confirmed (written whole, at most every few seconds: a position that
+// lags only sends some messages twice after a restart). Opening reads the
 // messages after that position, in order; a torn or foreign line is passed
-// over. Once most of the file is confirmed it is rewritten with what is left.
+// over. Once a large confirmed prefix has built up the file is rewritten with
+// what is left.
 //
 // A message that cannot be appended (a full disk) stays in memory, in its
 // place, and is appended again before the next ones; the lines already in the
@@ -28,6 +30,7 @@ struct Mensagem_Fila {
     QByteArray topico;
     QByteArray payload;
     bool emDisco = false;  // its line is in the queue file
+    qint64 bytesLinha = 0; // the length of its line once on disk
 };
 
 class Fila_MQTT {
@@ -55,13 +58,15 @@ public:
     bool confirma(quint64 numero);
     // Drops the messages older than the age limit. Returns how many.
     qint64 descartaVelhas(double agora);
-    // Saves the position (and rewrites the file when most of it is
-    // confirmed) when a second has passed since the last save or `jaAgora`.
+    // Saves the position (and rewrites the file when its confirmed prefix is
+    // large) when kIntervaloPosicao has passed since the last save or `jaAgora`.
     void salvaPosicao(double agora, bool jaAgora = false);
 
     // The line of a message (with its line end), and back (nothing for a torn or foreign line).
     static QByteArray linha(const Mensagem_Fila &m);
     static std::optional<Mensagem_Fila> leLinha(const QByteArray &linha);
+
+    static constexpr double kIntervaloPosicao = 5.0;   // seconds
 
 private:
     qint64 aplicaLimites();

@@ -13,7 +13,10 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -282,14 +285,25 @@ void Publicador_MQTT::desconecta(const QString &porque, double agora)
 
 void Publicador_MQTT::envia()
 {
+    const std::deque<Mensagem_Fila> &fila = fila_->mensagens();
+    auto it = std::upper_bound(fila.begin(), fila.end(), ultimoEnviado_,
+                               [](quint64 n, const Mensagem_Fila &m) { return n < m.numero; });
+    if (estadosPendentes_.empty() && (it == fila.end() || static_cast<int>(emVoo_.size()) >= kJanela))
+        return;
+    // libmosquitto writes each message as soon as it is given: corked, a
+    // pass's messages leave in a few segments instead of one each, and go
+    // out together when the cork is removed at the end of the pass.
+    const int sock = mosquitto_socket(mosq_);
+    const auto rolha = [sock](int ligada) {
+        if (sock >= 0)
+            ::setsockopt(sock, IPPROTO_TCP, TCP_CORK, &ligada, sizeof ligada);
+    };
+    rolha(1);
     for (const QByteArray &topico : estadosPendentes_) {
         const QByteArray &p = estados_[topico];
         mosquitto_publish(mosq_, nullptr, topico.constData(), static_cast<int>(p.size()), p.constData(), 1, true);
     }
     estadosPendentes_.clear();
-    const std::deque<Mensagem_Fila> &fila = fila_->mensagens();
-    auto it = std::upper_bound(fila.begin(), fila.end(), ultimoEnviado_,
-                               [](quint64 n, const Mensagem_Fila &m) { return n < m.numero; });
     for (; it != fila.end() && static_cast<int>(emVoo_.size()) < kJanela; ++it) {
         int mid = 0;
         const int rc = mosquitto_publish(mosq_, &mid, it->topico.constData(), static_cast<int>(it->payload.size()),
@@ -299,6 +313,7 @@ void Publicador_MQTT::envia()
         emVoo_[mid] = it->numero;
         ultimoEnviado_ = it->numero;
     }
+    rolha(0);
 }
 
 bool Publicador_MQTT::esperaEConversa()

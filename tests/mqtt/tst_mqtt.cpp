@@ -81,6 +81,15 @@ QStringList payloadsDe(const QStringList &linhas, const QString &topico)
     return r;
 }
 
+// The payloads queued, in order.
+QStringList conteudo(const Fila_MQTT &f)
+{
+    QStringList r;
+    for (const Mensagem_Fila &m : f.mensagens())
+        r << QString::fromUtf8(m.payload);
+    return r;
+}
+
 // First arrivals only (QoS 1 may deliver a message twice, never lose it).
 QStringList semRepetidas(const QStringList &l)
 {
@@ -475,12 +484,6 @@ TEST_F(MQTT, CertificadoNaoConfiavel)
 TEST_F(MQTT, FilaEmDisco)
 {
     const QString arquivo = dir.path() + QStringLiteral("/Log/Fila_MQTT.dat");
-    const auto conteudo = [](const Fila_MQTT &f) {
-        QStringList r;
-        for (const Mensagem_Fila &m : f.mensagens())
-            r << QString::fromUtf8(m.payload);
-        return r;
-    };
     QStringList todas;
     {
         Fila_MQTT f(arquivo, 1 << 20, 3600);
@@ -558,6 +561,56 @@ TEST_F(MQTT, FilaEmDisco)
         caidas += pequena.acrescenta("topico", QByteArray("m") + QByteArray::number(i), 0);
     EXPECT_EQ(caidas, 2);
     EXPECT_EQ(conteudo(pequena), (QStringList{QStringLiteral("m2"), QStringLiteral("m3"), QStringLiteral("m4")}));
+}
+
+// The confirmed position is saved only now and then: until it is, a reopened
+// queue gives the confirmed messages again (sent twice, never lost), and the
+// unconfirmed ones always, in order; a confirmed prefix is cut off in time.
+TEST_F(MQTT, FilaPosicaoAtrasada)
+{
+    const QString arquivo = pasta(QStringLiteral("atrasada.dat"));
+    const auto reaberta = [&] {
+        Fila_MQTT g(arquivo, 1 << 30, 1e9);
+        g.abre(0);
+        return conteudo(g);
+    };
+    QStringList todas;
+    Fila_MQTT f(arquivo, 1 << 30, 1e9);
+    f.abre(0);
+    for (int i = 0; i < 10; ++i) {
+        todas << QStringLiteral("m%1").arg(i);
+        f.acrescenta("t", todas.last().toUtf8(), 0);
+    }
+    ASSERT_TRUE(f.gravaPendentes());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(f.confirma(f.mensagens().front().numero));
+    f.salvaPosicao(Fila_MQTT::kIntervaloPosicao / 2);
+    EXPECT_EQ(reaberta(), todas);   // the position lags: duplicates, nothing lost
+    f.salvaPosicao(Fila_MQTT::kIntervaloPosicao);
+    EXPECT_EQ(reaberta(), todas.mid(6));
+    while (!f.vazia())
+        EXPECT_TRUE(f.confirma(f.mensagens().front().numero));
+
+    // Many confirmed lines: the file is rewritten now and then, never left to grow.
+    const QByteArray grande(4000, 'x');
+    double agora = 100;
+    for (int i = 0; i < 1000; ++i) {
+        f.acrescenta("t", grande, agora);
+        ASSERT_TRUE(f.gravaPendentes());
+        EXPECT_TRUE(f.confirma(f.mensagens().front().numero));
+        agora += 1;
+        f.salvaPosicao(agora);
+    }
+    f.acrescenta("t", "fim", agora);
+    ASSERT_TRUE(f.gravaPendentes());
+    f.salvaPosicao(agora + Fila_MQTT::kIntervaloPosicao);
+    EXPECT_EQ(reaberta(), QStringList{QStringLiteral("fim")});
+    EXPECT_LT(QFileInfo(arquivo).size(), 2 * 1024 * 1024);
+    // Everything confirmed at the end: an empty file.
+    EXPECT_TRUE(f.confirma(f.mensagens().front().numero));
+    f.salvaPosicao(agora, true);
+    EXPECT_EQ(QFileInfo(arquivo).size(), 0);
+    EXPECT_TRUE(reaberta().isEmpty());
 }
 
 // The settings file round trip, its defaults and bad values.
