@@ -28,7 +28,17 @@ int main(int argc, char *argv[])
     Aplica_Pasta_Usuario(args);
 
     // Writing the settings for a serial line touches nothing else of the working directory.
-#include "Configura_MQTT.h"
+    if (linha.acao == Linha_Comando::Acao::ConfiguraSerial)
+        return Executa_Config_Serial(linha.serial);
+    // Nor does writing an account (its password from standard input): the
+    // Firebase sign-in or the MQTT broker.
+    if (linha.acao == Linha_Comando::Acao::ConfiguraConta) {
+        if (const std::optional<int> rc = calvetra::Executa_Config_Login_Firebase(args))
+            return *rc;
+        const Opcoes_Config_MQTT configuraMQTT = Le_Opcoes_Config_MQTT(args);
+        if (configuraMQTT.pedido)
+            return Executa_Config_MQTT(configuraMQTT);
+    }
 
     // Slot texts and register numbers (address files written or applied), then
     // the settings (Log and Conf created, Config.Conf loaded or written).

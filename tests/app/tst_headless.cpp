@@ -65,10 +65,10 @@ private:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
-    // Two seconds of the headless program over relay-sim's Modbus TCP
-    // gateway (relays at 3, 5, 7) for `modelos`; its output, *rc -1 when the
-    // gateway did not come up.
-    QString rodaContraGatewayTCP(const QString &modelos, int *rc)
+    // The headless program over relay-sim's Modbus TCP gateway (relays at 3,
+    // 5, 7) for `modelos`, until `fim` (--cycles N or --seconds S); its output,
+    // *rc -1 when the gateway did not come up.
+    QString rodaContraGatewayTCP(const QString &modelos, const QStringList &fim, int *rc)
     {
         QProcess sim;
         const int porta = Inicia_RelaySim(sim, QStringLiteral(RELAY_SIM), QStringLiteral("tcp"));
@@ -77,8 +77,7 @@ private:
             *rc = -1;
             return QString();
         }
-        const QString out = rodaHeadless({QStringLiteral("--models"), modelos, QStringLiteral("--cycles"),
-                                          QStringLiteral("2")}, rc);
+        const QString out = rodaHeadless(QStringList{QStringLiteral("--models"), modelos} + fim, rc);
         sim.terminate();
         sim.waitForFinished();
         return out;
@@ -372,7 +371,7 @@ private slots:
     void theTcpRoadPollsAndLogs()
     {
         int rc = 0;
-        const QString out = rodaContraGatewayTCP(QStringLiteral("RVA,RVB"), &rc);
+        const QString out = rodaContraGatewayTCP(QStringLiteral("RVA,RVB"), {QStringLiteral("--cycles"), QStringLiteral("2")}, &rc);
         QCOMPARE(rc, 0);
         QVERIFY2(out.contains(QStringLiteral("ciclo 2 (")), qPrintable(out.right(800)));
         QVERIFY(out.contains(QStringLiteral("RVA tx=52 rx=52 err=0")));
@@ -389,7 +388,9 @@ private slots:
     void theTcpMirrorSaysWhatOfTheRvcItCannotRead()
     {
         int rc = 0;
-        const QString out = rodaContraGatewayTCP(QStringLiteral("RVC"), &rc);
+        // The link event comes from the journal's check, which runs on the
+        // program's clock, not per cycle: two seconds of it.
+        const QString out = rodaContraGatewayTCP(QStringLiteral("RVC"), {QStringLiteral("--seconds"), QStringLiteral("2")}, &rc);
         QCOMPARE(rc, 0);
         QVERIFY2(QRegularExpression(QStringLiteral("RVC tx=\\d+ rx=[1-9]\\d* err=0 T=n/d n/d n/d n/d n/d n/d n/d n/d n/d"))
                      .match(out)

@@ -473,7 +473,7 @@ private slots:
         QFETCH(int, palavra);
         QFETCH(QString, texto);
         QCOMPARE(Texto_Sensores(palavra, 9), texto);
-        app_->scan.Set_Scan_Equipamento_RVC = true;
+        comoLido(EQ_RVC);   // a polled relay that answered: its words are readings
         setSlot(Read_RVC_ST_SEN, 511);
         setSlot(Read_RVC_ST_ATA, palavra);
         setSlot(Read_RVC_ST_DTA, palavra);
