@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Tela_Dispositivo.h"
 
+#include "Edicao_Parametros.h"
 #include "Label_divers_RV.h"
 #include "device_forms.h"
 
@@ -103,7 +104,14 @@ void Tela_Dispositivo::fixaFontes()
     }
 }
 
-Tela_Dispositivo::~Tela_Dispositivo() = default;
+Tela_Dispositivo::~Tela_Dispositivo()
+{
+    // The parameter editor reads this window's controls from its handlers: it
+    // goes first, so that the last signals of the fields being destroyed (a
+    // spin box losing focus ends its editing) never reach it once this object
+    // is only a QWidget.
+    qDeleteAll(findChildren<Edicao_Parametros *>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void Tela_Dispositivo::localizaControles()
 {

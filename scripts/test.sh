@@ -11,4 +11,5 @@ cd "$build"
 # A test that fails is run once more: a few bus-timing tests can miss their
 # bounds when the sanitizers and a parallel run load both cores. Both runs
 # are in the output; a fault that fails twice still fails the suite.
-ctest --output-on-failure -j "${CALVETRA_JOBS:-$(nproc)}" --repeat until-pass:2
+# CALVETRA_TEST_JOBS sets how many tests run at once (by default one per core).
+ctest --output-on-failure -j "${CALVETRA_TEST_JOBS:-${CALVETRA_JOBS:-$(nproc)}}" --repeat until-pass:2
