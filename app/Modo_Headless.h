@@ -4,14 +4,14 @@
 // desktop).
 #pragma once
 
-#include "Mapa_RS485.h"
+#include "Modelo_Rele.h"
 
 #include <QList>
 
 // Options of `Calvetra --headless [--models RVA,RVB,RVC] [--seconds N] [--cycles N] [--journal-only]`
 // (read by Linha_Comando).
 struct Opcoes_Headless {
-    QList<int> devices{EQ_RVA, EQ_RVB, EQ_RVC};   // the relays polled, as --models names them
+    QList<int> devices = todosDevices();   // the relays polled, as --models names them
     double segundos = 0;   // 0: until SIGINT or SIGTERM
     int ciclos = 0;        // --cycles: stop after this many whole cycles (0: no limit)
     bool soEventos = false;   // --journal-only: print the journal's events and nothing per cycle

@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
         // A running poll worker is ended before the windows go away.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &visualizer, [&visualizer] { visualizer.scan.shutdown(); });
         visualizer.show_tela_escolha();
-        Aplica_Linha_Janelas(visualizer, linha, {EQ_RVA, EQ_RVB, EQ_RVC}, true);
+        Aplica_Linha_Janelas(visualizer, linha, todosDevices(), true);
         rc = app.exec();
     }
     return rc;

@@ -13,6 +13,14 @@ const std::array<const Modelo_Rele *, 3> &todosModelos()
     return todos;
 }
 
+QList<int> todosDevices()
+{
+    QList<int> r;
+    for (const Modelo_Rele *m : todosModelos())
+        r << m->device;
+    return r;
+}
+
 const Modelo_Rele *modeloOuNada(int device)
 {
     for (const Modelo_Rele *m : todosModelos())

@@ -9,6 +9,7 @@
 #include "Estado_Scan.h"
 #include "Mapa_RS485.h"
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -244,3 +245,5 @@ const Modelo_Rele *modeloOuNada(int device);
 const Modelo_Rele *modeloDoIndice(int index);
 // RVA, RVB, RVC in that order.
 const std::array<const Modelo_Rele *, 3> &todosModelos();
+// Their ids (`device`), in the same order.
+QList<int> todosDevices();
