@@ -35,6 +35,13 @@ Opcoes_Config_MQTT Le_Opcoes_Config_MQTT(const QStringList &args)
             o.tls = true;
         } else if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
             o.erro = QStringLiteral("the password is read from standard input, never from the command line");
+        } else if (a == QLatin1String("--pasta-usuario")) {
+            // taken before (the working directory)
+        } else if (o.erro.isEmpty()) {
+            // A mistyped option never goes unnoticed: the settings would be
+            // written without what it meant to say.
+            o.erro = a.startsWith(QLatin1String("--")) ? QStringLiteral("unknown option or missing value: %1").arg(a)
+                                                       : QStringLiteral("unexpected argument: %1").arg(a);
         }
     }
     if (o.pedido && o.erro.isEmpty() && (o.host.isEmpty() || o.host.startsWith(QLatin1String("--"))))

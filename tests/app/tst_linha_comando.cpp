@@ -137,6 +137,12 @@ private slots:
                                                 << "--configure-serial needs a value";
         QTest::newRow("road") << "Calvetra" << QStringList{"--configure-serial", "x", "--road", "udp"}
                               << "bad value for --road: 'udp'";
+        QTest::newRow("mqtt, mistyped option")
+            << "Calvetra" << QStringList{"--configure-mqtt", "127.0.0.1", "1883", "--prefx", "planta"}
+            << "unknown option or missing value: --prefx";
+        QTest::newRow("mqtt, prefix without its value")
+            << "Calvetra" << QStringList{"--configure-mqtt", "127.0.0.1", "1883", "--prefix"}
+            << "unknown option or missing value: --prefix";
         QTest::newRow("Qt option without its value") << "Calvetra" << QStringList{"-platform"}
                                                      << "-platform needs a value";
         QTest::newRow("Qt option under headless") << "Calvetra" << QStringList{"--headless", "-style", "fusion"}
