@@ -5,6 +5,7 @@
 // password and an untrusted certificate, the password kept out of every
 // output, and the disk queue under a full disk.
 #include "BrokerTeste.h"
+#include "CapturaSaida.h"
 #include "Config_MQTT.h"
 #include "Defaut_Setup.h"
 #include "Fila_MQTT.h"
@@ -315,33 +316,6 @@ QStringList arquivosCom(const QString &raiz, const QByteArray &texto, const QStr
     return r;
 }
 
-// Standard output and error of this process into a file, for a scope.
-class CapturaSaida {
-public:
-    explicit CapturaSaida(const QString &arquivo)
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        out_ = ::dup(1);
-        err_ = ::dup(2);
-        const int fd = ::open(QFile::encodeName(arquivo).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~CapturaSaida()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::dup2(out_, 1);
-        ::dup2(err_, 2);
-        ::close(out_);
-        ::close(err_);
-    }
-
-private:
-    int out_, err_;
-};
 
 // A wrong password: a clear message, no crash, attempts go on; the password
 // is in no output and no file but its own, private settings file. Written by

@@ -4,14 +4,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
 
 #include <cstdio>
 #include <unistd.h>
 
-// Everything written to stdout and stderr while it lives.
+// Everything written to stdout and stderr while it lives; into `arquivo`
+// when one is named (a test may read it while the capture goes on).
 class CapturaSaida {
 public:
-    CapturaSaida() : arquivo_(std::tmpfile())
+    explicit CapturaSaida(const QString &arquivo = QString())
+        : arquivo_(arquivo.isEmpty() ? std::tmpfile() : std::fopen(QFile::encodeName(arquivo).constData(), "w+"))
     {
         std::fflush(stdout);
         std::fflush(stderr);
