@@ -111,6 +111,12 @@ std::optional<int> Executa_Config_Login_Firebase(const QStringList &args)
         return 2;
     }
     const QString email = args.at(i + 1);
+    for (int k = 1; k < args.size(); ++k)
+        if (k != i && k != i + 1 && args.at(k) != QLatin1String("--pasta-usuario")) {
+            std::fprintf(stderr, "Calvetra: unknown option or unexpected argument with %s: %s\n", qPrintable(kOpcao),
+                         qPrintable(args.at(k)));
+            return 2;
+        }
     if (::isatty(STDIN_FILENO))
         std::fprintf(stderr, "Senha da conta Firebase %s: ", qPrintable(email));
     std::string linha;

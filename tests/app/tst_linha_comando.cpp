@@ -143,6 +143,9 @@ private slots:
         QTest::newRow("mqtt, prefix without its value")
             << "Calvetra" << QStringList{"--configure-mqtt", "127.0.0.1", "1883", "--prefix"}
             << "unknown option or missing value: --prefix";
+        QTest::newRow("firebase login, stray option")
+            << "Calvetra" << QStringList{"--configure-firebase-login", "operador@usina.test", "--senha", "x"}
+            << "unexpected argument with --configure-firebase-login: --senha";
         QTest::newRow("Qt option without its value") << "Calvetra" << QStringList{"-platform"}
                                                      << "-platform needs a value";
         QTest::newRow("Qt option under headless") << "Calvetra" << QStringList{"--headless", "-style", "fusion"}
