@@ -5,7 +5,7 @@ set -euo pipefail
 
 PKGS=(
   # build
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
   # run: Qt's Portuguese texts for its own dialogs and buttons
   qttranslations5-l10n
