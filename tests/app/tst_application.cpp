@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -331,9 +332,12 @@ private slots:
         // and the main window says why nothing started.
         app_->App_Warning->pushButton_Salvar->click();
         QCOMPARE(gravados, QList<int>{EQ_RVB});
+        // The question closes half a second later on the clock.
+        QVERIFY(app_->Tela_Warning->isVisible());
+        clock.advance(0.5);
+        QTRY_VERIFY(!app_->Tela_Warning->isVisible());
         QCOMPARE(app_->scan.workersStarted(), 0);
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 2);
-        QVERIFY(!app_->Tela_Warning->isVisible());
         QVERIFY(app_->App_show->action_Play->isEnabled());
         QVERIFY2(app_->tela_escolha->statusBar()->currentMessage().contains(QStringLiteral("RVB não salvos")),
                  qPrintable(app_->tela_escolha->statusBar()->currentMessage()));
@@ -347,9 +351,13 @@ private slots:
         QCOMPARE(gravados, (QList<int>{EQ_RVB, EQ_RVB}));
         QVERIFY(QFile::exists(arquivo));
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QSignalSpy estados(&app_->scan, &ScanControl::actionsState);
+        clock.advance(0.5);
+        QTRY_VERIFY(!app_->Tela_Warning->isVisible());
         QCOMPARE(app_->scan.workersStarted(), 1);
-        QVERIFY(!app_->Tela_Warning->isVisible());
-        QVERIFY(!app_->App_show->action_Play->isEnabled());
+        // Play, Pause and Stop went to the running state first.
+        QVERIFY(!estados.isEmpty());
+        QCOMPARE(estados.first(), (QVariantList{false, true, true}));
         // The transport is none: the worker ends at once and the scan is Stopped.
         QTRY_VERIFY(app_->App_show->action_Play->isEnabled());
         QVERIFY(!app_->App_show->action_Stop->isEnabled());

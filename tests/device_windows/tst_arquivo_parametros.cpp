@@ -398,7 +398,7 @@ private slots:
     // the mark and starts the scan.
     void offlineEditSavedByTheNextPlay()
     {
-        calvetra::FakeClock clock;   // the warning's pauses
+        calvetra::FakeClock clock;   // the answer's deferred start
         calvetra::ScopedClock scoped(clock);
         app_->show_tela_escolha();
         app_->show_Tela_Scan_RVB();
@@ -424,7 +424,8 @@ private slots:
         QVERIFY2(texto.contains(QRegularExpression(QStringLiteral("\\tTemperatura de alarme do sensor 2 *\\t  855  \\n"))),
                  qPrintable(texto));
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
-        QVERIFY(app_->scan.Set_Scan_Equipamento.load());
+        clock.advance(0.5);   // the question closes and the scan starts
+        QTRY_VERIFY(app_->scan.Set_Scan_Equipamento.load());
         app_->Set_Scan_Stop();
         QTRY_VERIFY(!app_->scan.workerActive());
     }
