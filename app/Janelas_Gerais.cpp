@@ -16,9 +16,6 @@
 
 #include "ui_Config_Time.h"
 #include "ui_Estatistica.h"
-#include "ui_Estatistica_RVA.h"
-#include "ui_Estatistica_RVB.h"
-#include "ui_Estatistica_RVC.h"
 #include "ui_Mesg_erro_ok.h"
 #include "ui_Messagem_error.h"
 #include "ui_Tela_Sobre.h"
@@ -50,20 +47,6 @@ void mostraNaFrente(QWidget *w)
     w->show();
     w->raise();
     w->activateWindow();
-}
-
-// The per-model statistics rows: item, description, initial value.
-void preencheTabelaPropria(QTreeWidget *t, const Modelo_Rele &m)
-{
-    const char *descricoes[] = {nullptr, "Mensagem Transmitida", "Mensagem Recebida", "Mensagem Perdidas",
-                                "Percentual Recebida", "Percentual de Falhas"};
-    for (int r = 0; r < 6; ++r) {
-        auto *item = new QTreeWidgetItem(t);
-        item->setText(0, QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0')));
-        item->setText(1, r == 0 ? QStringLiteral("Endereço Relé ") + QLatin1String(m.code)
-                                : QString::fromUtf8(descricoes[r]));
-        item->setText(2, r < 4 ? QStringLiteral("0") : Texto_Percentual(0.0));
-    }
 }
 
 } // namespace
@@ -214,24 +197,6 @@ void VisualizerApp::constroiJanelasGerais()
         connect(r.acao, &QAction::triggered, this, [this, d = r.device] { Reset_Statisca(d, 0); });
     connect(App_Status->actionReset_All, &QAction::triggered, this, &VisualizerApp::Reset_Statisca_ALL);
 
-    for (Janelas_Modelo &j : janelas_) {
-        j.mapa = mapas_->janela(j.modelo->device);
-        j.status = new QMainWindow;
-    }
-    App_Status_RVA = std::make_unique<Ui::Estatistica_RVA>();
-    App_Status_RVA->setupUi(janelas_[0].status);
-    App_Status_RVB = std::make_unique<Ui::Estatistica_RVB>();
-    App_Status_RVB->setupUi(janelas_[1].status);
-    App_Status_RVC = std::make_unique<Ui::Estatistica_RVC>();
-    App_Status_RVC->setupUi(janelas_[2].status);
-    QAction *resetsProprios[] = {App_Status_RVA->actionReset_RVA_2, App_Status_RVB->actionReset_RVB,
-                                 App_Status_RVC->actionReset_RVC};
-    for (Janelas_Modelo &j : janelas_) {
-        j.estatistica = j.status->findChild<QTreeWidget *>(QStringLiteral("Tabela_RX_TX"));
-        preencheTabelaPropria(j.estatistica, *j.modelo);
-        connect(resetsProprios[j.modelo->indice], &QAction::triggered, this,
-                [this, d = j.modelo->device] { Reset_Statisca(d, 1); });
-    }
 
     // Poll timing.
     Config_Time = new QMainWindow;
@@ -322,19 +287,6 @@ void VisualizerApp::Show_Tela_Status()
         statusConectado_ = true;
         connect(Tabela_RX_TX, &QTreeWidget::itemChanged, this, &VisualizerApp::Habilita_Desabilita_Eqipamento);
     }
-}
-
-void VisualizerApp::Show_Tela_Status_Modelo(int device)
-{
-    const Janelas_Modelo &j = janelasDe(device);
-    mostraNaFrente(j.status);
-    for (int r = 0; r < j.estatistica->topLevelItemCount(); ++r) {
-        j.estatistica->topLevelItem(r)->setTextAlignment(0, Qt::AlignCenter);
-        j.estatistica->topLevelItem(r)->setTextAlignment(2, Qt::AlignCenter);
-    }
-    j.estatistica->setColumnWidth(0, 65);
-    j.estatistica->setColumnWidth(1, 280);
-    j.estatistica->setColumnWidth(2, 75);
 }
 
 void VisualizerApp::Atualiza_Tele_Status()

@@ -18,9 +18,6 @@
 #include "Mapa_Variaveis.h"
 #include "ui_Config_Time.h"
 #include "ui_Estatistica.h"
-#include "ui_Estatistica_RVA.h"
-#include "ui_Estatistica_RVB.h"
-#include "ui_Estatistica_RVC.h"
 #include "ui_Mesg_erro_ok.h"
 #include "ui_Messagem_error.h"
 #include "ui_Msg_Warning.h"
@@ -83,7 +80,15 @@ VisualizerApp::VisualizerApp()
     }
 
     // 8. Graph windows and their plots.
-    constroiGraficos();
+    for (const auto &j : janelas_)
+        j->constroiGrafico();
+    // The worker fetched the Firebase history that a graph window asked for:
+    // that window's plot reads the file, or says why it kept the old one (on
+    // this thread, the signal is queued).
+    connect(&scan, &ScanControl::historicoFirebase, this, [this](int device, const QString &motivo) {
+        if (const Modelo_Rele *m = modeloOuNada(device))
+            janelasDe(m->device).grafico()->Historico_Firebase_Recebido(motivo);
+    });
 
     // 9.
     FlagAtualizaDadosFirebase = 0;
@@ -105,24 +110,15 @@ VisualizerApp::~VisualizerApp()
     mqtt.reset();
     timer.stop();
     destroiJanelasGerais();
+    janelas_.clear();
     QList<QWidget *> janelas = {Tela_Sobre, Tela_App_Config, Tela_Device_Mapa, Tela_Status, Tela_Warning,
                                 Config_Time, Tela_Error, Tela_Msg_Erro_ok, tela_escolha};
-    for (Janelas_Modelo &j : janelas_) {
-        j.atualiza.reset();
-        janelas << j.tela << j.status << j.mapa << j.grafico << j.simulador;
-    }
     for (QWidget *w : janelas)
         delete w;
 }
 
 void VisualizerApp::constroiJanelas()
 {
-    // Each model's device window with its status bar.
-    for (const Modelo_Rele *m : todosModelos()) {
-        Janelas_Modelo &j = janelas_[static_cast<std::size_t>(m->indice)];
-        j.modelo = m;
-        j.tela = new Tela_Dispositivo(*m, carregaImagem);
-    }
     const QIcon logo = carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png"));
 
     // Windows whose contents their own modules lay out.
@@ -138,9 +134,8 @@ void VisualizerApp::constroiJanelas()
         *j.janela = janela(QString::fromLatin1(j.nome), QString::fromUtf8(j.titulo), j.w, j.h);
 
     constroiJanelasGerais();
-    constroiSimuladores();
-    constroiAtualizacao();
     constroiArquivosParametros();
+    constroiReles();
     telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config, scan, Tela_Error);
     telaConfiguracao_->aoMudarMQTT = [this] { reiniciaMQTT(); };
 
@@ -196,6 +191,25 @@ void VisualizerApp::constroiJanelas()
         a.action->setIcon(carregaIcone(QString::fromLatin1(a.icon)));
 }
 
+void VisualizerApp::constroiReles()
+{
+    Ambiente_Rele amb;
+    amb.scan = &scan;
+    amb.mapas = mapas_.get();
+    amb.tabelaGeral = Tabela_RX_TX;
+    amb.telaConfiguracao = Tela_App_Config;
+    amb.pedidoFirebase = &FlagAtualizaDadosFirebase;
+    amb.abreConfiguracao = [this](int device) { Show_Tela_Configuracao(device); };
+    amb.abreSobre = [this](int device) { Sobre_Equipamento(device); };
+    amb.abreErroComunicacao = [this](int device) { Show_Tela_Error_Comunicacao(device); };
+    amb.abreWebSite = [this] { Abre_Web_site(); };
+    amb.atualizaEstatisticaGeral = [this] { Atualiza_Tele_Status(); };
+    amb.gravaMapa = [this](int device) { Grava_Mapa_Registrador(device); };
+    amb.abreMapa = [this](int device, int opcao) { Open_Mapa_Registrador(device, opcao); };
+    for (const Modelo_Rele *m : todosModelos())
+        janelas_.push_back(std::make_unique<Janelas_Rele>(*m, amb));
+}
+
 void VisualizerApp::conectaScan()
 {
     connect(&scan, &ScanControl::actionsState, this, [this](bool play, bool pause, bool stop) {
@@ -240,9 +254,12 @@ void VisualizerApp::mostraWarning(int mask)
     Tela_Warning->raise();
 }
 
-const Janelas_Modelo &VisualizerApp::janelasDe(int device) const
+Janelas_Rele &VisualizerApp::janelasDe(int device) const
 {
-    return janelas_[static_cast<std::size_t>(modeloRele(device).indice)];
+    for (const auto &j : janelas_)
+        if (j->device() == device)
+            return *j;
+    return *janelas_.front();
 }
 
 void VisualizerApp::show_tela_escolha()
@@ -300,15 +317,15 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
     if (counter % 3 == 0)
         sincronizaIndicadores();
 
-    for (const Modelo_Rele *m : todosModelos())
-        mostraIdade(m->device, scan.Scan_Modelo(m->device).load());
+    for (const auto &j : janelas_)
+        j->mostraIdade(scanDe(j->device()).load(), ultimoAviso_);
 }
 
 void VisualizerApp::mostraNasBarras(const QString &texto, int ms)
 {
     tela_escolha->statusBar()->showMessage(texto, ms);
-    for (const Janelas_Modelo &j : janelas_)
-        j.tela->statusBar()->showMessage(texto, ms);
+    for (const auto &j : janelas_)
+        j->tela()->statusBar()->showMessage(texto, ms);
 }
 
 void VisualizerApp::mostraAviso(const QString &texto)
@@ -318,32 +335,10 @@ void VisualizerApp::mostraAviso(const QString &texto)
                           texto;
     mostraNasBarras(linha);
     // And one line in the communication log's error view, where the window has one.
-    for (const Janelas_Modelo &j : janelas_)
-        if (QTextEdit *erros = j.tela->controles().log[2])
+    for (const auto &j : janelas_)
+        if (QTextEdit *erros = j->tela()->controles().log[2])
             erros->append(linha);
     ultimoAviso_ = linha;
-}
-
-void VisualizerApp::mostraIdade(int device, bool emScan)
-{
-    // Values not refreshed for too long are greyed out with the time of the
-    // last good read, and the relay is shown off line: never stale as if live.
-    Tela_Dispositivo *tela = telaDe(device);
-    const bool velho = emScan && scan.log.valoresVelhos(device);
-    QString dica;
-    if (velho) {
-        const double ultima = scan.log.ultimaLeituraBoa(device);
-        dica = QStringLiteral("Sem leitura desde %1")
-                   .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ultima * 1000.0))
-                            .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-    }
-    atualizaDe(device)->Mostra_Idade(velho, dica);
-    if (velho) {
-        if (tela->statusBar()->currentMessage() != dica)
-            tela->statusBar()->showMessage(dica);
-    } else if (!ultimoAviso_.isEmpty() && tela->statusBar()->currentMessage().startsWith(QStringLiteral("Sem leitura"))) {
-        tela->statusBar()->showMessage(ultimoAviso_);
-    }
 }
 
 void VisualizerApp::sincronizaIndicadores()
@@ -358,6 +353,8 @@ void VisualizerApp::atualizaTela(int device)
     if (aoAtualizarTela)
         aoAtualizarTela(device);
 }
+
+int VisualizerApp::cont_Scan_RVC() const { return atualizaDe(EQ_RVC)->cont_Scan_RVC; }
 
 void VisualizerApp::Atualiza_tela_RVA() { atualizaTela(EQ_RVA); }
 void VisualizerApp::Atualiza_tela_RVB() { atualizaTela(EQ_RVB); }

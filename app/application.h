@@ -3,6 +3,7 @@
 // the scan control and the presentation timer.
 #pragma once
 
+#include "Janelas_Rele.h"
 #include "Ligacao_MQTT.h"
 #include "Modelo_Rele.h"
 #include "Port_Com_RS485.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Arquivo_Parametros;
 class Atualiza_Tela;
@@ -30,26 +32,10 @@ class Tela_Configuracao;
 class Tela_Dispositivo;
 class Warning_Close;
 
-// The windows of one relay model, built once: what a window of the program
-// needs of a model is looked up here, never by a helper per window kind.
-struct Janelas_Modelo {
-    const Modelo_Rele *modelo = nullptr;
-    Tela_Dispositivo *tela = nullptr;              // the device window
-    QMainWindow *status = nullptr;                 // its statistics window
-    QMainWindow *mapa = nullptr;                   // its register map window
-    Warning_Exit *grafico = nullptr;               // its graph window (owns the model's plots)
-    QDialog *simulador = nullptr;                  // its simulator dialog (null: the switches are in the window)
-    QTreeWidget *estatistica = nullptr;            // its own statistics table
-    std::unique_ptr<Atualiza_Tela> atualiza;       // the refresh of its device window
-};
-
 namespace Ui {
 class Maim_Mala_RV;
 class Dialog_Msg_Warning;
 class Estatistica;
-class Estatistica_RVA;
-class Estatistica_RVB;
-class Estatistica_RVC;
 class Config_Time;
 class Messagem_error;
 class Mesg_erro_ok;
@@ -74,8 +60,8 @@ public:
     std::atomic<int> &FlagAtualizaDadosFirebase = scan.FlagAtualizaDadosFirebase;
     QTimer timer;
 
-    // Windows, built once and shown on demand. Each model's own windows are in
-    // its bundle (janelasDe); the names below reach them.
+    // Windows, built once and shown on demand. Each relay's own windows are in
+    // its bundle (janelasDe); the names below reach the standard site's.
     QDialog *Tela_Sobre = nullptr;
     QMainWindow *Tela_App_Config = nullptr;
     QMainWindow *Tela_Device_Mapa = nullptr;
@@ -86,22 +72,22 @@ public:
     QMainWindow *Tela_Msg_Erro_ok = nullptr;
     Warning_Close *tela_escolha = nullptr;
 
-    Tela_Dispositivo *Tela_App_RVA() const { return janelas_[0].tela; }
-    Tela_Dispositivo *Tela_App_RVB() const { return janelas_[1].tela; }
-    Tela_Dispositivo *Tela_App_RVC() const { return janelas_[2].tela; }
-    QMainWindow *Tela_RVA_Mapa() const { return janelas_[0].mapa; }
-    QMainWindow *Tela_RVB_Mapa() const { return janelas_[1].mapa; }
-    QMainWindow *Tela_RVC_Mapa() const { return janelas_[2].mapa; }
-    QDialog *Tela_RVA_Simula() const { return janelas_[0].simulador; }
-    QDialog *Tela_RVB_Simula() const { return janelas_[1].simulador; }
-    QMainWindow *Tela_RVA_Status() const { return janelas_[0].status; }
-    QMainWindow *Tela_RVB_Status() const { return janelas_[1].status; }
-    QMainWindow *Tela_RVC_Status() const { return janelas_[2].status; }
-    Warning_Exit *Tela_Draw_RVA() const { return janelas_[0].grafico; }
-    Warning_Exit *Tela_Draw_RVB() const { return janelas_[1].grafico; }
-    Warning_Exit *Tela_Draw_RVC() const { return janelas_[2].grafico; }
-    // Opens a model's graph window from its device window (Janelas_Grafico.cpp).
-    void Abre_Grafico_RV(int device);
+    Tela_Dispositivo *Tela_App_RVA() const { return janelasDe(EQ_RVA).tela(); }
+    Tela_Dispositivo *Tela_App_RVB() const { return janelasDe(EQ_RVB).tela(); }
+    Tela_Dispositivo *Tela_App_RVC() const { return janelasDe(EQ_RVC).tela(); }
+    QMainWindow *Tela_RVA_Mapa() const { return janelasDe(EQ_RVA).mapa(); }
+    QMainWindow *Tela_RVB_Mapa() const { return janelasDe(EQ_RVB).mapa(); }
+    QMainWindow *Tela_RVC_Mapa() const { return janelasDe(EQ_RVC).mapa(); }
+    QDialog *Tela_RVA_Simula() const { return janelasDe(EQ_RVA).simulador(); }
+    QDialog *Tela_RVB_Simula() const { return janelasDe(EQ_RVB).simulador(); }
+    QMainWindow *Tela_RVA_Status() const { return janelasDe(EQ_RVA).status(); }
+    QMainWindow *Tela_RVB_Status() const { return janelasDe(EQ_RVB).status(); }
+    QMainWindow *Tela_RVC_Status() const { return janelasDe(EQ_RVC).status(); }
+    Warning_Exit *Tela_Draw_RVA() const { return janelasDe(EQ_RVA).grafico(); }
+    Warning_Exit *Tela_Draw_RVB() const { return janelasDe(EQ_RVB).grafico(); }
+    Warning_Exit *Tela_Draw_RVC() const { return janelasDe(EQ_RVC).grafico(); }
+    // Opens a relay's graph window as its device window does.
+    void Abre_Grafico_RV(int device) { janelasDe(device).abreGrafico(); }
 
     // Forms.
     std::unique_ptr<Ui::Maim_Mala_RV> App_show;
@@ -109,9 +95,9 @@ public:
 
     // Statistics tree of the general statistics window, and each relay's own.
     QTreeWidget *Tabela_RX_TX = nullptr;
-    QTreeWidget *Tabela_RX_TX_RVA() const { return janelas_[0].estatistica; }
-    QTreeWidget *Tabela_RX_TX_RVB() const { return janelas_[1].estatistica; }
-    QTreeWidget *Tabela_RX_TX_RVC() const { return janelas_[2].estatistica; }
+    QTreeWidget *Tabela_RX_TX_RVA() const { return janelasDe(EQ_RVA).estatistica(); }
+    QTreeWidget *Tabela_RX_TX_RVB() const { return janelasDe(EQ_RVB).estatistica(); }
+    QTreeWidget *Tabela_RX_TX_RVC() const { return janelasDe(EQ_RVC).estatistica(); }
     // Message label of the communication error window.
     QLabel *label_Msg_Erro_ok = nullptr;
 
@@ -143,13 +129,13 @@ public:
     void St_Gateway_RVA(bool falhou);
     void St_Gateway_RVB(bool falhou);
 
-    // Device window commands (Comandos_Dispositivo.cpp).
+    // Device window commands (each relay's bundle carries them out).
     void show_Tela_Scan_RVA() { show_Tela_Scan(EQ_RVA); }
     void show_Tela_Scan_RVB() { show_Tela_Scan(EQ_RVB); }
     void show_Tela_Scan_RVC() { show_Tela_Scan(EQ_RVC); }
     void show_Tela_Scan_Modelo(int device) { show_Tela_Scan(device); }
-    void Start_Stop_Device(int device);
-    void Close_Tela_Scan_RVB();
+    void Start_Stop_Device(int device) { janelasDe(device).alterna(); }
+    void Close_Tela_Scan_RVB() { janelasDe(EQ_RVB).fechaFamilia(); }
     void Reset_Statisca_RVA(int Opcao = 0) { Reset_Statisca(EQ_RVA, Opcao); }
     void Reset_Statisca_RVB(int Opcao = 0) { Reset_Statisca(EQ_RVB, Opcao); }
     void Reset_Statisca_RVC(int Opcao = 0) { Reset_Statisca(EQ_RVC, Opcao); }
@@ -194,9 +180,6 @@ public:
     std::function<bool(const QUrl &)> abreUrl;
     QMessageBox *avisoUrl() const { return avisoUrl_; }
     std::unique_ptr<Ui::Estatistica> App_Status;
-    std::unique_ptr<Ui::Estatistica_RVA> App_Status_RVA;
-    std::unique_ptr<Ui::Estatistica_RVB> App_Status_RVB;
-    std::unique_ptr<Ui::Estatistica_RVC> App_Status_RVC;
     std::unique_ptr<Ui::Config_Time> App_Time;
     std::unique_ptr<Ui::Messagem_error> App_Error;
     std::unique_ptr<Ui::Mesg_erro_ok> App_Erro_ok;
@@ -208,26 +191,20 @@ public:
     std::function<void()> aoAtualizarMapa;
     std::function<void(int device)> aoGravarMapa;
 
-    // The windows of a model (EQ_RVA, EQ_RVB, EQ_RVC; any other id: RVA).
-    const Janelas_Modelo &janelasDe(int device) const;
-    Tela_Dispositivo *telaDe(int device) const { return janelasDe(device).tela; }
-    Atualiza_Tela *atualizaDe(int device) const { return janelasDe(device).atualiza.get(); }
-    std::atomic<bool> &scanDe(int device);
+    // The windows of a relay (EQ_RVA, EQ_RVB, EQ_RVC; any other id: the first).
+    Janelas_Rele &janelasDe(int device) const;
+    const std::vector<std::unique_ptr<Janelas_Rele>> &janelas() const { return janelas_; }
+    Tela_Dispositivo *telaDe(int device) const { return janelasDe(device).tela(); }
+    Atualiza_Tela *atualizaDe(int device) const { return janelasDe(device).atualiza(); }
+    std::atomic<bool> &scanDe(int device) { return scan.Scan_Modelo(device); }
 
 private:
-    void show_Tela_Scan(int device);
-    void Reset_Statisca(int device, int Opcao);
-    void conectaTela(int device);
-    void mostraEmScan(int device, bool emScan);
-    // The commands the road in use cannot carry are greyed in the device window.
-    void ajustaComandosDaVia(int device);
-    // A relay switched on by a run (not by its window): its window and
-    // statistics row say it is read.
-    void mostraLido(int device);
+    void show_Tela_Scan(int device) { janelasDe(device).mostra(); }
+    void Reset_Statisca(int device, int Opcao) { janelasDe(device).zeraEstatistica(Opcao); }
+    void mostraEmScan(int device, bool emScan) { janelasDe(device).mostraEmScan(emScan); }
+    void mostraLido(int device) { janelasDe(device).mostraLido(); }
     void constroiJanelas();
-    void constroiSimuladores();
-    void constroiAtualizacao();
-    void constroiGraficos();
+    void constroiReles();
     void constroiArquivosParametros();
     void conectaScan();
     void sincronizaIndicadores();
@@ -235,19 +212,15 @@ private:
     void mostraAviso(const QString &texto);
     // The main window's and every device window's status bar (ms 0: until replaced).
     void mostraNasBarras(const QString &texto, int ms = 0);
-    // Greys a polled relay's values whose last good read is too old.
-    void mostraIdade(int device, bool emScan);
     QString ultimoAviso_;
     int warningMask_ = 0;
     void atualizaTela(int device);
-    // Hides the model's device window and the windows opened from it.
-    void fechaFamilia(int device);
-    // By model position (Modelo_Rele::indice).
-    std::array<Janelas_Modelo, 3> janelas_;
+    // One bundle per relay, in the order of the model registry.
+    std::vector<std::unique_ptr<Janelas_Rele>> janelas_;
     std::unique_ptr<Tela_Configuracao> telaConfiguracao_;
     void constroiJanelasGerais();
     void destroiJanelasGerais();
-    void Show_Tela_Status_Modelo(int device);
+    void Show_Tela_Status_Modelo(int device) { janelasDe(device).mostraEstatistica(); }
     std::unique_ptr<Mapas_Registro> mapas_;
     QMessageBox *avisoUrl_ = nullptr;
     int deviceErro_ = 0;   // the model of the error question's latest showing

@@ -18,7 +18,6 @@
 
 #include "ui_Config_Port.h"
 #include "ui_Estatistica.h"
-#include "ui_Estatistica_RVA.h"
 #include "ui_Messagem_error.h"
 #include "ui_Tela_Inic_V1_0.h"
 #include "ui_Tela_Sobre.h"
@@ -139,7 +138,7 @@ private slots:
         // Nothing sent yet: no division, zero percentages.
         app_->atualizaDe(device)->Atualiza_tela();
         QCOMPARE(linhaGeral(device)->text(6), QStringLiteral("0.0%"));
-        QCOMPARE(app_->janelasDe(device).estatistica->topLevelItem(5)->text(2), QStringLiteral("0.0%"));
+        QCOMPARE(app_->janelasDe(device).estatistica()->topLevelItem(5)->text(2), QStringLiteral("0.0%"));
         *m.tx = 40;
         *m.rx = 39;
         *m.err = 1;
@@ -150,7 +149,7 @@ private slots:
         QCOMPARE(g->text(5), QStringLiteral("         1"));
         QCOMPARE(g->text(6), rx);
         QCOMPARE(g->text(7), erro);
-        QTreeWidget *propria = app_->janelasDe(device).estatistica;
+        QTreeWidget *propria = app_->janelasDe(device).estatistica();
         QCOMPARE(propria->topLevelItem(4)->text(2), rx);
         QCOMPARE(propria->topLevelItem(5)->text(2), erro);
         const Controles_Tela &c = app_->telaDe(device)->controles();
@@ -200,7 +199,9 @@ private slots:
         app_->Show_Tela_RVA_Status();
         QVERIFY(app_->Tela_RVA_Status()->isVisible());
         QCOMPARE(app_->Tabela_RX_TX_RVA()->columnWidth(1), 280);
-        app_->App_Status_RVA->actionReset_RVA_2->trigger();
+        QAction *reset = app_->Tela_RVA_Status()->findChild<QAction *>(QStringLiteral("actionReset_RVA_2"));
+        QVERIFY(reset);
+        reset->trigger();
         QCOMPARE(Msg_RVA_RX.load(), 0u);
         QCOMPARE(app_->Tabela_RX_TX_RVA()->topLevelItem(4)->text(2), QStringLiteral("0.0%"));
     }
@@ -233,7 +234,7 @@ private slots:
         for (const Modelo_Rele *m : todosModelos()) {
             const QString nome = QStringLiteral("Estatística de Comunicação");
             QCOMPARE(app_->telaDe(m->device)->controles().acaoStatus->text().remove(QLatin1Char('&')), nome);
-            QCOMPARE(app_->janelasDe(m->device).status->windowTitle(), nome + QLatin1Char(' ') + QLatin1String(m->code));
+            QCOMPARE(app_->janelasDe(m->device).status()->windowTitle(), nome + QLatin1Char(' ') + QLatin1String(m->code));
         }
         c.acaoSobre->trigger();
         QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), QStringLiteral("1.0.0"));
