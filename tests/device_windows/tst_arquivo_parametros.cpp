@@ -413,11 +413,11 @@ private slots:
         QCOMPARE(pendentes(), QVector<int>{});
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 2);
 
-        app_->App_show->action_Play->trigger();
-        QVERIFY(app_->Tela_Warning->isVisible());
+        app_->App_show().action_Play->trigger();
+        QVERIFY(app_->Tela_Warning()->isVisible());
         QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
         escolhido_ = caminho(QStringLiteral("offline.RVB"));
-        app_->App_Warning->pushButton_Salvar->click();
+        app_->App_Warning().pushButton_Salvar->click();
         QCOMPARE(perguntas_.size(), 1);
         QVERIFY(perguntas_[0].contains(QLatin1String("Mapa_Registrador.RVB")));
         const QString texto = QString::fromLocal8Bit(le(escolhido_));
