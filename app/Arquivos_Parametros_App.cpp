@@ -26,23 +26,6 @@ void VisualizerApp::constroiArquivosParametros()
         caixa->setObjectName(QStringLiteral("Aviso_Arquivo_Parametros"));
         caixa->show();
     };
-    for (const Modelo_Rele *m : todosModelos()) {
-        if (!m->mapaParametros)
-            continue;
-        Tela_Dispositivo *tela = telaDe(m->device);
-        const int device = m->device;
-        const struct {
-            const char *acao;
-            std::function<void()> faz;
-        } entradas[] = {
-            {"action_Salvar", [this, device] { Grava_Mapa_Registrador(device); }},
-            {"action_Abrir", [this, device] { Open_Mapa_Registrador(device, 0); }},
-            {"action_Gravar_Parametros", [this, device] { Open_Mapa_Registrador(device, 1); }},
-        };
-        for (const auto &e : entradas)
-            if (auto *a = tela->findChild<QAction *>(QLatin1String(e.acao)))
-                connect(a, &QAction::triggered, this, e.faz);
-    }
 }
 
 void VisualizerApp::Open_Mapa_Registrador(int device, int Opcao)

@@ -29,17 +29,17 @@ Eventos_App::Eventos_App(VisualizerApp &app) : QObject(&app), app_(app)
     diario.setDiasRetidos(Diario_Eventos::Le_Dias_Retidos());
     diario.abre();
 
-    janelas_[0] = app_.tela_escolha;
-    auto *abre = new QAction(QStringLiteral("Eventos"), app_.tela_escolha);
+    janelas_[0] = app_.tela_escolha();
+    auto *abre = new QAction(QStringLiteral("Eventos"), app_.tela_escolha());
     abre->setObjectName(QStringLiteral("action_Eventos"));
-    app_.App_show->toolBar_Scan->addAction(abre);
-    app_.App_show->menuArquivo->addAction(abre);
+    app_.App_show().toolBar_Scan->addAction(abre);
+    app_.App_show().menuArquivo->addAction(abre);
     connect(abre, &QAction::triggered, this, [this] { mostra(0); });
-    som_ = new QAction(QStringLiteral("Alerta sonoro de desligamento"), app_.tela_escolha);
+    som_ = new QAction(QStringLiteral("Alerta sonoro de desligamento"), app_.tela_escolha());
     som_->setObjectName(QStringLiteral("action_Som_Desligamento"));
     som_->setCheckable(true);
     som_->setChecked(true);
-    app_.App_show->menuConfiguracao->addAction(som_);
+    app_.App_show().menuConfiguracao->addAction(som_);
 
     for (const Modelo_Rele *m : todosModelos()) {
         Tela_Dispositivo *t = app_.telaDe(m->device);

@@ -1,32 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The part of VisualizerApp that builds and runs the register map windows, the
-// statistics windows, the poll-timing window and the small dialogs (error
-// question, error message, About box, home page).
 #include "Janelas_Gerais.h"
-
-#include "application.h"
 
 #include "Arquivo_Texto.h"
 #include "Atualiza_Tela.h"
 #include "Defaut_Setup.h"
 #include "Imagens.h"
 #include "Mapa_Variaveis.h"
+#include "Janelas_Rele.h"
 #include "Modelos.h"
+#include "Port_Com_RS485.h"
 #include "Tela_Dispositivo.h"
 
 #include "ui_Config_Time.h"
 #include "ui_Estatistica.h"
-#include "ui_Estatistica_RVA.h"
-#include "ui_Estatistica_RVB.h"
-#include "ui_Estatistica_RVC.h"
 #include "ui_Mesg_erro_ok.h"
 #include "ui_Messagem_error.h"
+#include "ui_Msg_Warning.h"
 #include "ui_Tela_Sobre.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QMainWindow>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,20 +48,6 @@ void mostraNaFrente(QWidget *w)
     w->show();
     w->raise();
     w->activateWindow();
-}
-
-// The per-model statistics rows: item, description, initial value.
-void preencheTabelaPropria(QTreeWidget *t, const Modelo_Rele &m)
-{
-    const char *descricoes[] = {nullptr, "Mensagem Transmitida", "Mensagem Recebida", "Mensagem Perdidas",
-                                "Percentual Recebida", "Percentual de Falhas"};
-    for (int r = 0; r < 6; ++r) {
-        auto *item = new QTreeWidgetItem(t);
-        item->setText(0, QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0')));
-        item->setText(1, r == 0 ? QStringLiteral("Endereço Relé ") + QLatin1String(m.code)
-                                : QString::fromUtf8(descricoes[r]));
-        item->setText(2, r < 4 ? QStringLiteral("0") : Texto_Percentual(0.0));
-    }
 }
 
 } // namespace
@@ -176,25 +160,18 @@ void Mostra_Na_Tela(QWidget *janela)
     Cabe_Na_Tela(janela);
 }
 
-// ---------------------------------------------------------------- building
+// ---------------------------------------------------------------- statistics
 
-void VisualizerApp::constroiJanelasGerais()
+Janela_Estatistica::Janela_Estatistica(ScanControl &scan, Janelas_De janelasDe, QObject *parent)
+    : QObject(parent), scan_(scan), janelasDe_(std::move(janelasDe))
 {
-    // Register map windows; the register column shows register numbers
-    // while the running or last scan is over RS-485.
-    mapas_ = std::make_unique<Mapas_Registro>(
-        [this] { return scan.Set_Scan_Equipamento_Serial() == COM_RS485; });
-    mapas_->idade = [this](int slot) { return scan.Idade_Leitura(slot); };
-    Tela_Device_Mapa = mapas_->janelaGeral();
-
-    // Statistics: the general window and each model's own.
-    Tela_Status = new QMainWindow;
-    App_Status = std::make_unique<Ui::Estatistica>();
-    App_Status->setupUi(Tela_Status);
-    Tabela_RX_TX = App_Status->Tabela_RX_TX;
+    janela_ = new QMainWindow;
+    ui_ = std::make_unique<Ui::Estatistica>();
+    ui_->setupUi(janela_);
+    tabela_ = ui_->Tabela_RX_TX;
     int numero = 1;
     for (const Modelo_Rele *m : todosModelos()) {
-        auto *item = new QTreeWidgetItem(Tabela_RX_TX);
+        auto *item = new QTreeWidgetItem(tabela_);
         item->setText(0, QStringLiteral("%1").arg(numero++, 2, 10, QLatin1Char('0')));
         item->setCheckState(0, Qt::Unchecked);
         item->setText(1, QStringLiteral("None"));
@@ -207,140 +184,39 @@ void VisualizerApp::constroiJanelasGerais()
     const struct {
         QAction *acao;
         int device;
-    } resets[] = {{App_Status->actionReset_RVA, EQ_RVA},
-                  {App_Status->actionReset_RVB, EQ_RVB},
-                  {App_Status->actionReset_RVC, EQ_RVC}};
+    } resets[] = {{ui_->actionReset_RVA, EQ_RVA},
+                  {ui_->actionReset_RVB, EQ_RVB},
+                  {ui_->actionReset_RVC, EQ_RVC}};
     for (const auto &r : resets)
-        connect(r.acao, &QAction::triggered, this, [this, d = r.device] { Reset_Statisca(d, 0); });
-    connect(App_Status->actionReset_All, &QAction::triggered, this, &VisualizerApp::Reset_Statisca_ALL);
-
-    for (Janelas_Modelo &j : janelas_) {
-        j.mapa = mapas_->janela(j.modelo->device);
-        j.status = new QMainWindow;
-    }
-    App_Status_RVA = std::make_unique<Ui::Estatistica_RVA>();
-    App_Status_RVA->setupUi(janelas_[0].status);
-    App_Status_RVB = std::make_unique<Ui::Estatistica_RVB>();
-    App_Status_RVB->setupUi(janelas_[1].status);
-    App_Status_RVC = std::make_unique<Ui::Estatistica_RVC>();
-    App_Status_RVC->setupUi(janelas_[2].status);
-    QAction *resetsProprios[] = {App_Status_RVA->actionReset_RVA_2, App_Status_RVB->actionReset_RVB,
-                                 App_Status_RVC->actionReset_RVC};
-    for (Janelas_Modelo &j : janelas_) {
-        j.estatistica = j.status->findChild<QTreeWidget *>(QStringLiteral("Tabela_RX_TX"));
-        preencheTabelaPropria(j.estatistica, *j.modelo);
-        connect(resetsProprios[j.modelo->indice], &QAction::triggered, this,
-                [this, d = j.modelo->device] { Reset_Statisca(d, 1); });
-    }
-
-    // Poll timing.
-    Config_Time = new QMainWindow;
-    App_Time = std::make_unique<Ui::Config_Time>();
-    App_Time->setupUi(Config_Time);
-    Config_Time->setWindowIcon(carregaIcone(QStringLiteral("Imagem/logo_vellomar7.gif")));
-    Tabela_Time = App_Time->Tabela_Time;
-
-    // Communication error question: one handler per button, for the model
-    // of the latest showing.
-    Tela_Error = new QMainWindow;
-    App_Error = std::make_unique<Ui::Messagem_error>();
-    App_Error->setupUi(Tela_Error);
-    Tela_Error->setWindowIcon(carregaIcone(QStringLiteral("../Imagem/logo_vellomar7.gif")));
-    App_Error->label_Imagem->setPixmap(carregaImagem(QStringLiteral("../Imagem/warning.png")));
-    connect(App_Error->pushButton_Error_Yes, &QPushButton::clicked, this,
-            [this] { Show_Tela_Configuracao(deviceErro_); });
-    connect(App_Error->pushButton_Error_No, &QPushButton::clicked, this, &VisualizerApp::Exit_Tela_Error);
-    // A serial port that cannot be opened when polling starts: offer to reconfigure.
-    connect(&scan, &ScanControl::erroComunicacaoSerial, this, [this] {
-        int device = 0;
-        for (const Modelo_Rele *m : todosModelos())
-            if (device == 0 && scan.Scan_Modelo(m->device).load())
-                device = m->device;
-        Show_Tela_Error_Comunicacao(device);
-    });
-
-    // Communication error message.
-    Tela_Msg_Erro_ok = new QMainWindow;
-    App_Erro_ok = std::make_unique<Ui::Mesg_erro_ok>();
-    App_Erro_ok->setupUi(Tela_Msg_Erro_ok);
-    Tela_Msg_Erro_ok->setWindowIcon(carregaIcone(QStringLiteral("../Imagem/warning.png")));
-    App_Erro_ok->label_Imagem->setPixmap(carregaImagem(QStringLiteral("../Imagem/warning.png")));
-    label_Msg_Erro_ok = App_Erro_ok->label_Msg;
-    connect(App_Erro_ok->pushButton_ok, &QPushButton::clicked, Tela_Msg_Erro_ok, &QWidget::close);
-
-    // About box and the home page's failure warning.
-    Tela_Sobre = new QDialog;
-    App_Sobre = std::make_unique<Ui::Tela_Sobre>();
-    App_Sobre->setupUi(Tela_Sobre);
-    Tela_Sobre->setWindowIcon(carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png")));
-    App_Sobre->label_Imagem->setPixmap(carregaImagem(QStringLiteral("Imagem/vellomar_01.png")));
-    App_Sobre->label_Web->setOpenExternalLinks(true);
-    connect(App_Sobre->pushButton_ok, &QPushButton::clicked, Tela_Sobre, &QWidget::close);
-    avisoUrl_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Open Url"), QStringLiteral("Could not open url"),
-                                QMessageBox::Ok);
-    avisoUrl_->setWindowModality(Qt::NonModal);
-    abreUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        connect(r.acao, &QAction::triggered, this, [this, d = r.device] { janelasDe_(d).zeraEstatistica(0); });
+    connect(ui_->actionReset_All, &QAction::triggered, this, &Janela_Estatistica::zeraTodas);
 }
 
-void VisualizerApp::destroiJanelasGerais()
+Janela_Estatistica::~Janela_Estatistica()
 {
-    delete avisoUrl_;
-    avisoUrl_ = nullptr;
-    mapas_.reset();
+    delete janela_;
 }
 
-// ---------------------------------------------------------------- register maps
-
-void VisualizerApp::Show_Mapa_RVA() { mapas_->Show_Mapa(EQ_RVA); }
-void VisualizerApp::Show_Mapa_RVB() { mapas_->Show_Mapa(EQ_RVB); }
-void VisualizerApp::Show_Mapa_RVC() { mapas_->Show_Mapa(EQ_RVC); }
-
-void VisualizerApp::Show_Mapa_Device()
+void Janela_Estatistica::mostra()
 {
-    mapas_->Show_Mapa_Device();
-    Atualiza_Tele_Status();
-}
-
-void VisualizerApp::Habilita_Desabilita_Mapa_Variaveis(int Device)
-{
-    mapas_->Habilita_Desabilita_Mapa_Variaveis(Device);
-}
-
-// ---------------------------------------------------------------- statistics
-
-void VisualizerApp::Show_Tela_Status()
-{
-    mostraNaFrente(Tela_Status);
+    mostraNaFrente(janela_);
     // At least as wide as the header texts ("Percentual Rx" does not fit in 90).
     const int larguras[] = {65, 65, 275, 75, 75, 75, 90, 90};
     for (int c = 0; c < 8; ++c)
-        Tabela_RX_TX->setColumnWidth(c, std::max(larguras[c], Tabela_RX_TX->header()->sectionSizeHint(c)));
-    Atualiza_Tele_Status();
+        tabela_->setColumnWidth(c, std::max(larguras[c], tabela_->header()->sectionSizeHint(c)));
+    atualiza();
     // The Enable column switches a relay's polling; wired once, on first
     // opening, after the start-up has ticked its boxes.
-    if (!statusConectado_) {
-        statusConectado_ = true;
-        connect(Tabela_RX_TX, &QTreeWidget::itemChanged, this, &VisualizerApp::Habilita_Desabilita_Eqipamento);
+    if (!conectado_) {
+        conectado_ = true;
+        connect(tabela_, &QTreeWidget::itemChanged, this, &Janela_Estatistica::habilitaEquipamento);
     }
 }
 
-void VisualizerApp::Show_Tela_Status_Modelo(int device)
-{
-    const Janelas_Modelo &j = janelasDe(device);
-    mostraNaFrente(j.status);
-    for (int r = 0; r < j.estatistica->topLevelItemCount(); ++r) {
-        j.estatistica->topLevelItem(r)->setTextAlignment(0, Qt::AlignCenter);
-        j.estatistica->topLevelItem(r)->setTextAlignment(2, Qt::AlignCenter);
-    }
-    j.estatistica->setColumnWidth(0, 65);
-    j.estatistica->setColumnWidth(1, 280);
-    j.estatistica->setColumnWidth(2, 75);
-}
-
-void VisualizerApp::Atualiza_Tele_Status()
+void Janela_Estatistica::atualiza()
 {
     for (const Modelo_Rele *m : todosModelos()) {
-        QTreeWidgetItem *item = Tabela_RX_TX->topLevelItem(m->linha);
+        QTreeWidgetItem *item = tabela_->topLevelItem(m->linha);
         if (!item)
             continue;
         item->setText(1, QString::number(supervisorio_Modbus.Get_Address_Modelo(m->device)));
@@ -352,13 +228,13 @@ void VisualizerApp::Atualiza_Tele_Status()
     }
 }
 
-void VisualizerApp::Reset_Statisca_ALL()
+void Janela_Estatistica::zeraTodas()
 {
     for (const Modelo_Rele *m : todosModelos())
-        Reset_Statisca(m->device, 0);
+        janelasDe_(m->device).zeraEstatistica(0);
 }
 
-void VisualizerApp::Habilita_Desabilita_Eqipamento(QTreeWidgetItem *item, int column)
+void Janela_Estatistica::habilitaEquipamento(QTreeWidgetItem *item, int column)
 {
     if (!item || column != 0)
         return;
@@ -372,27 +248,42 @@ void VisualizerApp::Habilita_Desabilita_Eqipamento(QTreeWidgetItem *item, int co
         const int device = modelos[static_cast<std::size_t>(indice - 1)]->device;
         // A box the program ticked to match the relay's state (its window's
         // Play) changes nothing.
-        if (scan.Scan_Modelo(device).load() == ligado)
+        if (scan_.Scan_Modelo(device).load() == ligado)
             return;
         std::printf("Item %d %s\n", indice, ligado ? "Checked" : "Unchecked");
         std::fflush(stdout);
-        scan.Liga_Modelo(device, ligado);
+        scan_.Liga_Modelo(device, ligado);
         // Checked while nothing runs: only the flag and the slots.
-        if (!ligado || scan.Set_Scan_Equipamento.load())
-            mostraEmScan(device, ligado);
+        if (!ligado || scan_.Set_Scan_Equipamento.load())
+            janelasDe_(device).mostraEmScan(ligado);
     }
     bool algum = false;
     for (const Modelo_Rele *m : modelos)
-        algum = algum || scan.Scan_Modelo(m->device).load();
+        algum = algum || scan_.Scan_Modelo(m->device).load();
     if (!algum)
-        Set_Scan_Stop();
+        scan_.Set_Scan_Stop();
 }
 
 // ---------------------------------------------------------------- poll timing
 
-void VisualizerApp::Show_Config_Time()
+Janela_Tempo::Janela_Tempo(QObject *parent) : QObject(parent)
 {
-    Config_Time->close();
+    janela_ = new QMainWindow;
+    ui_ = std::make_unique<Ui::Config_Time>();
+    ui_->setupUi(janela_);
+    janela_->setWindowIcon(carregaIcone(QStringLiteral("Imagem/logo_vellomar7.gif")));
+    tabela_ = ui_->Tabela_Time;
+}
+
+Janela_Tempo::~Janela_Tempo()
+{
+    delete janela_;
+}
+
+void Janela_Tempo::mostra()
+{
+    QTableWidget *Tabela_Time = tabela_;
+    janela_->close();
     const int larguras[] = {65, 260, 70, 70, 90};
     for (int c = 0; c < 5; ++c)
         Tabela_Time->setColumnWidth(c, larguras[c]);
@@ -412,15 +303,14 @@ void VisualizerApp::Show_Config_Time()
             Tabela_Time->item(m->indice, 4)->setText(QString::number(static_cast<long long>(s.InterDevice * 1000.0)));
         }
     }
-    mostraNaFrente(Config_Time);
-    if (!tempoConectado_) {
-        tempoConectado_ = true;
-        connect(Tabela_Time, &QTableWidget::cellChanged, this,
-                [this](int, int) { Configura_TimeOut_PollTime(Tabela_Time); });
+    mostraNaFrente(janela_);
+    if (!conectado_) {
+        conectado_ = true;
+        connect(Tabela_Time, &QTableWidget::cellChanged, this, [this](int, int) { configura(tabela_); });
     }
 }
 
-void VisualizerApp::Configura_TimeOut_PollTime(QTableWidget *tabela)
+void Janela_Tempo::configura(QTableWidget *tabela)
 {
     QTableWidgetItem *celula = tabela->currentItem();
     if (!celula)
@@ -438,12 +328,12 @@ void VisualizerApp::Configura_TimeOut_PollTime(QTableWidget *tabela)
         const ReadSlot s = Read_Registro_RS485.get(m.base);
         const double atual = coluna == 3 ? s.Sleep : s.InterDevice;
         celula->setText(Texto_Real(atual * 1000.0));
-        Config_Time->statusBar()->showMessage(motivo + QStringLiteral(": mantido o valor anterior"), 10000);
+        janela_->statusBar()->showMessage(motivo + QStringLiteral(": mantido o valor anterior"), 10000);
         return;
     }
     const double segundos = *ms / 1000.0;
     celula->setText(QString::number(static_cast<long long>(*ms)));
-    Config_Time->statusBar()->clearMessage();
+    janela_->statusBar()->clearMessage();
     std::printf("linha: %d, Coluna: %d, Valor: %s\n", linha, coluna, qPrintable(Texto_Real(segundos)));
     std::fflush(stdout);
     if (coluna == 3)
@@ -452,35 +342,134 @@ void VisualizerApp::Configura_TimeOut_PollTime(QTableWidget *tabela)
         Configura_InterDevice_Modelo(m.device, segundos);
 }
 
-// ---------------------------------------------------------------- small dialogs
+// ---------------------------------------------------------------- communication errors
 
-void VisualizerApp::Show_Tela_Error_Comunicacao(int Device)
+Janelas_Erro::Janelas_Erro(ScanControl &scan, std::function<void(int device)> abreConfiguracao, QObject *parent)
+    : QObject(parent)
 {
-    deviceErro_ = Device;
-    mostraNaFrente(Tela_Error);
+    // The question: one handler per button, for the model of the latest showing.
+    pergunta_ = new QMainWindow;
+    uiPergunta_ = std::make_unique<Ui::Messagem_error>();
+    uiPergunta_->setupUi(pergunta_);
+    pergunta_->setWindowIcon(carregaIcone(QStringLiteral("../Imagem/logo_vellomar7.gif")));
+    uiPergunta_->label_Imagem->setPixmap(carregaImagem(QStringLiteral("../Imagem/warning.png")));
+    connect(uiPergunta_->pushButton_Error_Yes, &QPushButton::clicked, this,
+            [this, abre = std::move(abreConfiguracao)] { abre(device_); });
+    connect(uiPergunta_->pushButton_Error_No, &QPushButton::clicked, this, &Janelas_Erro::fechaPergunta);
+    // A serial port that cannot be opened when polling starts: offer to reconfigure.
+    connect(&scan, &ScanControl::erroComunicacaoSerial, this, [this, &scan] {
+        int device = 0;
+        for (const Modelo_Rele *m : todosModelos())
+            if (device == 0 && scan.Scan_Modelo(m->device).load())
+                device = m->device;
+        mostraPergunta(device);
+    });
+
+    // The message.
+    mensagem_ = new QMainWindow;
+    uiMensagem_ = std::make_unique<Ui::Mesg_erro_ok>();
+    uiMensagem_->setupUi(mensagem_);
+    mensagem_->setWindowIcon(carregaIcone(QStringLiteral("../Imagem/warning.png")));
+    uiMensagem_->label_Imagem->setPixmap(carregaImagem(QStringLiteral("../Imagem/warning.png")));
+    connect(uiMensagem_->pushButton_ok, &QPushButton::clicked, mensagem_, &QWidget::close);
+    connect(&scan, &ScanControl::erroComunicacaoTCP, uiMensagem_->label_Msg, &QLabel::setText);
 }
 
-void VisualizerApp::Exit_Tela_Error()
+Janelas_Erro::~Janelas_Erro()
 {
-    Tela_Error->close();
+    delete pergunta_;
+    delete mensagem_;
 }
 
-void VisualizerApp::Sobre_Equipamento(int Device)
+QLabel *Janelas_Erro::textoMensagem() const { return uiMensagem_->label_Msg; }
+
+void Janelas_Erro::mostraPergunta(int device)
 {
-    Tela_Sobre->close();
+    device_ = device;
+    mostraNaFrente(pergunta_);
+}
+
+void Janelas_Erro::fechaPergunta()
+{
+    pergunta_->close();
+}
+
+void Janelas_Erro::mostraMensagem()
+{
+    mensagem_->close();
+    mensagem_->show();
+    mensagem_->raise();
+    mensagem_->activateWindow();
+}
+
+// ---------------------------------------------------------------- About box
+
+Janela_Sobre::Janela_Sobre(QObject *parent) : QObject(parent)
+{
+    janela_ = new QDialog;
+    ui_ = std::make_unique<Ui::Tela_Sobre>();
+    ui_->setupUi(janela_);
+    janela_->setWindowIcon(carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png")));
+    ui_->label_Imagem->setPixmap(carregaImagem(QStringLiteral("Imagem/vellomar_01.png")));
+    ui_->label_Web->setOpenExternalLinks(true);
+    connect(ui_->pushButton_ok, &QPushButton::clicked, janela_, &QWidget::close);
+    avisoUrl_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Open Url"), QStringLiteral("Could not open url"),
+                                QMessageBox::Ok);
+    avisoUrl_->setWindowModality(Qt::NonModal);
+    abreUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+}
+
+Janela_Sobre::~Janela_Sobre()
+{
+    delete avisoUrl_;
+    delete janela_;
+}
+
+void Janela_Sobre::mostra(int Device)
+{
+    janela_->close();
     const Modelo_Rele *m = modeloOuNada(Device);
     const QString versao = QString::fromLatin1(m ? m->programa.versao : VERSAO_PROGRAMA);
     const Dados_Fabricante d = Le_Dados_Fabricante();
-    App_Sobre->label_Web->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(d.webSite.toHtmlEscaped(), d.webSite.toHtmlEscaped()));
-    App_Sobre->label_email->setText(d.email);
-    App_Sobre->label_Versao_edit->setText(versao);
-    mostraNaFrente(Tela_Sobre);
+    ui_->label_Web->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(d.webSite.toHtmlEscaped(), d.webSite.toHtmlEscaped()));
+    ui_->label_email->setText(d.email);
+    ui_->label_Versao_edit->setText(versao);
+    mostraNaFrente(janela_);
 }
 
-void VisualizerApp::Abre_Web_site()
+void Janela_Sobre::abreWebSite()
 {
     if (abreUrl && abreUrl(QUrl(Le_Dados_Fabricante().homePage)))
         return;
     avisoUrl_->show();
     avisoUrl_->raise();
+}
+
+// ---------------------------------------------------------------- unsaved parameters
+
+Aviso_Parametros::Aviso_Parametros(ScanControl &scan, QObject *parent) : QObject(parent)
+{
+    janela_ = new QDialog;
+    ui_ = std::make_unique<Ui::Dialog_Msg_Warning>();
+    ui_->setupUi(janela_);
+    janela_->setWindowIcon(carregaIcone(QStringLiteral("Imagem/Error.png")));
+    ui_->label_Imagem->setPixmap(carregaImagem(QStringLiteral("Imagem/Error.png")));
+    connect(ui_->pushButton_Salvar, &QPushButton::clicked, this,
+            [this, &scan] { scan.Salvar_Mapa_Warning(mask_, QStringLiteral("Salvar")); });
+    connect(ui_->pushButton_NSalvar, &QPushButton::clicked, this,
+            [this, &scan] { scan.Salvar_Mapa_Warning(mask_, QStringLiteral("Não Salvar")); });
+    connect(&scan, &ScanControl::pedeSalvarParametros, this, &Aviso_Parametros::mostra);
+    connect(&scan, &ScanControl::fechaWarning, janela_, &QWidget::close);
+}
+
+Aviso_Parametros::~Aviso_Parametros()
+{
+    delete janela_;
+}
+
+void Aviso_Parametros::mostra(int mask)
+{
+    mask_ = mask;
+    janela_->show();
+    janela_->raise();
 }

@@ -16,16 +16,7 @@
 #include "Warning_Exit.h"
 
 #include "Mapa_Variaveis.h"
-#include "ui_Config_Time.h"
-#include "ui_Estatistica.h"
-#include "ui_Estatistica_RVA.h"
-#include "ui_Estatistica_RVB.h"
-#include "ui_Estatistica_RVC.h"
-#include "ui_Mesg_erro_ok.h"
-#include "ui_Messagem_error.h"
-#include "ui_Msg_Warning.h"
 #include "ui_Tela_Inic_V1_0.h"
-#include "ui_Tela_Sobre.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -53,13 +44,6 @@ QMainWindow *janela(const QString &objectName, const QString &titulo, int w, int
     return j;
 }
 
-void mostra(QWidget *w)
-{
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
 } // namespace
 
 VisualizerApp::VisualizerApp()
@@ -79,11 +63,19 @@ VisualizerApp::VisualizerApp()
     // 6. Reading disabled for every model until it is started; 7. statistics rows unchecked.
     for (const Modelo_Rele *m : todosModelos()) {
         Habilita_Leitura_Modelo(m->device, false);
-        Tabela_RX_TX->topLevelItem(m->linha)->setCheckState(0, Qt::Unchecked);
+        Tabela_RX_TX()->topLevelItem(m->linha)->setCheckState(0, Qt::Unchecked);
     }
 
     // 8. Graph windows and their plots.
-    constroiGraficos();
+    for (const auto &j : janelas_)
+        j->constroiGrafico();
+    // The worker fetched the Firebase history that a graph window asked for:
+    // that window's plot reads the file, or says why it kept the old one (on
+    // this thread, the signal is queued).
+    connect(&scan, &ScanControl::historicoFirebase, this, [this](int device, const QString &motivo) {
+        if (const Modelo_Rele *m = modeloOuNada(device))
+            janelasDe(m->device).grafico()->Historico_Firebase_Recebido(motivo);
+    });
 
     // 9.
     FlagAtualizaDadosFirebase = 0;
@@ -104,25 +96,21 @@ VisualizerApp::~VisualizerApp()
     scan.shutdown();
     mqtt.reset();
     timer.stop();
-    destroiJanelasGerais();
-    QList<QWidget *> janelas = {Tela_Sobre, Tela_App_Config, Tela_Device_Mapa, Tela_Status, Tela_Warning,
-                                Config_Time, Tela_Error, Tela_Msg_Erro_ok, tela_escolha};
-    for (Janelas_Modelo &j : janelas_) {
-        j.atualiza.reset();
-        janelas << j.tela << j.status << j.mapa << j.grafico << j.simulador;
-    }
+    mapas_.reset();
+    janelas_.clear();
+    sobre_.reset();
+    estatistica_.reset();
+    tempo_.reset();
+    erros_.reset();
+    avisoParametros_.reset();
+    // The general register map window is not its owner's to delete.
+    QList<QWidget *> janelas = {Tela_App_Config_, Tela_Device_Mapa_, tela_escolha_};
     for (QWidget *w : janelas)
         delete w;
 }
 
 void VisualizerApp::constroiJanelas()
 {
-    // Each model's device window with its status bar.
-    for (const Modelo_Rele *m : todosModelos()) {
-        Janelas_Modelo &j = janelas_[static_cast<std::size_t>(m->indice)];
-        j.modelo = m;
-        j.tela = new Tela_Dispositivo(*m, carregaImagem);
-    }
     const QIcon logo = carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png"));
 
     // Windows whose contents their own modules lay out.
@@ -132,44 +120,33 @@ void VisualizerApp::constroiJanelas()
         const char *titulo;
         int w, h;
     } janelas[] = {
-        {&Tela_App_Config, "Configuration", "Port Comm", 350, 490},
+        {&Tela_App_Config_, "Configuration", "Port Comm", 350, 490},
     };
     for (const auto &j : janelas)
         *j.janela = janela(QString::fromLatin1(j.nome), QString::fromUtf8(j.titulo), j.w, j.h);
 
     constroiJanelasGerais();
-    constroiSimuladores();
-    constroiAtualizacao();
     constroiArquivosParametros();
-    telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config, scan, Tela_Error);
+    constroiReles();
+    telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config_, scan, Tela_Error());
     telaConfiguracao_->aoMudarMQTT = [this] { reiniciaMQTT(); };
 
-    // Unsaved-parameters warning: each button has one handler for the life of
-    // the program; the mask is the one read when the dialog was last shown.
-    Tela_Warning = new QDialog;
-    App_Warning = std::make_unique<Ui::Dialog_Msg_Warning>();
-    App_Warning->setupUi(Tela_Warning);
-    Tela_Warning->setWindowIcon(carregaIcone(QStringLiteral("Imagem/Error.png")));
-    App_Warning->label_Imagem->setPixmap(carregaImagem(QStringLiteral("Imagem/Error.png")));
-    connect(App_Warning->pushButton_Salvar, &QPushButton::clicked, this,
-            [this] { scan.Salvar_Mapa_Warning(warningMask_, QStringLiteral("Salvar")); });
-    connect(App_Warning->pushButton_NSalvar, &QPushButton::clicked, this,
-            [this] { scan.Salvar_Mapa_Warning(warningMask_, QStringLiteral("Não Salvar")); });
+    avisoParametros_ = std::make_unique<Aviso_Parametros>(scan);
 
     // 3. The main window.
-    tela_escolha = new Warning_Close;
-    App_show = std::make_unique<Ui::Maim_Mala_RV>();
-    App_show->setupUi(tela_escolha);
-    tela_escolha->setWindowIcon(logo);
+    tela_escolha_ = new Warning_Close;
+    App_show_ = std::make_unique<Ui::Maim_Mala_RV>();
+    App_show_->setupUi(tela_escolha_);
+    tela_escolha_->setWindowIcon(logo);
     const struct {
         QPushButton *button;
         QAction *action;
         const char *icon;
     } icons[] = {
-        {App_show->Button_Start_RVA, App_show->action_Rele_RVA, "Imagem/RVA.png"},
-        {App_show->Button_Start_RVB, App_show->action_Rele_RVB, "Imagem/RVB.png"},
-        {App_show->Button_Start_RVC, App_show->action_Rele_RVC, "Imagem/RVC.png"},
-        {App_show->Button_Start_Config, nullptr, "Imagem/advancedsettings.png"},
+        {App_show_->Button_Start_RVA, App_show_->action_Rele_RVA, "Imagem/RVA.png"},
+        {App_show_->Button_Start_RVB, App_show_->action_Rele_RVB, "Imagem/RVB.png"},
+        {App_show_->Button_Start_RVC, App_show_->action_Rele_RVC, "Imagem/RVC.png"},
+        {App_show_->Button_Start_Config, nullptr, "Imagem/advancedsettings.png"},
     };
     for (const auto &i : icons) {
         const QIcon icon = carregaIcone(QString::fromLatin1(i.icon));
@@ -181,27 +158,76 @@ void VisualizerApp::constroiJanelas()
         QAction *action;
         const char *icon;
     } actionIcons[] = {
-        {App_show->actionExit, "Imagem/cross-circle.png"},
-        {App_show->action_Config, "Imagem/monitor.png"},
-        {App_show->actionHome_Page, "Imagem/global-icon-13145.jpg"},
-        {App_show->actionSobre, "Imagem/options-icon.png"},
-        {App_show->action_Play, "Imagem/play-icon.png"},
-        {App_show->action_Pause, "Imagem/pause.png"},
-        {App_show->action_Stop, "Imagem/stop-icon.png"},
-        {App_show->actionStatus, "Imagem/statistic-icon.png"},
-        {App_show->actionTime, "Imagem/diagram-icon.png"},
-        {App_show->actionMapa, "Imagem/Mapa-icon.png"},
+        {App_show_->actionExit, "Imagem/cross-circle.png"},
+        {App_show_->action_Config, "Imagem/monitor.png"},
+        {App_show_->actionHome_Page, "Imagem/global-icon-13145.jpg"},
+        {App_show_->actionSobre, "Imagem/options-icon.png"},
+        {App_show_->action_Play, "Imagem/play-icon.png"},
+        {App_show_->action_Pause, "Imagem/pause.png"},
+        {App_show_->action_Stop, "Imagem/stop-icon.png"},
+        {App_show_->actionStatus, "Imagem/statistic-icon.png"},
+        {App_show_->actionTime, "Imagem/diagram-icon.png"},
+        {App_show_->actionMapa, "Imagem/Mapa-icon.png"},
     };
     for (const auto &a : actionIcons)
         a.action->setIcon(carregaIcone(QString::fromLatin1(a.icon)));
 }
 
+void VisualizerApp::constroiJanelasGerais()
+{
+    // Register map windows; the register column shows register numbers
+    // while the running or last scan is over RS-485.
+    mapas_ = std::make_unique<Mapas_Registro>(
+        [this] { return scan.Set_Scan_Equipamento_Serial() == COM_RS485; });
+    mapas_->idade = [this](int slot) { return scan.Idade_Leitura(slot); };
+    Tela_Device_Mapa_ = mapas_->janelaGeral();
+
+    estatistica_ = std::make_unique<Janela_Estatistica>(scan, [this](int d) -> Janelas_Rele & { return janelasDe(d); });
+    tempo_ = std::make_unique<Janela_Tempo>();
+    erros_ = std::make_unique<Janelas_Erro>(scan, [this](int d) { Show_Tela_Configuracao(d); });
+    sobre_ = std::make_unique<Janela_Sobre>();
+}
+
+void VisualizerApp::Show_Mapa_RVA() { mapas_->Show_Mapa(EQ_RVA); }
+void VisualizerApp::Show_Mapa_RVB() { mapas_->Show_Mapa(EQ_RVB); }
+void VisualizerApp::Show_Mapa_RVC() { mapas_->Show_Mapa(EQ_RVC); }
+
+void VisualizerApp::Show_Mapa_Device()
+{
+    mapas_->Show_Mapa_Device();
+    Atualiza_Tele_Status();
+}
+
+void VisualizerApp::Habilita_Desabilita_Mapa_Variaveis(int Device)
+{
+    mapas_->Habilita_Desabilita_Mapa_Variaveis(Device);
+}
+
+void VisualizerApp::constroiReles()
+{
+    Ambiente_Rele amb;
+    amb.scan = &scan;
+    amb.mapas = mapas_.get();
+    amb.tabelaGeral = Tabela_RX_TX();
+    amb.telaConfiguracao = Tela_App_Config_;
+    amb.pedidoFirebase = &FlagAtualizaDadosFirebase;
+    amb.abreConfiguracao = [this](int device) { Show_Tela_Configuracao(device); };
+    amb.abreSobre = [this](int device) { Sobre_Equipamento(device); };
+    amb.abreErroComunicacao = [this](int device) { Show_Tela_Error_Comunicacao(device); };
+    amb.abreWebSite = [this] { Abre_Web_site(); };
+    amb.atualizaEstatisticaGeral = [this] { Atualiza_Tele_Status(); };
+    amb.gravaMapa = [this](int device) { Grava_Mapa_Registrador(device); };
+    amb.abreMapa = [this](int device, int opcao) { Open_Mapa_Registrador(device, opcao); };
+    for (const Modelo_Rele *m : todosModelos())
+        janelas_.push_back(std::make_unique<Janelas_Rele>(*m, amb));
+}
+
 void VisualizerApp::conectaScan()
 {
     connect(&scan, &ScanControl::actionsState, this, [this](bool play, bool pause, bool stop) {
-        App_show->action_Play->setEnabled(play);
-        App_show->action_Pause->setEnabled(pause);
-        App_show->action_Stop->setEnabled(stop);
+        App_show_->action_Play->setEnabled(play);
+        App_show_->action_Pause->setEnabled(pause);
+        App_show_->action_Stop->setEnabled(stop);
     });
     // A stopped relay shows "Off Line" in every connection field, the RVA's too.
     connect(&scan, &ScanControl::indicadoresParados, this, [this] {
@@ -220,12 +246,9 @@ void VisualizerApp::conectaScan()
     connect(&scan.log, &Log_Comunicacao::aviso, this, &VisualizerApp::mostraAviso);
     if (!supervisorio_Modbus.Aviso_Config().isEmpty())
         mostraAviso(supervisorio_Modbus.Aviso_Config());
-    connect(&scan, &ScanControl::pedeSalvarParametros, this, &VisualizerApp::mostraWarning);
-    connect(&scan, &ScanControl::fechaWarning, Tela_Warning, &QWidget::close);
     // A run started from the main window's Play shows in each device window
     // whether that relay is read.
     connect(&scan, &ScanControl::modeloEmScan, this, &VisualizerApp::mostraLido);
-    connect(&scan, &ScanControl::erroComunicacaoTCP, label_Msg_Erro_ok, &QLabel::setText);
     // The Firebase gateway's heartbeat state shows in the RVB window.
     connect(&scan, &ScanControl::gatewayFirebase, this, &VisualizerApp::St_Gateway_RVB);
     connect(&scan, &ScanControl::pausado, this, &VisualizerApp::Show_Msg_Erro_ok);
@@ -233,27 +256,23 @@ void VisualizerApp::conectaScan()
     scan.gravaMapaRegistrador = [this](int device) { Grava_Mapa_Registrador(device); };
 }
 
-void VisualizerApp::mostraWarning(int mask)
+Janelas_Rele &VisualizerApp::janelasDe(int device) const
 {
-    warningMask_ = mask;
-    Tela_Warning->show();
-    Tela_Warning->raise();
-}
-
-const Janelas_Modelo &VisualizerApp::janelasDe(int device) const
-{
-    return janelas_[static_cast<std::size_t>(modeloRele(device).indice)];
+    for (const auto &j : janelas_)
+        if (j->device() == device)
+            return *j;
+    return *janelas_.front();
 }
 
 void VisualizerApp::show_tela_escolha()
 {
     for (const Modelo_Rele *m : todosModelos()) {
         scan.Scan_Modelo(m->device) = false;
-        Tabela_RX_TX->topLevelItem(m->linha)->setCheckState(0, Qt::Checked);
+        Tabela_RX_TX()->topLevelItem(m->linha)->setCheckState(0, Qt::Checked);
     }
 
-    Ui::Maim_Mala_RV &ui = *App_show;
-    connect(ui.actionExit, &QAction::triggered, tela_escolha, &QWidget::close);
+    Ui::Maim_Mala_RV &ui = *App_show_;
+    connect(ui.actionExit, &QAction::triggered, tela_escolha_, &QWidget::close);
     connect(ui.action_Config, &QAction::triggered, this, [this] { Show_Tela_Configuracao(0); });
     connect(ui.Button_Start_Config, &QPushButton::clicked, this, [this] { Show_Tela_Configuracao(0); });
     connect(ui.action_Rele_RVA, &QAction::triggered, this, &VisualizerApp::show_Tela_Scan_RVA);
@@ -271,7 +290,7 @@ void VisualizerApp::show_tela_escolha()
     connect(ui.actionStatus, &QAction::triggered, this, &VisualizerApp::Show_Tela_Status);
     connect(ui.actionTime, &QAction::triggered, this, &VisualizerApp::Show_Config_Time);
     connect(ui.actionMapa, &QAction::triggered, this, &VisualizerApp::Show_Mapa_Device);
-    tela_escolha->show();
+    tela_escolha_->show();
 }
 
 void VisualizerApp::Show_Tela_Configuracao(int Device)
@@ -300,15 +319,15 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
     if (counter % 3 == 0)
         sincronizaIndicadores();
 
-    for (const Modelo_Rele *m : todosModelos())
-        mostraIdade(m->device, scan.Scan_Modelo(m->device).load());
+    for (const auto &j : janelas_)
+        j->mostraIdade(scanDe(j->device()).load(), ultimoAviso_);
 }
 
 void VisualizerApp::mostraNasBarras(const QString &texto, int ms)
 {
-    tela_escolha->statusBar()->showMessage(texto, ms);
-    for (const Janelas_Modelo &j : janelas_)
-        j.tela->statusBar()->showMessage(texto, ms);
+    tela_escolha_->statusBar()->showMessage(texto, ms);
+    for (const auto &j : janelas_)
+        j->tela()->statusBar()->showMessage(texto, ms);
 }
 
 void VisualizerApp::mostraAviso(const QString &texto)
@@ -318,32 +337,10 @@ void VisualizerApp::mostraAviso(const QString &texto)
                           texto;
     mostraNasBarras(linha);
     // And one line in the communication log's error view, where the window has one.
-    for (const Janelas_Modelo &j : janelas_)
-        if (QTextEdit *erros = j.tela->controles().log[2])
+    for (const auto &j : janelas_)
+        if (QTextEdit *erros = j->tela()->controles().log[2])
             erros->append(linha);
     ultimoAviso_ = linha;
-}
-
-void VisualizerApp::mostraIdade(int device, bool emScan)
-{
-    // Values not refreshed for too long are greyed out with the time of the
-    // last good read, and the relay is shown off line: never stale as if live.
-    Tela_Dispositivo *tela = telaDe(device);
-    const bool velho = emScan && scan.log.valoresVelhos(device);
-    QString dica;
-    if (velho) {
-        const double ultima = scan.log.ultimaLeituraBoa(device);
-        dica = QStringLiteral("Sem leitura desde %1")
-                   .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ultima * 1000.0))
-                            .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-    }
-    atualizaDe(device)->Mostra_Idade(velho, dica);
-    if (velho) {
-        if (tela->statusBar()->currentMessage() != dica)
-            tela->statusBar()->showMessage(dica);
-    } else if (!ultimoAviso_.isEmpty() && tela->statusBar()->currentMessage().startsWith(QStringLiteral("Sem leitura"))) {
-        tela->statusBar()->showMessage(ultimoAviso_);
-    }
 }
 
 void VisualizerApp::sincronizaIndicadores()
@@ -358,6 +355,8 @@ void VisualizerApp::atualizaTela(int device)
     if (aoAtualizarTela)
         aoAtualizarTela(device);
 }
+
+int VisualizerApp::cont_Scan_RVC() const { return atualizaDe(EQ_RVC)->cont_Scan_RVC; }
 
 void VisualizerApp::Atualiza_tela_RVA() { atualizaTela(EQ_RVA); }
 void VisualizerApp::Atualiza_tela_RVB() { atualizaTela(EQ_RVB); }
@@ -391,9 +390,8 @@ void VisualizerApp::Mostra_Erro_Porta(const QString &motivo)
 {
     const QString texto = QStringLiteral("Erro ao abrir a porta serial ") + motivo;
     mostraNasBarras(texto, 30000);
-    label_Msg_Erro_ok->setText(texto);
-    Tela_Msg_Erro_ok->close();
-    mostra(Tela_Msg_Erro_ok);
+    label_Msg_Erro_ok()->setText(texto);
+    erros_->mostraMensagem();
     std::printf("%s\n", qPrintable(texto));
     std::fflush(stdout);
 }
@@ -402,9 +400,9 @@ void VisualizerApp::Show_Msg_Erro_ok()
 {
     if (supervisorio_Modbus.viewError.load() != 1)
         return;
-    Tela_Msg_Erro_ok->close();
+    Tela_Msg_Erro_ok()->close();
     Set_Scan_Stop();
-    mostra(Tela_Msg_Erro_ok);
+    erros_->mostraMensagem();
     supervisorio_Modbus.viewError = 0;
     std::printf("Pause Error!\n");
     std::fflush(stdout);

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// application: VisualizerApp, the object that builds and owns every window,
-// the scan control and the presentation timer.
+// application: VisualizerApp, the object that builds the program's windows
+// and holds their owners: each relay's window bundle (Janelas_Rele), each
+// general window's owner (Janelas_Gerais.h), the register maps, the event
+// journal's windows and the settings window; and the scan control and the
+// presentation timer that drive them.
 #pragma once
 
+#include "Janelas_Gerais.h"
+#include "Janelas_Rele.h"
 #include "Ligacao_MQTT.h"
 #include "Modelo_Rele.h"
 #include "Port_Com_RS485.h"
@@ -12,9 +17,9 @@
 #include <QObject>
 #include <QTimer>
 
-#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Arquivo_Parametros;
 class Atualiza_Tela;
@@ -30,30 +35,8 @@ class Tela_Configuracao;
 class Tela_Dispositivo;
 class Warning_Close;
 
-// The windows of one relay model, built once: what a window of the program
-// needs of a model is looked up here, never by a helper per window kind.
-struct Janelas_Modelo {
-    const Modelo_Rele *modelo = nullptr;
-    Tela_Dispositivo *tela = nullptr;              // the device window
-    QMainWindow *status = nullptr;                 // its statistics window
-    QMainWindow *mapa = nullptr;                   // its register map window
-    Warning_Exit *grafico = nullptr;               // its graph window (owns the model's plots)
-    QDialog *simulador = nullptr;                  // its simulator dialog (null: the switches are in the window)
-    QTreeWidget *estatistica = nullptr;            // its own statistics table
-    std::unique_ptr<Atualiza_Tela> atualiza;       // the refresh of its device window
-};
-
 namespace Ui {
 class Maim_Mala_RV;
-class Dialog_Msg_Warning;
-class Estatistica;
-class Estatistica_RVA;
-class Estatistica_RVB;
-class Estatistica_RVC;
-class Config_Time;
-class Messagem_error;
-class Mesg_erro_ok;
-class Tela_Sobre;
 }
 
 class VisualizerApp : public QObject {
@@ -74,46 +57,55 @@ public:
     std::atomic<int> &FlagAtualizaDadosFirebase = scan.FlagAtualizaDadosFirebase;
     QTimer timer;
 
-    // Windows, built once and shown on demand. Each model's own windows are in
-    // its bundle (janelasDe); the names below reach them.
-    QDialog *Tela_Sobre = nullptr;
-    QMainWindow *Tela_App_Config = nullptr;
-    QMainWindow *Tela_Device_Mapa = nullptr;
-    QMainWindow *Tela_Status = nullptr;
-    QDialog *Tela_Warning = nullptr;
-    QMainWindow *Config_Time = nullptr;
-    QMainWindow *Tela_Error = nullptr;
-    QMainWindow *Tela_Msg_Erro_ok = nullptr;
-    Warning_Close *tela_escolha = nullptr;
+    // The main window and its form.
+    Warning_Close *tela_escolha() const { return tela_escolha_; }
+    const Ui::Maim_Mala_RV &App_show() const { return *App_show_; }
 
-    Tela_Dispositivo *Tela_App_RVA() const { return janelas_[0].tela; }
-    Tela_Dispositivo *Tela_App_RVB() const { return janelas_[1].tela; }
-    Tela_Dispositivo *Tela_App_RVC() const { return janelas_[2].tela; }
-    QMainWindow *Tela_RVA_Mapa() const { return janelas_[0].mapa; }
-    QMainWindow *Tela_RVB_Mapa() const { return janelas_[1].mapa; }
-    QMainWindow *Tela_RVC_Mapa() const { return janelas_[2].mapa; }
-    QDialog *Tela_RVA_Simula() const { return janelas_[0].simulador; }
-    QDialog *Tela_RVB_Simula() const { return janelas_[1].simulador; }
-    QMainWindow *Tela_RVA_Status() const { return janelas_[0].status; }
-    QMainWindow *Tela_RVB_Status() const { return janelas_[1].status; }
-    QMainWindow *Tela_RVC_Status() const { return janelas_[2].status; }
-    Warning_Exit *Tela_Draw_RVA() const { return janelas_[0].grafico; }
-    Warning_Exit *Tela_Draw_RVB() const { return janelas_[1].grafico; }
-    Warning_Exit *Tela_Draw_RVC() const { return janelas_[2].grafico; }
-    // Opens a model's graph window from its device window (Janelas_Grafico.cpp).
-    void Abre_Grafico_RV(int device);
-
-    // Forms.
-    std::unique_ptr<Ui::Maim_Mala_RV> App_show;
-    std::unique_ptr<Ui::Dialog_Msg_Warning> App_Warning;
-
+    // The general windows, each with its owner, and the names that reach them.
+    Janela_Estatistica &estatisticaGeral() const { return *estatistica_; }
+    Janela_Tempo &tempo() const { return *tempo_; }
+    Janelas_Erro &erros() const { return *erros_; }
+    Janela_Sobre &sobre() const { return *sobre_; }
+    Aviso_Parametros &avisoParametros() const { return *avisoParametros_; }
+    QDialog *Tela_Sobre() const { return sobre_->janela(); }
+    QMainWindow *Tela_App_Config() const { return Tela_App_Config_; }
+    QMainWindow *Tela_Device_Mapa() const { return Tela_Device_Mapa_; }
+    QMainWindow *Tela_Status() const { return estatistica_->janela(); }
+    QDialog *Tela_Warning() const { return avisoParametros_->janela(); }
+    QMainWindow *Config_Time() const { return tempo_->janela(); }
+    QMainWindow *Tela_Error() const { return erros_->pergunta(); }
+    QMainWindow *Tela_Msg_Erro_ok() const { return erros_->mensagem(); }
+    const Ui::Dialog_Msg_Warning &App_Warning() const { return avisoParametros_->formulario(); }
+    const Ui::Estatistica &App_Status() const { return estatistica_->formulario(); }
+    const Ui::Messagem_error &App_Error() const { return erros_->formularioPergunta(); }
+    const Ui::Tela_Sobre &App_Sobre() const { return sobre_->formulario(); }
     // Statistics tree of the general statistics window, and each relay's own.
-    QTreeWidget *Tabela_RX_TX = nullptr;
-    QTreeWidget *Tabela_RX_TX_RVA() const { return janelas_[0].estatistica; }
-    QTreeWidget *Tabela_RX_TX_RVB() const { return janelas_[1].estatistica; }
-    QTreeWidget *Tabela_RX_TX_RVC() const { return janelas_[2].estatistica; }
+    QTreeWidget *Tabela_RX_TX() const { return estatistica_->tabela(); }
+    QTableWidget *Tabela_Time() const { return tempo_->tabela(); }
     // Message label of the communication error window.
-    QLabel *label_Msg_Erro_ok = nullptr;
+    QLabel *label_Msg_Erro_ok() const { return erros_->textoMensagem(); }
+
+    // Each relay's own windows are in its bundle (janelasDe); the names below
+    // reach the standard site's.
+    Tela_Dispositivo *Tela_App_RVA() const { return janelasDe(EQ_RVA).tela(); }
+    Tela_Dispositivo *Tela_App_RVB() const { return janelasDe(EQ_RVB).tela(); }
+    Tela_Dispositivo *Tela_App_RVC() const { return janelasDe(EQ_RVC).tela(); }
+    QMainWindow *Tela_RVA_Mapa() const { return janelasDe(EQ_RVA).mapa(); }
+    QMainWindow *Tela_RVB_Mapa() const { return janelasDe(EQ_RVB).mapa(); }
+    QMainWindow *Tela_RVC_Mapa() const { return janelasDe(EQ_RVC).mapa(); }
+    QDialog *Tela_RVA_Simula() const { return janelasDe(EQ_RVA).simulador(); }
+    QDialog *Tela_RVB_Simula() const { return janelasDe(EQ_RVB).simulador(); }
+    QMainWindow *Tela_RVA_Status() const { return janelasDe(EQ_RVA).status(); }
+    QMainWindow *Tela_RVB_Status() const { return janelasDe(EQ_RVB).status(); }
+    QMainWindow *Tela_RVC_Status() const { return janelasDe(EQ_RVC).status(); }
+    Warning_Exit *Tela_Draw_RVA() const { return janelasDe(EQ_RVA).grafico(); }
+    Warning_Exit *Tela_Draw_RVB() const { return janelasDe(EQ_RVB).grafico(); }
+    Warning_Exit *Tela_Draw_RVC() const { return janelasDe(EQ_RVC).grafico(); }
+    QTreeWidget *Tabela_RX_TX_RVA() const { return janelasDe(EQ_RVA).estatistica(); }
+    QTreeWidget *Tabela_RX_TX_RVB() const { return janelasDe(EQ_RVB).estatistica(); }
+    QTreeWidget *Tabela_RX_TX_RVC() const { return janelasDe(EQ_RVC).estatistica(); }
+    // Opens a relay's graph window as its device window does.
+    void Abre_Grafico_RV(int device) { janelasDe(device).abreGrafico(); }
 
     void show_tela_escolha();
     void Manipula_Tela_Apresentacao();
@@ -143,13 +135,13 @@ public:
     void St_Gateway_RVA(bool falhou);
     void St_Gateway_RVB(bool falhou);
 
-    // Device window commands (Comandos_Dispositivo.cpp).
+    // Device window commands (each relay's bundle carries them out).
     void show_Tela_Scan_RVA() { show_Tela_Scan(EQ_RVA); }
     void show_Tela_Scan_RVB() { show_Tela_Scan(EQ_RVB); }
     void show_Tela_Scan_RVC() { show_Tela_Scan(EQ_RVC); }
     void show_Tela_Scan_Modelo(int device) { show_Tela_Scan(device); }
-    void Start_Stop_Device(int device);
-    void Close_Tela_Scan_RVB();
+    void Start_Stop_Device(int device) { janelasDe(device).alterna(); }
+    void Close_Tela_Scan_RVB() { janelasDe(EQ_RVB).fechaFamilia(); }
     void Reset_Statisca_RVA(int Opcao = 0) { Reset_Statisca(EQ_RVA, Opcao); }
     void Reset_Statisca_RVB(int Opcao = 0) { Reset_Statisca(EQ_RVB, Opcao); }
     void Reset_Statisca_RVC(int Opcao = 0) { Reset_Statisca(EQ_RVC, Opcao); }
@@ -165,7 +157,7 @@ public:
     void Open_Mapa_Registrador(int device, int Opcao);
     std::unique_ptr<Arquivo_Parametros> arquivoParametros;
 
-    // Register map windows (Janelas_Gerais.cpp).
+    // Register map windows (their owner: Mapas_Registro).
     void Show_Mapa_RVA();
     void Show_Mapa_RVB();
     void Show_Mapa_RVC();
@@ -173,34 +165,25 @@ public:
     void Habilita_Desabilita_Mapa_Variaveis(int Device);
     Mapas_Registro *mapas() const { return mapas_.get(); }
 
-    // Statistics windows, equipment enable and poll timing (Janelas_Gerais.cpp).
-    void Show_Tela_Status();
+    // Statistics, equipment enable and poll timing (their owners: Janela_Estatistica, Janela_Tempo).
+    void Show_Tela_Status() { estatistica_->mostra(); }
     void Show_Tela_RVA_Status() { Show_Tela_Status_Modelo(EQ_RVA); }
     void Show_Tela_RVB_Status() { Show_Tela_Status_Modelo(EQ_RVB); }
     void Show_Tela_RVC_Status() { Show_Tela_Status_Modelo(EQ_RVC); }
-    void Atualiza_Tele_Status();
-    void Reset_Statisca_ALL();
-    void Habilita_Desabilita_Eqipamento(QTreeWidgetItem *item, int column);
-    void Show_Config_Time();
-    void Configura_TimeOut_PollTime(QTableWidget *tabela);
-    QTableWidget *Tabela_Time = nullptr;
+    void Atualiza_Tele_Status() { estatistica_->atualiza(); }
+    void Reset_Statisca_ALL() { estatistica_->zeraTodas(); }
+    void Habilita_Desabilita_Eqipamento(QTreeWidgetItem *item, int column) { estatistica_->habilitaEquipamento(item, column); }
+    void Show_Config_Time() { tempo_->mostra(); }
+    void Configura_TimeOut_PollTime(QTableWidget *tabela) { tempo_->configura(tabela); }
 
-    // Small dialogs (Janelas_Gerais.cpp). Device: a model id or 0.
-    void Show_Tela_Error_Comunicacao(int Device);
-    void Exit_Tela_Error();
-    void Sobre_Equipamento(int Device);
-    void Abre_Web_site();
+    // Small dialogs (their owners: Janelas_Erro, Janela_Sobre). Device: a model id or 0.
+    void Show_Tela_Error_Comunicacao(int Device) { erros_->mostraPergunta(Device); }
+    void Exit_Tela_Error() { erros_->fechaPergunta(); }
+    void Sobre_Equipamento(int Device) { sobre_->mostra(Device); }
+    void Abre_Web_site() { sobre_->abreWebSite(); }
     // How the home page is opened (the desktop's service; tests replace it).
-    std::function<bool(const QUrl &)> abreUrl;
-    QMessageBox *avisoUrl() const { return avisoUrl_; }
-    std::unique_ptr<Ui::Estatistica> App_Status;
-    std::unique_ptr<Ui::Estatistica_RVA> App_Status_RVA;
-    std::unique_ptr<Ui::Estatistica_RVB> App_Status_RVB;
-    std::unique_ptr<Ui::Estatistica_RVC> App_Status_RVC;
-    std::unique_ptr<Ui::Config_Time> App_Time;
-    std::unique_ptr<Ui::Messagem_error> App_Error;
-    std::unique_ptr<Ui::Mesg_erro_ok> App_Erro_ok;
-    std::unique_ptr<Ui::Tela_Sobre> App_Sobre;
+    void setAbreUrl(std::function<bool(const QUrl &)> abre) { sobre_->abreUrl = std::move(abre); }
+    QMessageBox *avisoUrl() const { return sobre_->avisoUrl(); }
 
     // Observers of the timer's work (tests and diagnostics).
     std::function<void(int device)> aoAtualizarTela;
@@ -208,49 +191,42 @@ public:
     std::function<void()> aoAtualizarMapa;
     std::function<void(int device)> aoGravarMapa;
 
-    // The windows of a model (EQ_RVA, EQ_RVB, EQ_RVC; any other id: RVA).
-    const Janelas_Modelo &janelasDe(int device) const;
-    Tela_Dispositivo *telaDe(int device) const { return janelasDe(device).tela; }
-    Atualiza_Tela *atualizaDe(int device) const { return janelasDe(device).atualiza.get(); }
-    std::atomic<bool> &scanDe(int device);
+    // The windows of a relay (EQ_RVA, EQ_RVB, EQ_RVC; any other id: the first).
+    Janelas_Rele &janelasDe(int device) const;
+    const std::vector<std::unique_ptr<Janelas_Rele>> &janelas() const { return janelas_; }
+    Tela_Dispositivo *telaDe(int device) const { return janelasDe(device).tela(); }
+    Atualiza_Tela *atualizaDe(int device) const { return janelasDe(device).atualiza(); }
+    std::atomic<bool> &scanDe(int device) { return scan.Scan_Modelo(device); }
 
 private:
-    void show_Tela_Scan(int device);
-    void Reset_Statisca(int device, int Opcao);
-    void conectaTela(int device);
-    void mostraEmScan(int device, bool emScan);
-    // The commands the road in use cannot carry are greyed in the device window.
-    void ajustaComandosDaVia(int device);
-    // A relay switched on by a run (not by its window): its window and
-    // statistics row say it is read.
-    void mostraLido(int device);
+    void show_Tela_Scan(int device) { janelasDe(device).mostra(); }
+    void Reset_Statisca(int device, int Opcao) { janelasDe(device).zeraEstatistica(Opcao); }
+    void Show_Tela_Status_Modelo(int device) { janelasDe(device).mostraEstatistica(); }
+    void mostraEmScan(int device, bool emScan) { janelasDe(device).mostraEmScan(emScan); }
+    void mostraLido(int device) { janelasDe(device).mostraLido(); }
     void constroiJanelas();
-    void constroiSimuladores();
-    void constroiAtualizacao();
-    void constroiGraficos();
+    void constroiJanelasGerais();
+    void constroiReles();
     void constroiArquivosParametros();
     void conectaScan();
     void sincronizaIndicadores();
-    void mostraWarning(int mask);
     void mostraAviso(const QString &texto);
     // The main window's and every device window's status bar (ms 0: until replaced).
     void mostraNasBarras(const QString &texto, int ms = 0);
-    // Greys a polled relay's values whose last good read is too old.
-    void mostraIdade(int device, bool emScan);
-    QString ultimoAviso_;
-    int warningMask_ = 0;
     void atualizaTela(int device);
-    // Hides the model's device window and the windows opened from it.
-    void fechaFamilia(int device);
-    // By model position (Modelo_Rele::indice).
-    std::array<Janelas_Modelo, 3> janelas_;
+
+    QString ultimoAviso_;
+    Warning_Close *tela_escolha_ = nullptr;
+    std::unique_ptr<Ui::Maim_Mala_RV> App_show_;
+    QMainWindow *Tela_App_Config_ = nullptr;
+    QMainWindow *Tela_Device_Mapa_ = nullptr;
     std::unique_ptr<Tela_Configuracao> telaConfiguracao_;
-    void constroiJanelasGerais();
-    void destroiJanelasGerais();
-    void Show_Tela_Status_Modelo(int device);
     std::unique_ptr<Mapas_Registro> mapas_;
-    QMessageBox *avisoUrl_ = nullptr;
-    int deviceErro_ = 0;   // the model of the error question's latest showing
-    bool statusConectado_ = false;
-    bool tempoConectado_ = false;
+    std::unique_ptr<Janela_Estatistica> estatistica_;
+    std::unique_ptr<Janela_Tempo> tempo_;
+    std::unique_ptr<Janelas_Erro> erros_;
+    std::unique_ptr<Janela_Sobre> sobre_;
+    std::unique_ptr<Aviso_Parametros> avisoParametros_;
+    // One bundle per relay, in the order of the model registry.
+    std::vector<std::unique_ptr<Janelas_Rele>> janelas_;
 };

@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     for (int d : {EQ_RVA, EQ_RVB, EQ_RVC}) {
         app.telaDe(d)->show();
         app.scanDe(d) = true;
-        app.janelasDe(d).status->show();
+        app.janelasDe(d).status()->show();
     }
     app.Show_Mapa_RVA();
     app.Show_Mapa_RVB();

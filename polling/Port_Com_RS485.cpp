@@ -64,6 +64,9 @@ ScanControl::ScanControl(QObject *parent)
     vigia_.setInterval(250);
     connect(&vigia_, &QTimer::timeout, this, &ScanControl::Verifica_Ligacoes);
     vigia_.start();
+    // The deferred step's deadline is on the program's clock; the timer only looks.
+    relogioPasso_.setInterval(50);
+    connect(&relogioPasso_, &QTimer::timeout, this, &ScanControl::verificaPassoAdiado);
     loops_.serial = [this](ScanControl &) { scanSerial(); };
     loops_.tcp = [this](ScanControl &) { scanTCP(); };
     loops_.firebase = [this](ScanControl &) { scanFirebase(); };
@@ -156,6 +159,7 @@ void ScanControl::Play_Todos() { play(true); }
 
 void ScanControl::play(bool todos)
 {
+    cancelaPassoAdiado();
     ligaTodosAoIniciar_ = todos;
     const int mask = supervisorio_Modbus.Get_AlteracaoParametros();
     emit fechaWarning();
@@ -198,28 +202,55 @@ void ScanControl::Salvar_Mapa_Warning(int mask, const QString &option)
         if (supervisorio_Modbus.Get_AlteracaoParametros() & (1 << m->indice))
             naoSalvos << QString::fromLatin1(m->code);
     }
-    calvetra::sleepFor(0.5);
-    emit fechaWarning();
-    if (!naoSalvos.isEmpty()) {
-        // A save cancelled or failed: polling would read the relay's values
-        // back over the edits not yet kept, so nothing starts.
-        ligaTodosAoIniciar_ = false;
-        log.avisa(QStringLiteral("Parâmetros do %1 não salvos: a leitura não foi iniciada").arg(naoSalvos.join(QStringLiteral(", "))));
-        Set_Scan_Stop();
+    // The answer stays on view a moment before the question closes and the
+    // scan starts; the GUI thread goes on meanwhile (never sleeps).
+    adia(0.5, [this, naoSalvos] {
+        emit fechaWarning();
+        if (!naoSalvos.isEmpty()) {
+            // A save cancelled or failed: polling would read the relay's values
+            // back over the edits not yet kept, so nothing starts.
+            ligaTodosAoIniciar_ = false;
+            log.avisa(QStringLiteral("Parâmetros do %1 não salvos: a leitura não foi iniciada").arg(naoSalvos.join(QStringLiteral(", "))));
+            Set_Scan_Stop();
+            return;
+        }
+        inicia();
+    });
+}
+
+void ScanControl::adia(double segundos, std::function<void()> passo)
+{
+    passoAdiado_ = std::move(passo);
+    prazoPassoAdiado_ = calvetra::now() + segundos;
+    relogioPasso_.start();
+}
+
+void ScanControl::cancelaPassoAdiado()
+{
+    relogioPasso_.stop();
+    passoAdiado_ = nullptr;
+}
+
+void ScanControl::verificaPassoAdiado()
+{
+    if (!passoAdiado_ || calvetra::now() < prazoPassoAdiado_)
         return;
-    }
-    inicia();
-    calvetra::sleepFor(1.0);
+    const std::function<void()> passo = std::move(passoAdiado_);
+    cancelaPassoAdiado();
+    passo();
 }
 
 void ScanControl::Set_Scan_Pause()
 {
+    // A later command wins over a start still waiting.
+    cancelaPassoAdiado();
     emit actionsState(true, false, true);
     Set_Scan_Equipamento = false;
 }
 
 void ScanControl::Set_Scan_Stop()
 {
+    cancelaPassoAdiado();
     emit actionsState(true, false, false);
     // A stopped relay is not read: its slots go off with its flag, or the
     // next Play would read relays whose windows say they are stopped.
@@ -276,6 +307,10 @@ void ScanControl::onWorkerFinished(unsigned generation)
             return;
         }
     }
+    // An answer to the unsaved-parameters question is about to start or stop
+    // the scan: the end of an older run decides nothing.
+    if (passoAdiado_)
+        return;
     Supervisorio_Pause();
 }
 

@@ -113,7 +113,9 @@ public:
     void Play_Todos();
     // The answer to the unsaved-parameters question. "Salvar" saves each
     // marked model's parameter file; a save cancelled or failed keeps its
-    // mark and starts nothing. "Não Salvar" drops the marks. Then polling starts.
+    // mark and starts nothing. "Não Salvar" drops the marks. Half a second
+    // later (on the clock, without blocking) the question closes and polling
+    // starts; a Play, Pause or Stop in between replaces that step.
     void Salvar_Mapa_Warning(int mask, const QString &option);
     void Set_Scan_Pause();
     void Set_Scan_Stop();
@@ -194,9 +196,17 @@ private:
     void scanTCP();
     void scanFirebase();
     void startWorker();
+    // One step run `segundos` later on the program's clock, from the GUI
+    // thread's event loop; a newer one replaces it.
+    void adia(double segundos, std::function<void()> passo);
+    void cancelaPassoAdiado();
+    void verificaPassoAdiado();
 
     Loops loops_;
     QTimer vigia_;
+    QTimer relogioPasso_;
+    std::function<void()> passoAdiado_;
+    double prazoPassoAdiado_ = 0.0;
     std::atomic<bool> portaPerdida_{false};
     std::array<double, 3> ligadoDesde_{};   // by model position: when the link check first saw it polled
     std::unique_ptr<Barramento_Serial> barramento_;

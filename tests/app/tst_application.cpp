@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -146,7 +147,7 @@ private slots:
     void warningsReachTheStatusBars()
     {
         app_->scan.log.avisa(QStringLiteral("Ligação perdida: porta X: teste"));
-        QVERIFY(app_->App_show->statusbar->currentMessage().endsWith(QStringLiteral("Ligação perdida: porta X: teste")));
+        QVERIFY(app_->App_show().statusbar->currentMessage().endsWith(QStringLiteral("Ligação perdida: porta X: teste")));
         for (int d : {EQ_RVA, EQ_RVB, EQ_RVC})
             QVERIFY(app_->telaDe(d)->statusBar()->currentMessage().endsWith(QStringLiteral("porta X: teste")));
         for (int d : {EQ_RVA, EQ_RVB}) {
@@ -158,7 +159,7 @@ private slots:
     void mainWindowAsBuilt()
     {
         app_->show_tela_escolha();
-        Warning_Close *w = app_->tela_escolha;
+        Warning_Close *w = app_->tela_escolha();
         QCOMPARE(w->windowTitle(), QStringLiteral("Calvetra - Vellomar"));
         QCOMPARE(w->size(), QSize(853, 458));
         QVERIFY(w->isVisible());
@@ -233,7 +234,7 @@ private slots:
 
     void statisticsRowsEndStartUpChecked()
     {
-        QTreeWidget *t = app_->Tabela_RX_TX;
+        QTreeWidget *t = app_->Tabela_RX_TX();
         for (int linha : {LINHA_RVA, LINHA_RVB, LINHA_RVC})
             QCOMPARE(t->topLevelItem(linha)->checkState(0), Qt::Unchecked);
         app_->show_tela_escolha();
@@ -255,7 +256,7 @@ private slots:
     void closeAsksAndNoKeepsTheWindow()
     {
         app_->show_tela_escolha();
-        Warning_Close *w = app_->tela_escolha;
+        Warning_Close *w = app_->tela_escolha();
         QString title, text;
         answerNextQuestion(QMessageBox::No, &title, &text);
         QVERIFY(!w->close());
@@ -266,7 +267,7 @@ private slots:
         // Yes closes only the main window; a device window stays open.
         app_->Tela_App_RVB()->show();
         answerNextQuestion(QMessageBox::Yes, &title, &text);
-        app_->App_show->actionExit->trigger();
+        app_->App_show().actionExit->trigger();
         QVERIFY(!w->isVisible());
         QVERIFY(app_->Tela_App_RVB()->isVisible());
     }
@@ -321,38 +322,45 @@ private slots:
         supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVB, true);
         Read_Registro_RS485.setValue(Read_RVB_ATA_S2, 855);   // the edit not yet saved
 
-        app_->App_show->action_Play->trigger();
-        QVERIFY(app_->Tela_Warning->isVisible());
-        app_->App_show->action_Play->trigger();
-        QVERIFY(app_->Tela_Warning->isVisible());
+        app_->App_show().action_Play->trigger();
+        QVERIFY(app_->Tela_Warning()->isVisible());
+        app_->App_show().action_Play->trigger();
+        QVERIFY(app_->Tela_Warning()->isVisible());
         QCOMPARE(app_->scan.workersStarted(), 0);
 
         // The save cancelled: the mark stays, nothing is read over the edit,
         // and the main window says why nothing started.
-        app_->App_Warning->pushButton_Salvar->click();
+        app_->App_Warning().pushButton_Salvar->click();
         QCOMPARE(gravados, QList<int>{EQ_RVB});
+        // The question closes half a second later on the clock.
+        QVERIFY(app_->Tela_Warning()->isVisible());
+        clock.advance(0.5);
+        QTRY_VERIFY(!app_->Tela_Warning()->isVisible());
         QCOMPARE(app_->scan.workersStarted(), 0);
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 2);
-        QVERIFY(!app_->Tela_Warning->isVisible());
-        QVERIFY(app_->App_show->action_Play->isEnabled());
-        QVERIFY2(app_->tela_escolha->statusBar()->currentMessage().contains(QStringLiteral("RVB não salvos")),
-                 qPrintable(app_->tela_escolha->statusBar()->currentMessage()));
+        QVERIFY(app_->App_show().action_Play->isEnabled());
+        QVERIFY2(app_->tela_escolha()->statusBar()->currentMessage().contains(QStringLiteral("RVB não salvos")),
+                 qPrintable(app_->tela_escolha()->statusBar()->currentMessage()));
         QCOMPARE(Read_Registro_RS485.value(Read_RVB_ATA_S2), 855);
 
         // Asked again, saved to a file: the mark goes and one worker starts.
-        app_->App_show->action_Play->trigger();
-        QVERIFY(app_->Tela_Warning->isVisible());
+        app_->App_show().action_Play->trigger();
+        QVERIFY(app_->Tela_Warning()->isVisible());
         arquivo = dir_->path() + QStringLiteral("/salvo.RVB");
-        app_->App_Warning->pushButton_Salvar->click();
+        app_->App_Warning().pushButton_Salvar->click();
         QCOMPARE(gravados, (QList<int>{EQ_RVB, EQ_RVB}));
         QVERIFY(QFile::exists(arquivo));
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QSignalSpy estados(&app_->scan, &ScanControl::actionsState);
+        clock.advance(0.5);
+        QTRY_VERIFY(!app_->Tela_Warning()->isVisible());
         QCOMPARE(app_->scan.workersStarted(), 1);
-        QVERIFY(!app_->Tela_Warning->isVisible());
-        QVERIFY(!app_->App_show->action_Play->isEnabled());
+        // Play, Pause and Stop went to the running state first.
+        QVERIFY(!estados.isEmpty());
+        QCOMPARE(estados.first(), (QVariantList{false, true, true}));
         // The transport is none: the worker ends at once and the scan is Stopped.
-        QTRY_VERIFY(app_->App_show->action_Play->isEnabled());
-        QVERIFY(!app_->App_show->action_Stop->isEnabled());
+        QTRY_VERIFY(app_->App_show().action_Play->isEnabled());
+        QVERIFY(!app_->App_show().action_Stop->isEnabled());
     }
 
     void workerEndResetsTheIndicators()
@@ -360,9 +368,9 @@ private slots:
         app_->show_tela_escolha();
         app_->scan.Set_Scan_Equipamento_RVA = true;
         app_->scan.Set_Scan_Equipamento_RVC = true;
-        app_->App_show->action_Play->trigger();
+        app_->App_show().action_Play->trigger();
         QTRY_VERIFY(!app_->scan.workerActive());
-        QTRY_VERIFY(app_->App_show->action_Play->isEnabled());
+        QTRY_VERIFY(app_->App_show().action_Play->isEnabled());
         QVERIFY(!app_->Tela_App_RVA()->actionPlay()->isChecked());
         QCOMPARE(app_->Tela_App_RVC()->botaoStart()->text(), QStringLiteral("Start"));
         QCOMPARE(app_->Tela_App_RVC()->campoRede()->styleSheet(), ESTILO_OFF_LINE);
@@ -381,9 +389,9 @@ private slots:
         app_->show_Tela_Scan_RVB();
         QAction *play = app_->Tela_App_RVB()->actionPlay();
         play->trigger();
-        QTRY_VERIFY(app_->Tela_Msg_Erro_ok->isVisible());
+        QTRY_VERIFY(app_->Tela_Msg_Erro_ok()->isVisible());
 
-        const QString rotulo = app_->label_Msg_Erro_ok->text();
+        const QString rotulo = app_->label_Msg_Erro_ok()->text();
         QVERIFY2(rotulo.startsWith(QStringLiteral("Erro ao abrir a porta serial ") + porta + QStringLiteral(": ")),
                  qPrintable(rotulo));
         QVERIFY2(rotulo.size() > rotulo.indexOf(porta) + porta.size() + 2, qPrintable(rotulo));   // the system's words
@@ -393,7 +401,7 @@ private slots:
 
         QVERIFY(app_->scan.workerActive());
         QVERIFY(play->isChecked());
-        app_->App_show->action_Stop->trigger();
+        app_->App_show().action_Stop->trigger();
         QTRY_VERIFY(!app_->scan.workerActive());
     }
 };

@@ -18,7 +18,6 @@
 
 #include "ui_Config_Port.h"
 #include "ui_Estatistica.h"
-#include "ui_Estatistica_RVA.h"
 #include "ui_Messagem_error.h"
 #include "ui_Tela_Inic_V1_0.h"
 #include "ui_Tela_Sobre.h"
@@ -63,12 +62,12 @@ private:
     std::unique_ptr<TempWorkDir> dir_;
     std::unique_ptr<VisualizerApp> app_;
 
-    QTreeWidgetItem *linhaGeral(int device) { return app_->Tabela_RX_TX->topLevelItem(modeloRele(device).linha); }
+    QTreeWidgetItem *linhaGeral(int device) { return app_->Tabela_RX_TX()->topLevelItem(modeloRele(device).linha); }
     // Types into a poll-timing cell as the user does.
     void digita(int linha, int coluna, const QString &texto)
     {
-        app_->Tabela_Time->setCurrentCell(linha, coluna);
-        app_->Tabela_Time->item(linha, coluna)->setText(texto);
+        app_->Tabela_Time()->setCurrentCell(linha, coluna);
+        app_->Tabela_Time()->item(linha, coluna)->setText(texto);
     }
     static bool todosOsSlots(int device, const std::function<bool(const ReadSlot &)> &f)
     {
@@ -139,7 +138,7 @@ private slots:
         // Nothing sent yet: no division, zero percentages.
         app_->atualizaDe(device)->Atualiza_tela();
         QCOMPARE(linhaGeral(device)->text(6), QStringLiteral("0.0%"));
-        QCOMPARE(app_->janelasDe(device).estatistica->topLevelItem(5)->text(2), QStringLiteral("0.0%"));
+        QCOMPARE(app_->janelasDe(device).estatistica()->topLevelItem(5)->text(2), QStringLiteral("0.0%"));
         *m.tx = 40;
         *m.rx = 39;
         *m.err = 1;
@@ -150,7 +149,7 @@ private slots:
         QCOMPARE(g->text(5), QStringLiteral("         1"));
         QCOMPARE(g->text(6), rx);
         QCOMPARE(g->text(7), erro);
-        QTreeWidget *propria = app_->janelasDe(device).estatistica;
+        QTreeWidget *propria = app_->janelasDe(device).estatistica();
         QCOMPARE(propria->topLevelItem(4)->text(2), rx);
         QCOMPARE(propria->topLevelItem(5)->text(2), erro);
         const Controles_Tela &c = app_->telaDe(device)->controles();
@@ -166,7 +165,7 @@ private slots:
         QCOMPARE(g->text(3), QStringLiteral("       123"));
         QCOMPARE(g->text(1), QStringLiteral("17"));
         QCOMPARE(g->text(6), rx);
-        QCOMPARE(app_->Tabela_RX_TX->columnWidth(2), 275);
+        QCOMPARE(app_->Tabela_RX_TX()->columnWidth(2), 275);
     }
 
     // The general window's resets write "0.0%" and the zeroed counters; the
@@ -179,14 +178,14 @@ private slots:
             *m->err = 1;
             app_->atualizaDe(m->device)->Atualiza_tela();
         }
-        app_->App_Status->actionReset_RVB->trigger();
+        app_->App_Status().actionReset_RVB->trigger();
         QCOMPARE(Msg_RVB_TX.load(), 0u);
         QCOMPARE(Msg_RVA_TX.load(), 10u);
         QCOMPARE(linhaGeral(EQ_RVB)->text(6), QStringLiteral("0.0%"));
         QCOMPARE(linhaGeral(EQ_RVB)->text(3), QStringLiteral("         0"));
         QCOMPARE(linhaGeral(EQ_RVA)->text(6), QStringLiteral("90.0%"));
 
-        app_->App_Status->actionReset_All->trigger();
+        app_->App_Status().actionReset_All->trigger();
         for (const Modelo_Rele *m : todosModelos()) {
             QCOMPARE(m->tx->load(), 0u);
             QCOMPARE(m->err->load(), 0u);
@@ -200,7 +199,9 @@ private slots:
         app_->Show_Tela_RVA_Status();
         QVERIFY(app_->Tela_RVA_Status()->isVisible());
         QCOMPARE(app_->Tabela_RX_TX_RVA()->columnWidth(1), 280);
-        app_->App_Status_RVA->actionReset_RVA_2->trigger();
+        QAction *reset = app_->Tela_RVA_Status()->findChild<QAction *>(QStringLiteral("actionReset_RVA_2"));
+        QVERIFY(reset);
+        reset->trigger();
         QCOMPARE(Msg_RVA_RX.load(), 0u);
         QCOMPARE(app_->Tabela_RX_TX_RVA()->topLevelItem(4)->text(2), QStringLiteral("0.0%"));
     }
@@ -212,16 +213,16 @@ private slots:
         const struct {
             QAction *acao;
             QWidget *janela;
-        } principal[] = {{app_->App_show->actionStatus, app_->Tela_Status},
-                         {app_->App_show->actionTime, app_->Config_Time},
-                         {app_->App_show->actionMapa, app_->Tela_Device_Mapa},
-                         {app_->App_show->actionSobre, app_->Tela_Sobre}};
+        } principal[] = {{app_->App_show().actionStatus, app_->Tela_Status()},
+                         {app_->App_show().actionTime, app_->Config_Time()},
+                         {app_->App_show().actionMapa, app_->Tela_Device_Mapa()},
+                         {app_->App_show().actionSobre, app_->Tela_Sobre()}};
         for (const auto &p : principal) {
             QVERIFY(!p.janela->isVisible());
             p.acao->trigger();
             QVERIFY2(p.janela->isVisible(), qPrintable(p.acao->text()));
         }
-        QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), QStringLiteral("1.0.1"));
+        QCOMPARE(app_->App_Sobre().label_Versao_edit->text(), QStringLiteral("1.0.1"));
 
         app_->show_Tela_Scan_RVC();
         const Controles_Tela &c = app_->Tela_App_RVC()->controles();
@@ -233,10 +234,10 @@ private slots:
         for (const Modelo_Rele *m : todosModelos()) {
             const QString nome = QStringLiteral("Estatística de Comunicação");
             QCOMPARE(app_->telaDe(m->device)->controles().acaoStatus->text().remove(QLatin1Char('&')), nome);
-            QCOMPARE(app_->janelasDe(m->device).status->windowTitle(), nome + QLatin1Char(' ') + QLatin1String(m->code));
+            QCOMPARE(app_->janelasDe(m->device).status()->windowTitle(), nome + QLatin1Char(' ') + QLatin1String(m->code));
         }
         c.acaoSobre->trigger();
-        QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), QStringLiteral("1.0.0"));
+        QCOMPARE(app_->App_Sobre().label_Versao_edit->text(), QStringLiteral("1.0.0"));
     }
 
     // ------------------------------------------------------------ equipment enable
@@ -272,9 +273,9 @@ private slots:
         QVERIFY(app_->scan.Set_Scan_Equipamento.load());
         linhaGeral(EQ_RVA)->setCheckState(0, Qt::Unchecked);
         QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
-        QVERIFY(app_->App_show->action_Play->isEnabled());
-        QVERIFY(!app_->App_show->action_Pause->isEnabled());
-        QVERIFY(!app_->App_show->action_Stop->isEnabled());
+        QVERIFY(app_->App_show().action_Play->isEnabled());
+        QVERIFY(!app_->App_show().action_Pause->isEnabled());
+        QVERIFY(!app_->App_show().action_Stop->isEnabled());
 
         // Checked while nothing runs: flag and slots only, no polling shown.
         linhaGeral(EQ_RVB)->setCheckState(0, Qt::Checked);
@@ -312,14 +313,14 @@ private slots:
         QFETCH(QString, celula);
         QFETCH(double, segundos);
         app_->Show_Config_Time();
-        QCOMPARE(app_->Tabela_Time->item(1, 3)->text(), QStringLiteral("2"));
-        QCOMPARE(app_->Tabela_Time->item(1, 4)->text(), QStringLiteral("500"));
+        QCOMPARE(app_->Tabela_Time()->item(1, 3)->text(), QStringLiteral("2"));
+        QCOMPARE(app_->Tabela_Time()->item(1, 4)->text(), QStringLiteral("500"));
         const int device = todosModelos()[static_cast<std::size_t>(linha)]->device;
         const ReadSlot antes = Read_Registro_RS485.get(modeloRele(device).base);
 
         digita(linha, coluna, digitado);
-        QCOMPARE(app_->Tabela_Time->item(linha, coluna)->text(), celula);
-        const QString aviso = app_->Config_Time->statusBar()->currentMessage();
+        QCOMPARE(app_->Tabela_Time()->item(linha, coluna)->text(), celula);
+        const QString aviso = app_->Config_Time()->statusBar()->currentMessage();
         if (segundos < 0) {
             QVERIFY2(aviso.contains(digitado), qPrintable(aviso));
             QVERIFY(todosOsSlots(device, [&](const ReadSlot &s) {
@@ -336,7 +337,7 @@ private slots:
         QCOMPARE(Read_Registro_RS485.get(modeloRele(outro).base).Sleep, 0.002);
         // Reopening shows the slots' values in whole milliseconds.
         app_->Show_Config_Time();
-        QCOMPARE(app_->Tabela_Time->item(linha, coluna)->text(),
+        QCOMPARE(app_->Tabela_Time()->item(linha, coluna)->text(),
                  QString::number(static_cast<long long>(segundos * 1000.0)));
     }
 
@@ -352,16 +353,16 @@ private slots:
         app_->Show_Config_Time();
         const QString enderecos[] = {"3", "5", "7"};
         for (int linha = 0; linha < 3; ++linha) {
-            QCOMPARE(app_->Tabela_Time->item(linha, 0)->text(), enderecos[linha]);
-            QCOMPARE(app_->Tabela_Time->item(linha, 2)->text(), QStringLiteral("50"));
-            QVERIFY(!(app_->Tabela_Time->item(linha, 2)->flags() & Qt::ItemIsEditable));
+            QCOMPARE(app_->Tabela_Time()->item(linha, 0)->text(), enderecos[linha]);
+            QCOMPARE(app_->Tabela_Time()->item(linha, 2)->text(), QStringLiteral("50"));
+            QVERIFY(!(app_->Tabela_Time()->item(linha, 2)->flags() & Qt::ItemIsEditable));
         }
         // Changed settings show at the next opening.
         supervisorio_Modbus.Set_Address_Modelo(EQ_RVB, 21);
         supervisorio_Modbus.Set_TimeOut(1.5);
         app_->Show_Config_Time();
-        QCOMPARE(app_->Tabela_Time->item(1, 0)->text(), QStringLiteral("21"));
-        QCOMPARE(app_->Tabela_Time->item(2, 2)->text(), QStringLiteral("1500"));
+        QCOMPARE(app_->Tabela_Time()->item(1, 0)->text(), QStringLiteral("21"));
+        QCOMPARE(app_->Tabela_Time()->item(2, 2)->text(), QStringLiteral("1500"));
         // A cell typed anyway (the flag is the view's) changes no slot.
         const ReadSlot antes = Read_Registro_RS485.get(modeloRele(EQ_RVA).base);
         digita(0, 2, QStringLiteral("9000"));
@@ -457,20 +458,20 @@ private slots:
     void errorQuestionYesOpensSettingsOnce()
     {
         ContaAberturas conta;
-        app_->Tela_App_Config->installEventFilter(&conta);
+        app_->Tela_App_Config()->installEventFilter(&conta);
         supervisorio_Modbus.Set_Address_Modelo(EQ_RVB, 21);
         app_->Show_Tela_Error_Comunicacao(EQ_RVA);
         app_->Show_Tela_Error_Comunicacao(EQ_RVB);
-        QVERIFY(app_->Tela_Error->isVisible());
-        QCOMPARE(app_->Tela_Error->windowTitle(), QStringLiteral("Error!!"));
-        app_->App_Error->pushButton_Error_Yes->click();
+        QVERIFY(app_->Tela_Error()->isVisible());
+        QCOMPARE(app_->Tela_Error()->windowTitle(), QStringLiteral("Error!!"));
+        app_->App_Error().pushButton_Error_Yes->click();
         QCOMPARE(conta.vezes, 1);
-        QVERIFY(!app_->Tela_Error->isVisible());
+        QVERIFY(!app_->Tela_Error()->isVisible());
         QCOMPARE(app_->telaConfiguracao()->Config()->spinBoxAddress->value(), 21);
 
         app_->Show_Tela_Error_Comunicacao(0);
-        app_->App_Error->pushButton_Error_No->click();
-        QVERIFY(!app_->Tela_Error->isVisible());
+        app_->App_Error().pushButton_Error_No->click();
+        QVERIFY(!app_->Tela_Error()->isVisible());
         QCOMPARE(conta.vezes, 1);
     }
 
@@ -481,10 +482,10 @@ private slots:
         QAction *grafico = app_->Tela_App_RVB()->controles().acaoGrafico;
         QVERIFY(grafico);
         grafico->trigger();
-        QVERIFY(app_->Tela_Error->isVisible());
+        QVERIFY(app_->Tela_Error()->isVisible());
         QVERIFY(!app_->Tela_Draw_RVB()->isVisible());
-        app_->App_Error->pushButton_Error_Yes->click();
-        QVERIFY(app_->Tela_App_Config->isVisible());
+        app_->App_Error().pushButton_Error_Yes->click();
+        QVERIFY(app_->Tela_App_Config()->isVisible());
         QCOMPARE(app_->telaConfiguracao()->Config()->spinBoxAddress->value(),
                  supervisorio_Modbus.Get_Address_Modelo(EQ_RVB));
     }
@@ -499,27 +500,27 @@ private slots:
         app_->show_tela_escolha();
         app_->show_Tela_Scan_RVC();
         app_->Tela_App_RVC()->botaoStart()->click();
-        QTRY_VERIFY(app_->Tela_Error->isVisible());
-        app_->App_Error->pushButton_Error_Yes->click();   // opening the settings stops the scan
-        QVERIFY(app_->Tela_App_Config->isVisible());
+        QTRY_VERIFY(app_->Tela_Error()->isVisible());
+        app_->App_Error().pushButton_Error_Yes->click();   // opening the settings stops the scan
+        QVERIFY(app_->Tela_App_Config()->isVisible());
         QCOMPARE(app_->telaConfiguracao()->Config()->spinBoxAddress->value(), 9);
         QTRY_VERIFY(!app_->scan.workerActive());
     }
 
     void errorMessageOnlyWhenFlagged()
     {
-        app_->label_Msg_Erro_ok->setText(QStringLiteral(" Erro de Comunicação "));
+        app_->label_Msg_Erro_ok()->setText(QStringLiteral(" Erro de Comunicação "));
         supervisorio_Modbus.viewError = 0;
         app_->Show_Msg_Erro_ok();
-        QVERIFY(!app_->Tela_Msg_Erro_ok->isVisible());
+        QVERIFY(!app_->Tela_Msg_Erro_ok()->isVisible());
         app_->scan.Set_Scan_Equipamento = true;
         supervisorio_Modbus.viewError = 1;
         app_->Show_Msg_Erro_ok();
-        QVERIFY(app_->Tela_Msg_Erro_ok->isVisible());
+        QVERIFY(app_->Tela_Msg_Erro_ok()->isVisible());
         QCOMPARE(supervisorio_Modbus.viewError.load(), 0);
         QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
-        app_->Tela_Msg_Erro_ok->findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
-        QVERIFY(!app_->Tela_Msg_Erro_ok->isVisible());
+        app_->Tela_Msg_Erro_ok()->findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
+        QVERIFY(!app_->Tela_Msg_Erro_ok()->isVisible());
     }
 
     void aboutBoxVersionAndAddresses_data()
@@ -541,12 +542,12 @@ private slots:
         f.write("WebSite=https://reles.example.org\nemail=contato@reles.example.org\nsem igual\n");
         f.close();
         app_->Sobre_Equipamento(device);
-        QVERIFY(app_->Tela_Sobre->isVisible());
-        QCOMPARE(app_->App_Sobre->label_Versao_edit->text(), versao);
-        QVERIFY(app_->App_Sobre->label_Web->text().contains(QStringLiteral("href=\"https://reles.example.org\"")));
-        QCOMPARE(app_->App_Sobre->label_email->text(), QStringLiteral("contato@reles.example.org"));
-        app_->App_Sobre->pushButton_ok->click();
-        QVERIFY(!app_->Tela_Sobre->isVisible());
+        QVERIFY(app_->Tela_Sobre()->isVisible());
+        QCOMPARE(app_->App_Sobre().label_Versao_edit->text(), versao);
+        QVERIFY(app_->App_Sobre().label_Web->text().contains(QStringLiteral("href=\"https://reles.example.org\"")));
+        QCOMPARE(app_->App_Sobre().label_email->text(), QStringLiteral("contato@reles.example.org"));
+        app_->App_Sobre().pushButton_ok->click();
+        QVERIFY(!app_->Tela_Sobre()->isVisible());
     }
 
     // Without a settings file the built-in addresses are used and written for editing.
@@ -568,13 +569,13 @@ private slots:
     {
         QList<QUrl> pedidas;
         bool abre = true;
-        app_->abreUrl = [&](const QUrl &u) {
+        app_->setAbreUrl([&](const QUrl &u) {
             pedidas << u;
             return abre;
-        };
-        app_->App_show->actionHome_Page->trigger();   // wired by the main window
+        });
+        app_->App_show().actionHome_Page->trigger();   // wired by the main window
         app_->show_tela_escolha();
-        app_->App_show->actionHome_Page->trigger();
+        app_->App_show().actionHome_Page->trigger();
         QCOMPARE(pedidas.size(), 1);
         QCOMPARE(pedidas.first(), QUrl(Le_Dados_Fabricante().homePage));
         QVERIFY(!app_->avisoUrl()->isVisible());

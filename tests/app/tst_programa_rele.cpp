@@ -35,7 +35,7 @@ private slots:
         Abre_Janela_Programa(app, m, QStringLiteral("aviso de teste"));
         for (const Modelo_Rele *outro : todosModelos())
             QCOMPARE(app.telaDe(outro->device)->isVisible(), outro->device == device);
-        QVERIFY(!app.tela_escolha || !app.tela_escolha->isVisible());
+        QVERIFY(!app.tela_escolha() || !app.tela_escolha()->isVisible());
         QCOMPARE(app.telaDe(device)->statusBar()->currentMessage(), QStringLiteral("aviso de teste"));
     }
 

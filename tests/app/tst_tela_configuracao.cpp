@@ -110,7 +110,7 @@ private:
     std::unique_ptr<VisualizerApp> app_;
 
     Ui::Configuration &ui() { return *app_->telaConfiguracao()->Config(); }
-    QMainWindow *janela() { return app_->Tela_App_Config; }
+    QMainWindow *janela() { return app_->Tela_App_Config(); }
 
     // Opens the window from a device window's communication action.
     void abreDaTela(int device)
@@ -199,8 +199,8 @@ private slots:
     {
         app_->show_tela_escolha();
         const std::function<void()> entradas[] = {
-            [this] { app_->App_show->action_Config->trigger(); },
-            [this] { QTest::mouseClick(app_->App_show->Button_Start_Config, Qt::LeftButton); },
+            [this] { app_->App_show().action_Config->trigger(); },
+            [this] { QTest::mouseClick(app_->App_show().Button_Start_Config, Qt::LeftButton); },
         };
         for (const auto &abre : entradas) {
             janela()->close();

@@ -165,8 +165,8 @@ private slots:
     void reconhecimentoLimpaTitulos()
     {
         const QString aviso = QStringLiteral("DESLIGAMENTO NÃO RECONHECIDO: ");
-        QVERIFY2(app_->tela_escolha->windowTitle().endsWith(aviso + QStringLiteral("RVB (%1)").arg(Modelo_RVB().defaultAddress)),
-                 qPrintable(app_->tela_escolha->windowTitle()));
+        QVERIFY2(app_->tela_escolha()->windowTitle().endsWith(aviso + QStringLiteral("RVB (%1)").arg(Modelo_RVB().defaultAddress)),
+                 qPrintable(app_->tela_escolha()->windowTitle()));
         QVERIFY2(app_->telaDe(EQ_RVB)->windowTitle().endsWith(aviso + QStringLiteral("S3")),
                  qPrintable(app_->telaDe(EQ_RVB)->windowTitle()));
         QVERIFY(!app_->telaDe(EQ_RVA)->windowTitle().contains(QStringLiteral("DESLIGAMENTO")));
@@ -177,7 +177,7 @@ private slots:
         t->tabela()->selectRow(0);
         QTest::mouseClick(t->botaoReconhecer(), Qt::LeftButton);
         QVERIFY(app_->scan.diario.reconhecimento(idDesligamento_).has_value());
-        QTRY_VERIFY(!app_->tela_escolha->windowTitle().contains(QStringLiteral("DESLIGAMENTO")));
+        QTRY_VERIFY(!app_->tela_escolha()->windowTitle().contains(QStringLiteral("DESLIGAMENTO")));
         QVERIFY(!app_->telaDe(EQ_RVB)->windowTitle().contains(QStringLiteral("DESLIGAMENTO")));
         // Acknowledged, the trip leaves the top: the alarm alone is bold.
         QCOMPARE(t->tabela()->item(0, Tela_Eventos::Col_Evento)->text(), QStringLiteral("Alarme"));

@@ -398,7 +398,7 @@ private slots:
     // the mark and starts the scan.
     void offlineEditSavedByTheNextPlay()
     {
-        calvetra::FakeClock clock;   // the warning's pauses
+        calvetra::FakeClock clock;   // the answer's deferred start
         calvetra::ScopedClock scoped(clock);
         app_->show_tela_escolha();
         app_->show_Tela_Scan_RVB();
@@ -413,18 +413,19 @@ private slots:
         QCOMPARE(pendentes(), QVector<int>{});
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 2);
 
-        app_->App_show->action_Play->trigger();
-        QVERIFY(app_->Tela_Warning->isVisible());
+        app_->App_show().action_Play->trigger();
+        QVERIFY(app_->Tela_Warning()->isVisible());
         QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
         escolhido_ = caminho(QStringLiteral("offline.RVB"));
-        app_->App_Warning->pushButton_Salvar->click();
+        app_->App_Warning().pushButton_Salvar->click();
         QCOMPARE(perguntas_.size(), 1);
         QVERIFY(perguntas_[0].contains(QLatin1String("Mapa_Registrador.RVB")));
         const QString texto = QString::fromLocal8Bit(le(escolhido_));
         QVERIFY2(texto.contains(QRegularExpression(QStringLiteral("\\tTemperatura de alarme do sensor 2 *\\t  855  \\n"))),
                  qPrintable(texto));
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
-        QVERIFY(app_->scan.Set_Scan_Equipamento.load());
+        clock.advance(0.5);   // the question closes and the scan starts
+        QTRY_VERIFY(app_->scan.Set_Scan_Equipamento.load());
         app_->Set_Scan_Stop();
         QTRY_VERIFY(!app_->scan.workerActive());
     }

@@ -642,7 +642,7 @@ private slots:
         seletor->setCurrentIndex(3);
         app_->Atualiza_tela_RVB();
         QCOMPARE(campo->text(), QStringLiteral("0.0%"));
-        QCOMPARE(app_->Tabela_RX_TX->topLevelItem(LINHA_RVB)->text(6), QStringLiteral("0.0%"));
+        QCOMPARE(app_->Tabela_RX_TX()->topLevelItem(LINHA_RVB)->text(6), QStringLiteral("0.0%"));
         QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(4)->text(2), QStringLiteral("0.0%"));
 
         Msg_RVB_TX = 40;
@@ -657,7 +657,7 @@ private slots:
             app_->Atualiza_tela_RVB();
             QCOMPARE(campo->text(), esperado[i]);
         }
-        QTreeWidgetItem *geral = app_->Tabela_RX_TX->topLevelItem(LINHA_RVB);
+        QTreeWidgetItem *geral = app_->Tabela_RX_TX()->topLevelItem(LINHA_RVB);
         QCOMPARE(geral->text(1), QString::number(supervisorio_Modbus.Get_Address_RVB()));
         QCOMPARE(geral->text(3), QStringLiteral("        40"));
         QCOMPARE(geral->text(7), QStringLiteral("2.5%"));
@@ -675,7 +675,7 @@ private slots:
         Msg_RVC_TX = 10;
         app_->Reset_Statisca_RVC(0);
         QCOMPARE(Msg_RVC_TX.load(), 0u);
-        QCOMPARE(app_->Tabela_RX_TX->topLevelItem(LINHA_RVC)->text(6), QStringLiteral("0.0%"));
+        QCOMPARE(app_->Tabela_RX_TX()->topLevelItem(LINHA_RVC)->text(6), QStringLiteral("0.0%"));
     }
 
     void openingWhileStoppedClearsEveryScanFlag()
@@ -710,7 +710,7 @@ private slots:
         QCOMPARE(app_->scan.workersStarted(), 1);
         QVERIFY(tela(EQ_RVB)->actionPlay()->isChecked());
         QCOMPARE(tela(EQ_RVB)->campoRede()->text(), QStringLiteral("On Line"));
-        QCOMPARE(app_->Tabela_RX_TX->topLevelItem(LINHA_RVB)->checkState(0), Qt::Checked);
+        QCOMPARE(app_->Tabela_RX_TX()->topLevelItem(LINHA_RVB)->checkState(0), Qt::Checked);
         QVERIFY(Read_Registro_RS485.enabled(Read_RVB_TEMP_S1));
 
         tela(EQ_RVC)->botaoStart()->click();
@@ -783,7 +783,7 @@ private slots:
         QCOMPARE(edit(tela(EQ_RVA), QStringLiteral("lineEdit_St_Gateway_RVA"))->text(), gateway);
         QCOMPARE(tela(EQ_RVC)->campoRede()->text(), QStringLiteral("Off Line"));
         QCOMPARE(tela(EQ_RVC)->botaoStart()->text(), QStringLiteral("Start"));
-        app_->Tela_App_Config->hide();
+        app_->Tela_App_Config()->hide();
 
         // The main window's Play with the RVB switched on (as the equipment
         // enable window does): the RVB window shows it read, the others not.
@@ -805,17 +805,17 @@ private slots:
         app_->show_tela_escolha();
         for (const Modelo_Rele *m : todosModelos())
             app_->show_Tela_Scan_Modelo(m->device);
-        app_->App_show->action_Play->trigger();
+        app_->App_show().action_Play->trigger();
         QVERIFY(app_->scan.Set_Scan_Equipamento.load());
         for (const Modelo_Rele *m : todosModelos()) {
             QVERIFY(app_->scan.Scan_Modelo(m->device).load());
             QVERIFY(Read_Registro_RS485.enabled(m->campos.tempS1));
             QTRY_COMPARE(tela(m->device)->campoRede()->text(), QStringLiteral("On Line"));
-            QCOMPARE(app_->Tabela_RX_TX->topLevelItem(m->linha)->checkState(0), Qt::Checked);
+            QCOMPARE(app_->Tabela_RX_TX()->topLevelItem(m->linha)->checkState(0), Qt::Checked);
         }
         QVERIFY(tela(EQ_RVA)->actionPlay()->isChecked());
         QCOMPARE(tela(EQ_RVC)->botaoStart()->text(), QStringLiteral("Stop"));
-        app_->App_show->action_Stop->trigger();
+        app_->App_show().action_Stop->trigger();
         QTRY_VERIFY(!app_->scan.workerActive());
 
         tela(EQ_RVB)->actionPlay()->trigger();
@@ -843,7 +843,7 @@ private slots:
     void closingRvb()
     {
         app_->show_Tela_Scan_RVB();
-        QList<QWidget *> satelites{app_->Tela_App_Config, static_cast<QWidget *>(app_->Tela_Draw_RVB()), app_->Tela_RVB_Simula(),
+        QList<QWidget *> satelites{app_->Tela_App_Config(), static_cast<QWidget *>(app_->Tela_Draw_RVB()), app_->Tela_RVB_Simula(),
                                    app_->Tela_RVB_Mapa(), app_->Tela_RVB_Status()};
         for (QWidget *s : satelites)
             s->show();

@@ -29,7 +29,7 @@ private:
     // Where a model's simulator switches are: its dialog or its window.
     QWidget *simulador(int device)
     {
-        QWidget *d = app_->janelasDe(device).simulador;
+        QWidget *d = app_->janelasDe(device).simulador();
         return d ? d : static_cast<QWidget *>(tela(device));
     }
     QCheckBox *caixa(int device, int n)
@@ -61,7 +61,7 @@ private slots:
     void dialogsAsBuilt()
     {
         for (int device : {EQ_RVA, EQ_RVB}) {
-            QDialog *d = app_->janelasDe(device).simulador;
+            QDialog *d = app_->janelasDe(device).simulador();
             QVERIFY(d);
             QCOMPARE(d->windowTitle(), QStringLiteral("Simulador de Temperatura"));
             QCOMPARE(d->size(), QSize(340, 280));
@@ -78,8 +78,8 @@ private slots:
             QVERIFY(!caixa(device, n + 1));
             QVERIFY(!d->findChildren<QLabel *>().isEmpty());
         }
-        QCOMPARE(app_->Tela_RVA_Simula(), app_->janelasDe(EQ_RVA).simulador);
-        QVERIFY(!app_->janelasDe(EQ_RVC).simulador);
+        QCOMPARE(app_->Tela_RVA_Simula(), app_->janelasDe(EQ_RVA).simulador());
+        QVERIFY(!app_->janelasDe(EQ_RVC).simulador());
         // The window's simulator action opens the dialog.
         abre(EQ_RVB, false);
         tela(EQ_RVB)->controles().acaoSimulador->trigger();

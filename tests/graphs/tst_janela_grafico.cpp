@@ -519,10 +519,10 @@ private slots:
         supervisorio_Modbus.Set_SerialEnable(QString());
         VisualizerApp app;
         app.Abre_Grafico_RV(EQ_RVB);
-        QVERIFY(app.Tela_Error->isVisible());
+        QVERIFY(app.Tela_Error()->isVisible());
         QVERIFY(!app.Tela_Draw_RVB()->isVisible());
         QVERIFY(!app.Tela_Draw_RVB()->plot()->timer());
-        app.Tela_Error->hide();
+        app.Tela_Error()->hide();
 
         // The device window's graph action goes the same way once the scan runs.
         app.scan.Set_Scan_Equipamento = true;   // as Play leaves it (no worker here)

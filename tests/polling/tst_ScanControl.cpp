@@ -387,14 +387,24 @@ private slots:
         QCOMPARE(scan_->workersStarted(), 0);
         QVERIFY(!scan_->Set_Scan_Equipamento.load());
 
+        QSignalSpy fecha(scan_.get(), &ScanControl::fechaWarning);
         scan_->Salvar_Mapa_Warning(7, option);
         QCOMPARE(gravados, saved);
         QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), marcas);
+        // The answer takes effect half a second later on the clock, and the
+        // GUI thread never waits for it.
+        QCOMPARE(clock.sleepCount(), 0L);
+        clock.advance(0.45);
+        QTest::qWait(150);
+        QCOMPARE(fecha.count(), 0);
+        QCOMPARE(scan_->workersStarted(), 0);
+        clock.advance(0.05);
+        QTRY_COMPARE(fecha.count(), 1);
+        QCOMPARE(clock.sleepCount(), 0L);
         QCOMPARE(scan_->workersStarted(), inicia ? 1 : 0);
         QCOMPARE(scan_->Set_Scan_Equipamento.load(), inicia);
         if (inicia) {
             QVERIFY(!actions_.play && actions_.pause && actions_.stop);
-            QCOMPARE(clock.totalSlept(), 1.5);   // 0.5 s before the start, 1 s after
             QCOMPARE(avisos.count(), 0);
         } else {
             // Stopped, and the status bars say which relay's parameters wait.
@@ -405,6 +415,34 @@ private slots:
         }
         scan_->Set_Scan_Stop();
         QVERIFY(waitIdle());
+    }
+
+    // A Stop or Pause given while the answer waits is the later command: the
+    // scan stays stopped and the answer's start never comes.
+    void aCommandWhileTheAnswerWaitsWins_data()
+    {
+        QTest::addColumn<bool>("pausa");
+        QTest::newRow("stop") << false;
+        QTest::newRow("pause") << true;
+    }
+    void aCommandWhileTheAnswerWaitsWins()
+    {
+        QFETCH(bool, pausa);
+        calvetra::FakeClock clock;
+        calvetra::ScopedClock scoped(clock);
+        supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVA, true);
+        scan_->Liga_Modelo(EQ_RVB, true);
+        scan_->Set_Scan_Play();
+        scan_->Salvar_Mapa_Warning(1, QStringLiteral("Não Salvar"));
+        if (pausa)
+            scan_->Set_Scan_Pause();
+        else
+            scan_->Set_Scan_Stop();
+        clock.advance(1.0);
+        QTest::qWait(200);
+        QCOMPARE(scan_->workersStarted(), 0);
+        QVERIFY(!scan_->Set_Scan_Equipamento.load());
+        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
     }
 
     void aFailingLoopIsReportedAndStillStopsTheScan()

@@ -1,0 +1,369 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Janelas_Rele.h"
+
+#include "Atualiza_Tela.h"
+#include "Defaut_Setup.h"
+#include "Draw_Run_Plot.h"
+#include "Edicao_Parametros.h"
+#include "Imagens.h"
+#include "Janelas_Gerais.h"
+#include "Mapa_Variaveis.h"
+#include "Modelos.h"
+#include "Port_Com_RS485.h"
+#include "Simulador.h"
+#include "Tela_Dispositivo.h"
+#include "Warning_Exit.h"
+
+#include "ui_Estatistica_RVA.h"
+#include "ui_Estatistica_RVB.h"
+#include "ui_Estatistica_RVC.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+void mostraNaFrente(QWidget *w)
+{
+    Mostra_Na_Tela(w);
+    w->raise();
+    w->activateWindow();
+}
+
+// The own statistics window's form, by the form's model code (the forms
+// differ only in their names and title).
+void montaEstatistica(const Modelo_Rele &m, QMainWindow *janela)
+{
+    const struct {
+        const char *code;
+        std::function<void(QMainWindow *)> monta;
+    } formularios[] = {
+        {"RVA", [](QMainWindow *w) { Ui::Estatistica_RVA().setupUi(w); }},
+        {"RVB", [](QMainWindow *w) { Ui::Estatistica_RVB().setupUi(w); }},
+        {"RVC", [](QMainWindow *w) { Ui::Estatistica_RVC().setupUi(w); }},
+    };
+    for (const auto &f : formularios)
+        if (qstrcmp(f.code, m.code) == 0)
+            f.monta(janela);
+}
+
+// The per-relay statistics rows: item, description, initial value.
+void preencheTabelaPropria(QTreeWidget *t, const Modelo_Rele &m)
+{
+    const char *descricoes[] = {nullptr, "Mensagem Transmitida", "Mensagem Recebida", "Mensagem Perdidas",
+                                "Percentual Recebida", "Percentual de Falhas"};
+    for (int r = 0; r < 6; ++r) {
+        auto *item = new QTreeWidgetItem(t);
+        item->setText(0, QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0')));
+        item->setText(1, r == 0 ? QStringLiteral("Endereço Relé ") + QLatin1String(m.code)
+                                : QString::fromUtf8(descricoes[r]));
+        item->setText(2, r < 4 ? QStringLiteral("0") : Texto_Percentual(0.0));
+    }
+}
+
+} // namespace
+
+Janelas_Rele::Janelas_Rele(const Modelo_Rele &modelo, Ambiente_Rele ambiente, QObject *parent)
+    : QObject(parent), modelo_(modelo), amb_(std::move(ambiente))
+{
+    tela_ = new Tela_Dispositivo(modelo_, carregaImagem);
+    mapa_ = amb_.mapas->janela(modelo_.device);
+    constroiEstatistica();
+    // The simulator dialog, for a model whose switches are not in its window.
+    simulador_ = Cria_Simulador(modelo_, carregaImagem);
+    constroiAtualizacao();
+    conectaArquivosParametros();
+}
+
+Janelas_Rele::~Janelas_Rele()
+{
+    // The refresh goes before the window it writes.
+    atualiza_.reset();
+    for (QWidget *w : std::initializer_list<QWidget *>{tela_, status_, mapa_, grafico_, simulador_})
+        delete w;
+}
+
+void Janelas_Rele::constroiEstatistica()
+{
+    status_ = new QMainWindow;
+    montaEstatistica(modelo_, status_);
+    estatistica_ = status_->findChild<QTreeWidget *>(QStringLiteral("Tabela_RX_TX"));
+    preencheTabelaPropria(estatistica_, modelo_);
+    for (QAction *a : status_->findChildren<QAction *>())
+        if (a->objectName().startsWith(QLatin1String("actionReset")))
+            connect(a, &QAction::triggered, this, [this] { zeraEstatistica(1); });
+}
+
+std::atomic<bool> &Janelas_Rele::emScan() const
+{
+    return amb_.scan->Scan_Modelo(modelo_.device);
+}
+
+void Janelas_Rele::constroiAtualizacao()
+{
+    ScanControl &scan = *amb_.scan;
+    const int device = modelo_.device;
+    Contexto_Tela c;
+    c.emScan = &emScan();
+    c.counterMsgTx = scan.log.counterMsgTx(device);
+    c.endereco = [device] { return supervisorio_Modbus.Get_Address_Modelo(device); };
+    c.retries = [] { return supervisorio_Modbus.Get_Retries_Comunicacao(); };
+    c.semGateway = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_RS485; };
+    c.gatewayResponde = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_TCP; };
+    c.idade = [&scan](int slot) { return scan.Idade_Leitura(slot); };
+    c.tabelaGeral = amb_.tabelaGeral;
+    c.tabelaPropria = estatistica_;
+    // The simulator switches are in the dialog, or in the window itself.
+    QWidget *simulador = simulador_ ? static_cast<QWidget *>(simulador_) : tela_;
+    const QString code = QString::fromLatin1(modelo_.code);
+    for (int n = 1; n <= modelo_.sensors; ++n) {
+        c.simulaSensor << simulador->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_S%2").arg(code).arg(n));
+        c.simulaSlider << simulador->findChild<QSlider *>(QStringLiteral("verticalSlider_%1_S%2").arg(code).arg(n));
+    }
+    atualiza_ = std::make_unique<Atualiza_Tela>(*tela_, std::move(c));
+}
+
+// The parameter-file menu entries ("&Salvar arquivo de parâmetros..",
+// "&Abrir arquivo de parâmetros..", "&Gravar parâmetros ...").
+void Janelas_Rele::conectaArquivosParametros()
+{
+    if (!modelo_.mapaParametros)
+        return;
+    const int device = modelo_.device;
+    const struct {
+        const char *acao;
+        std::function<void()> faz;
+    } entradas[] = {
+        {"action_Salvar", [this, device] { amb_.gravaMapa(device); }},
+        {"action_Abrir", [this, device] { amb_.abreMapa(device, 0); }},
+        {"action_Gravar_Parametros", [this, device] { amb_.abreMapa(device, 1); }},
+    };
+    for (const auto &e : entradas)
+        if (auto *a = tela_->findChild<QAction *>(QLatin1String(e.acao)))
+            connect(a, &QAction::triggered, this, e.faz);
+}
+
+void Janelas_Rele::constroiGrafico()
+{
+    ScanControl &scan = *amb_.scan;
+    auto *plot = new Draw_Run_Plot(modelo_);
+    plot->setLeituraAtual([&scan](int slot) { return !scan.Slot_Sem_Leitura_Atual(slot); });
+    grafico_ = new Warning_Exit(modelo_, plot, *amb_.pedidoFirebase);
+    grafico_->setObjectName(QStringLiteral("Grafico_") + QString::fromLatin1(modelo_.code));
+}
+
+void Janelas_Rele::abreGrafico()
+{
+    // Nothing to plot without a running scan: offer the relay's settings instead.
+    if (!amb_.scan->Set_Scan_Equipamento.load()) {
+        amb_.abreErroComunicacao(modelo_.device);
+        return;
+    }
+    grafico_->Abre_Grafico_RV(supervisorio_Modbus.Get_Address_Modelo(modelo_.device));
+}
+
+// Play / Start and the connection fields as the relay's scan flag says.
+void Janelas_Rele::mostraEmScan(bool emScan)
+{
+    if (QAction *play = tela_->actionPlay())
+        play->setChecked(emScan);
+    if (QPushButton *start = tela_->botaoStart())
+        start->setText(emScan ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    // A lost line or connection is no network, whatever the relay's flag says.
+    atualiza_->St_NetWork(emScan && !amb_.scan->Porta_Perdida());
+}
+
+void Janelas_Rele::mostra()
+{
+    ScanControl &scan = *amb_.scan;
+    const Modelo_Rele &m = modelo_;
+    const int device = m.device;
+    Tela_Dispositivo *tela = tela_;
+    if (tela->isVisible())
+        tela->hide();   // so that it comes up again in front
+
+    bool emScan = this->emScan().load();
+    if (!scan.Set_Scan_Equipamento.load()) {
+        for (const Modelo_Rele *outro : todosModelos())
+            scan.Scan_Modelo(outro->device) = false;
+        Habilita_Leitura_Modelo(device, false);
+        emScan = false;
+    }
+    mostraEmScan(emScan);
+    if (!m.temperaturasAoAbrir) {
+        if (!tela->conectada)
+            conecta();
+        mostraNaFrente(tela);
+        return;
+    }
+    mostraNaFrente(tela);
+    if (!tela->conectada)
+        conecta();
+    // Until the next refresh, the temperatures as the slots hold them.
+    const QVector<QLineEdit *> &campos = tela->controles().temperatura;
+    for (int n = 0; n < campos.size(); ++n)
+        campos[n]->setText(Texto_Temperatura(Read_Registro_RS485.value(m.campos.tempS1 + n), m.tempOffset));
+}
+
+// Every control of the device window, connected once for the life of the program.
+void Janelas_Rele::conecta()
+{
+    Tela_Dispositivo *tela = tela_;
+    const int device = modelo_.device;
+    tela->conectada = true;
+    const Controles_Tela &c = tela->controles();
+
+    if (c.acaoPlay)
+        connect(c.acaoPlay, &QAction::triggered, this, [this] { alterna(); });
+    if (c.botaoStart)
+        connect(c.botaoStart, &QPushButton::clicked, this, [this] { alterna(); });
+    if (modelo_.fechaFamilia)
+        connect(c.acaoFechar, &QAction::triggered, this, [this] { fechaFamilia(); });
+    else
+        connect(c.acaoFechar, &QAction::triggered, tela, &QWidget::close);
+
+    if (c.acaoSimulador && simulador_)
+        connect(c.acaoSimulador, &QAction::triggered, this, [w = simulador_] { mostraNaFrente(w); });
+    const struct {
+        QAction *acao;
+        std::function<void()> abre;
+    } comandos[] = {
+        {c.acaoStatus, [this] { mostraEstatistica(); }},
+        {c.acaoMapa, [this, device] { amb_.mapas->Show_Mapa(device); }},
+        {c.acaoSobre, [this, device] { amb_.abreSobre(device); }},
+        {c.acaoHomePage, [this] { amb_.abreWebSite(); }},
+        // With nothing polled there is nothing to plot: offer the settings instead.
+        {c.acaoGrafico, [this] { abreGrafico(); }},
+        {c.acaoComunicacao, [this, device] { amb_.abreConfiguracao(device); }},
+    };
+    for (const auto &a : comandos)
+        if (a.acao)
+            connect(a.acao, &QAction::triggered, this, a.abre);
+    for (size_t i = 0; i < c.log.size(); ++i) {
+        if (c.limpaLog[i] && c.log[i])
+            connect(c.limpaLog[i], &QPushButton::clicked, c.log[i], &QTextEdit::clear);
+    }
+
+    // Parameter controls, sensor enables and relay commands; the editor lives with its window.
+    Contexto_Edicao edicao;
+    edicao.emScan = &emScan();
+    edicao.simulaSensor = atualiza_->contexto().simulaSensor;
+    edicao.simulaSlider = atualiza_->contexto().simulaSlider;
+    edicao.simulaTemperatura = [this, device](int sensor, int v) {
+        Simula_Temperatura(device, sensor, v, emScan().load());
+    };
+    Conecta_Sliders(modelo_, edicao.simulaSlider, &emScan(), tela);
+    (new Edicao_Parametros(*tela, std::move(edicao), tela))->Conecta();
+}
+
+void Janelas_Rele::ajustaComandosDaVia()
+{
+    const Controles_Tela &c = tela_->controles();
+    if (!modelo_.comandosLocais)
+        return;
+    // The Firebase gateway takes no forced cooling or sensor switching.
+    const bool firebase = supervisorio_Modbus.Get_SerialEnable() == COM_Firebase;
+    if (c.acaoVentilacao)
+        c.acaoVentilacao->setEnabled(!firebase);
+    for (QCheckBox *b : c.habilita)
+        b->setEnabled(!firebase);
+}
+
+void Janelas_Rele::mostraLido()
+{
+    mostraEmScan(true);
+    ajustaComandosDaVia();
+    if (QTreeWidgetItem *linha = amb_.tabelaGeral->topLevelItem(modelo_.linha))
+        linha->setCheckState(0, Qt::Checked);
+}
+
+void Janelas_Rele::alterna()
+{
+    ScanControl &scan = *amb_.scan;
+    ajustaComandosDaVia();
+
+    // counterMsgTx, address, register numbering, slot enables and the flag.
+    const bool emScan = scan.Alterna_Modelo(modelo_.device);
+    mostraEmScan(emScan);
+    if (QTreeWidgetItem *linha = amb_.tabelaGeral->topLevelItem(modelo_.linha))
+        linha->setCheckState(0, emScan ? Qt::Checked : Qt::Unchecked);
+
+    // The first relay started starts the scan; the last one stopped pauses it.
+    bool algum = false;
+    for (const Modelo_Rele *m : todosModelos())
+        algum = algum || scan.Scan_Modelo(m->device).load();
+    if (algum && !scan.Set_Scan_Equipamento.load())
+        scan.Set_Scan_Play();
+    else if (!algum && scan.Set_Scan_Equipamento.load())
+        scan.Set_Scan_Pause();
+}
+
+// They are hidden, as a title-bar close does, so the graph window's close
+// question is not asked for a window the user did not close.
+void Janelas_Rele::fechaFamilia()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{tela_, amb_.telaConfiguracao, grafico_, simulador_, mapa_, status_})
+        if (w)
+            w->hide();
+}
+
+void Janelas_Rele::zeraEstatistica(int Opcao)
+{
+    const Modelo_Rele &m = modelo_;
+    m.tx->store(0);
+    m.rx->store(0);
+    m.err->store(0);
+    if (auto *c = amb_.scan->log.counterMsgTx(m.device))
+        *c = 0;
+    atualiza_->Mostra_Estatistica_Zerada(Opcao);
+    if (Opcao == 0 && amb_.atualizaEstatisticaGeral)
+        amb_.atualizaEstatisticaGeral();
+}
+
+void Janelas_Rele::mostraEstatistica()
+{
+    // Closed first, so it comes up again in front.
+    status_->close();
+    status_->show();
+    status_->raise();
+    status_->activateWindow();
+    for (int r = 0; r < estatistica_->topLevelItemCount(); ++r) {
+        estatistica_->topLevelItem(r)->setTextAlignment(0, Qt::AlignCenter);
+        estatistica_->topLevelItem(r)->setTextAlignment(2, Qt::AlignCenter);
+    }
+    estatistica_->setColumnWidth(0, 65);
+    estatistica_->setColumnWidth(1, 280);
+    estatistica_->setColumnWidth(2, 75);
+}
+
+void Janelas_Rele::mostraIdade(bool emScan, const QString &ultimoAviso)
+{
+    // Values not refreshed for too long are greyed out with the time of the
+    // last good read, and the relay is shown off line: never stale as if live.
+    ScanControl &scan = *amb_.scan;
+    const int device = modelo_.device;
+    Tela_Dispositivo *tela = tela_;
+    const bool velho = emScan && scan.log.valoresVelhos(device);
+    QString dica;
+    if (velho) {
+        const double ultima = scan.log.ultimaLeituraBoa(device);
+        dica = QStringLiteral("Sem leitura desde %1")
+                   .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ultima * 1000.0))
+                            .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    }
+    atualiza_->Mostra_Idade(velho, dica);
+    if (velho) {
+        if (tela->statusBar()->currentMessage() != dica)
+            tela->statusBar()->showMessage(dica);
+    } else if (!ultimoAviso.isEmpty() && tela->statusBar()->currentMessage().startsWith(QStringLiteral("Sem leitura"))) {
+        tela->statusBar()->showMessage(ultimoAviso);
+    }
+}
