@@ -51,10 +51,10 @@ void VisualizerApp::constroiAtualizacao()
         Contexto_Tela c;
         c.emScan = &scanDe(device);
         c.counterMsgTx = scan.log.counterMsgTx(device);
-        c.endereco = [device] { return supervisorio_Modbus.Get_Address_Modelo(device); };
-        c.retries = [] { return supervisorio_Modbus.Get_Retries_Comunicacao(); };
-        c.semGateway = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_RS485; };
-        c.gatewayResponde = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_TCP; };
+        c.endereco = [this, device] { return com.config.Get_Address_Modelo(device); };
+        c.retries = [this] { return com.config.Get_Retries_Comunicacao(); };
+        c.semGateway = [this] { return com.config.Get_SerialEnable() == COM_RS485; };
+        c.gatewayResponde = [this] { return com.config.Get_SerialEnable() == COM_TCP; };
         c.idade = [this](int slot) { return scan.Idade_Leitura(slot); };
         c.tabelaGeral = Tabela_RX_TX;
         c.tabelaPropria = propria;
@@ -178,6 +178,7 @@ void VisualizerApp::conectaTela(int device)
     edicao.simulaTemperatura = [this, device](int sensor, int v) {
         Simula_Temperatura(device, sensor, v, scanDe(device).load());
     };
+    edicao.marcaAlteracao = [this, device] { scan.Set_AlteracaoParametros(device, true); };
     Conecta_Sliders(*j.modelo, edicao.simulaSlider, &scanDe(device), tela);
     (new Edicao_Parametros(*tela, std::move(edicao), tela))->Conecta();
 }
@@ -188,7 +189,7 @@ void VisualizerApp::ajustaComandosDaVia(int device)
     if (!modeloRele(device).comandosLocais)
         return;
     // The Firebase gateway takes no forced cooling or sensor switching.
-    const bool firebase = supervisorio_Modbus.Get_SerialEnable() == COM_Firebase;
+    const bool firebase = com.config.Get_SerialEnable() == COM_Firebase;
     if (c.acaoVentilacao)
         c.acaoVentilacao->setEnabled(!firebase);
     for (QCheckBox *b : c.habilita)

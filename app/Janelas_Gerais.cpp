@@ -343,7 +343,7 @@ void VisualizerApp::Atualiza_Tele_Status()
         QTreeWidgetItem *item = Tabela_RX_TX->topLevelItem(m->linha);
         if (!item)
             continue;
-        item->setText(1, QString::number(supervisorio_Modbus.Get_Address_Modelo(m->device)));
+        item->setText(1, QString::number(com.config.Get_Address_Modelo(m->device)));
         item->setText(3, Texto_Contador_Geral(m->tx->load()));
         item->setText(4, Texto_Contador_Geral(m->rx->load()));
         item->setText(5, Texto_Contador_Geral(m->err->load()));
@@ -400,10 +400,10 @@ void VisualizerApp::Show_Config_Time()
         const QSignalBlocker bloqueio(Tabela_Time);
         // The reply time limit is the communication settings' one, for every
         // relay: shown here, changed there.
-        const QString limite = QString::number(supervisorio_Modbus.Get_TimeOut() * 1000.0);
+        const QString limite = QString::number(com.config.Get_TimeOut() * 1000.0);
         for (const Modelo_Rele *m : todosModelos()) {
             const ReadSlot s = Read_Registro_RS485.get(m->base);
-            Tabela_Time->item(m->indice, 0)->setText(QString::number(supervisorio_Modbus.Get_Address_Modelo(m->device)));
+            Tabela_Time->item(m->indice, 0)->setText(QString::number(com.config.Get_Address_Modelo(m->device)));
             QTableWidgetItem *tempo = Tabela_Time->item(m->indice, 2);
             tempo->setText(limite);
             tempo->setFlags(tempo->flags() & ~Qt::ItemIsEditable);

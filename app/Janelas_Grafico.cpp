@@ -11,7 +11,7 @@
 void VisualizerApp::constroiGraficos()
 {
     for (Janelas_Modelo &j : janelas_) {
-        auto *plot = new Draw_Run_Plot(*j.modelo);
+        auto *plot = new Draw_Run_Plot(*j.modelo, com.config);
         plot->setLeituraAtual([this](int slot) { return !scan.Slot_Sem_Leitura_Atual(slot); });
         j.grafico = new Warning_Exit(*j.modelo, plot, FlagAtualizaDadosFirebase);
         j.grafico->setObjectName(QStringLiteral("Grafico_") + QString::fromLatin1(j.modelo->code));
@@ -32,5 +32,5 @@ void VisualizerApp::Abre_Grafico_RV(int device)
         Show_Tela_Error_Comunicacao(device);
         return;
     }
-    janelasDe(device).grafico->Abre_Grafico_RV(supervisorio_Modbus.Get_Address_Modelo(device));
+    janelasDe(device).grafico->Abre_Grafico_RV(com.config.Get_Address_Modelo(device));
 }

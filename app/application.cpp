@@ -62,7 +62,7 @@ void mostra(QWidget *w)
 
 } // namespace
 
-VisualizerApp::VisualizerApp()
+VisualizerApp::VisualizerApp(Comunicacao &comunicacao) : com(comunicacao)
 {
     // 1. Members take their initial values (see the header); 2. windows.
     constroiJanelas();
@@ -141,7 +141,7 @@ void VisualizerApp::constroiJanelas()
     constroiSimuladores();
     constroiAtualizacao();
     constroiArquivosParametros();
-    telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config, scan, Tela_Error);
+    telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config, scan, com.config, Tela_Error);
     telaConfiguracao_->aoMudarMQTT = [this] { reiniciaMQTT(); };
 
     // Unsaved-parameters warning: each button has one handler for the life of
@@ -218,8 +218,8 @@ void VisualizerApp::conectaScan()
     // Link states and temperature records that cannot be stored: one message
     // per change, kept in every status bar until the next one.
     connect(&scan.log, &Log_Comunicacao::aviso, this, &VisualizerApp::mostraAviso);
-    if (!supervisorio_Modbus.Aviso_Config().isEmpty())
-        mostraAviso(supervisorio_Modbus.Aviso_Config());
+    if (!com.config.Aviso_Config().isEmpty())
+        mostraAviso(com.config.Aviso_Config());
     connect(&scan, &ScanControl::pedeSalvarParametros, this, &VisualizerApp::mostraWarning);
     connect(&scan, &ScanControl::fechaWarning, Tela_Warning, &QWidget::close);
     // A run started from the main window's Play shows in each device window
@@ -400,12 +400,12 @@ void VisualizerApp::Mostra_Erro_Porta(const QString &motivo)
 
 void VisualizerApp::Show_Msg_Erro_ok()
 {
-    if (supervisorio_Modbus.viewError.load() != 1)
+    if (com.transporte.viewError.load() != 1)
         return;
     Tela_Msg_Erro_ok->close();
     Set_Scan_Stop();
     mostra(Tela_Msg_Erro_ok);
-    supervisorio_Modbus.viewError = 0;
+    com.transporte.viewError = 0;
     std::printf("Pause Error!\n");
     std::fflush(stdout);
 }

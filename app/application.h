@@ -3,6 +3,7 @@
 // the scan control and the presentation timer.
 #pragma once
 
+#include "Comunicacao.h"
 #include "Ligacao_MQTT.h"
 #include "Modelo_Rele.h"
 #include "Port_Com_RS485.h"
@@ -59,11 +60,15 @@ class Tela_Sobre;
 class VisualizerApp : public QObject {
     Q_OBJECT
 public:
-    VisualizerApp();
+    // `com` (settings, device transport, Firebase gateway) outlives the application.
+    explicit VisualizerApp(Comunicacao &com);
     ~VisualizerApp() override;
 
+    // The communication pieces the windows and the scan are handed.
+    Comunicacao &com;
+
     // Scan control: run flag, per-model flags, thread pool, worker.
-    ScanControl scan;
+    ScanControl scan{com.config, com.transporte, com.firebase};
     // Publishing to an MQTT broker, when Conf/MQTT.Conf turns it on (null: off).
     std::unique_ptr<Ligacao_MQTT> mqtt;
     // Starts publishing again with the settings of Conf/MQTT.Conf.
