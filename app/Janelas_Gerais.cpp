@@ -162,8 +162,8 @@ void Mostra_Na_Tela(QWidget *janela)
 
 // ---------------------------------------------------------------- statistics
 
-Janela_Estatistica::Janela_Estatistica(ScanControl &scan, Janelas_De janelasDe, QObject *parent)
-    : QObject(parent), scan_(scan), janelasDe_(std::move(janelasDe))
+Janela_Estatistica::Janela_Estatistica(ScanControl &scan, Config_Comunicacao &config, Janelas_De janelasDe, QObject *parent)
+    : QObject(parent), scan_(scan), config_(config), janelasDe_(std::move(janelasDe))
 {
     janela_ = new QMainWindow;
     ui_ = std::make_unique<Ui::Estatistica>();
@@ -219,7 +219,7 @@ void Janela_Estatistica::atualiza()
         QTreeWidgetItem *item = tabela_->topLevelItem(m->linha);
         if (!item)
             continue;
-        item->setText(1, QString::number(supervisorio_Modbus.Get_Address_Modelo(m->device)));
+        item->setText(1, QString::number(config_.Get_Address_Modelo(m->device)));
         item->setText(3, Texto_Contador_Geral(m->tx->load()));
         item->setText(4, Texto_Contador_Geral(m->rx->load()));
         item->setText(5, Texto_Contador_Geral(m->err->load()));
@@ -266,7 +266,7 @@ void Janela_Estatistica::habilitaEquipamento(QTreeWidgetItem *item, int column)
 
 // ---------------------------------------------------------------- poll timing
 
-Janela_Tempo::Janela_Tempo(QObject *parent) : QObject(parent)
+Janela_Tempo::Janela_Tempo(Config_Comunicacao &config, QObject *parent) : QObject(parent), config_(config)
 {
     janela_ = new QMainWindow;
     ui_ = std::make_unique<Ui::Config_Time>();
@@ -291,10 +291,10 @@ void Janela_Tempo::mostra()
         const QSignalBlocker bloqueio(Tabela_Time);
         // The reply time limit is the communication settings' one, for every
         // relay: shown here, changed there.
-        const QString limite = QString::number(supervisorio_Modbus.Get_TimeOut() * 1000.0);
+        const QString limite = QString::number(config_.Get_TimeOut() * 1000.0);
         for (const Modelo_Rele *m : todosModelos()) {
             const ReadSlot s = Read_Registro_RS485.get(m->base);
-            Tabela_Time->item(m->indice, 0)->setText(QString::number(supervisorio_Modbus.Get_Address_Modelo(m->device)));
+            Tabela_Time->item(m->indice, 0)->setText(QString::number(config_.Get_Address_Modelo(m->device)));
             QTableWidgetItem *tempo = Tabela_Time->item(m->indice, 2);
             tempo->setText(limite);
             tempo->setFlags(tempo->flags() & ~Qt::ItemIsEditable);

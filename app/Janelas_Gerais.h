@@ -50,6 +50,7 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
+class Config_Comunicacao;
 class ScanControl;
 
 namespace Ui {
@@ -69,7 +70,7 @@ using Janelas_De = std::function<Janelas_Rele &(int device)>;
 class Janela_Estatistica : public QObject {
     Q_OBJECT
 public:
-    Janela_Estatistica(ScanControl &scan, Janelas_De janelasDe, QObject *parent = nullptr);
+    Janela_Estatistica(ScanControl &scan, Config_Comunicacao &config, Janelas_De janelasDe, QObject *parent = nullptr);
     ~Janela_Estatistica() override;
 
     QMainWindow *janela() const { return janela_; }
@@ -83,6 +84,7 @@ public:
 
 private:
     ScanControl &scan_;
+    Config_Comunicacao &config_;
     Janelas_De janelasDe_;
     QMainWindow *janela_ = nullptr;
     std::unique_ptr<Ui::Estatistica> ui_;
@@ -94,7 +96,7 @@ private:
 class Janela_Tempo : public QObject {
     Q_OBJECT
 public:
-    explicit Janela_Tempo(QObject *parent = nullptr);
+    explicit Janela_Tempo(Config_Comunicacao &config, QObject *parent = nullptr);
     ~Janela_Tempo() override;
 
     QMainWindow *janela() const { return janela_; }
@@ -104,6 +106,7 @@ public:
     void configura(QTableWidget *tabela);              // Configura_TimeOut_PollTime
 
 private:
+    Config_Comunicacao &config_;
     QMainWindow *janela_ = nullptr;
     std::unique_ptr<Ui::Config_Time> ui_;
     QTableWidget *tabela_ = nullptr;

@@ -114,10 +114,11 @@ void Janelas_Rele::constroiAtualizacao()
     Contexto_Tela c;
     c.emScan = &emScan();
     c.counterMsgTx = scan.log.counterMsgTx(device);
-    c.endereco = [device] { return supervisorio_Modbus.Get_Address_Modelo(device); };
-    c.retries = [] { return supervisorio_Modbus.Get_Retries_Comunicacao(); };
-    c.semGateway = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_RS485; };
-    c.gatewayResponde = [] { return supervisorio_Modbus.Get_SerialEnable() == COM_TCP; };
+    Config_Comunicacao &config = *amb_.config;
+    c.endereco = [&config, device] { return config.Get_Address_Modelo(device); };
+    c.retries = [&config] { return config.Get_Retries_Comunicacao(); };
+    c.semGateway = [&config] { return config.Get_SerialEnable() == COM_RS485; };
+    c.gatewayResponde = [&config] { return config.Get_SerialEnable() == COM_TCP; };
     c.idade = [&scan](int slot) { return scan.Idade_Leitura(slot); };
     c.tabelaGeral = amb_.tabelaGeral;
     c.tabelaPropria = estatistica_;
@@ -154,7 +155,7 @@ void Janelas_Rele::conectaArquivosParametros()
 void Janelas_Rele::constroiGrafico()
 {
     ScanControl &scan = *amb_.scan;
-    auto *plot = new Draw_Run_Plot(modelo_);
+    auto *plot = new Draw_Run_Plot(modelo_, *amb_.config);
     plot->setLeituraAtual([&scan](int slot) { return !scan.Slot_Sem_Leitura_Atual(slot); });
     grafico_ = new Warning_Exit(modelo_, plot, *amb_.pedidoFirebase);
     grafico_->setObjectName(QStringLiteral("Grafico_") + QString::fromLatin1(modelo_.code));
@@ -167,7 +168,7 @@ void Janelas_Rele::abreGrafico()
         amb_.abreErroComunicacao(modelo_.device);
         return;
     }
-    grafico_->Abre_Grafico_RV(supervisorio_Modbus.Get_Address_Modelo(modelo_.device));
+    grafico_->Abre_Grafico_RV(amb_.config->Get_Address_Modelo(modelo_.device));
 }
 
 // Play / Start and the connection fields as the relay's scan flag says.
@@ -260,6 +261,7 @@ void Janelas_Rele::conecta()
     edicao.simulaTemperatura = [this, device](int sensor, int v) {
         Simula_Temperatura(device, sensor, v, emScan().load());
     };
+    edicao.marcaAlteracao = [this, device] { amb_.scan->Set_AlteracaoParametros(device, true); };
     Conecta_Sliders(modelo_, edicao.simulaSlider, &emScan(), tela);
     (new Edicao_Parametros(*tela, std::move(edicao), tela))->Conecta();
 }
@@ -270,7 +272,7 @@ void Janelas_Rele::ajustaComandosDaVia()
     if (!modelo_.comandosLocais)
         return;
     // The Firebase gateway takes no forced cooling or sensor switching.
-    const bool firebase = supervisorio_Modbus.Get_SerialEnable() == COM_Firebase;
+    const bool firebase = amb_.config->Get_SerialEnable() == COM_Firebase;
     if (c.acaoVentilacao)
         c.acaoVentilacao->setEnabled(!firebase);
     for (QCheckBox *b : c.habilita)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class Config_Comunicacao;
 class Atualiza_Tela;
 class Mapas_Registro;
 class QDialog;
@@ -28,6 +29,7 @@ class Warning_Exit;
 // What a relay's windows use of the program around them.
 struct Ambiente_Rele {
     ScanControl *scan = nullptr;
+    Config_Comunicacao *config = nullptr;         // the communication settings
     Mapas_Registro *mapas = nullptr;              // gives the relay's register map window
     QTreeWidget *tabelaGeral = nullptr;           // the general statistics tree (the relay's row)
     QWidget *telaConfiguracao = nullptr;          // hidden with the device window's family

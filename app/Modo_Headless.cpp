@@ -3,7 +3,7 @@
 
 #include "Clock.h"
 #include "Linha_Comando.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Ligacao_MQTT.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
@@ -75,7 +75,7 @@ QString Texto_Temperatura_Headless(const Log_Comunicacao &log, int slot, int tem
     return valor;
 }
 
-int Executa_Headless(const Opcoes_Headless &opcoes)
+int Executa_Headless(const Opcoes_Headless &opcoes, Comunicacao &com)
 {
     // The slots as the windowed program prepares them: initial values, built-in
     // addresses, every model off until it is switched on below.
@@ -84,7 +84,7 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
     for (const Modelo_Rele *m : todosModelos())
         Habilita_Leitura_Modelo(m->device, false);
 
-    ScanControl scan;
+    ScanControl scan(com.config, com.transporte, com.firebase);
     const QList<int> &devices = opcoes.devices;
     QStringList codigos;
     for (int d : devices) {
@@ -159,7 +159,7 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
     QObject::connect(&scan, &ScanControl::pausado, qApp, &QCoreApplication::quit);
 
     std::printf("Calvetra headless: %s over %s\n", qPrintable(codigos.join(QLatin1Char(','))),
-                qPrintable(supervisorio_Modbus.describe()));
+                qPrintable(com.config.describe()));
     std::fflush(stdout);
     scan.Set_Scan_Equipamento = true;
     scan.Set_Scan();
@@ -175,7 +175,7 @@ int Executa_Headless(const Opcoes_Headless &opcoes)
     if (!parado) {
         std::fprintf(stderr, "Calvetra: polling ended by itself: the transport could not be opened or none is "
                              "selected (%s; settings in Conf/Config.Conf)\n",
-                     qPrintable(supervisorio_Modbus.describe()));
+                     qPrintable(com.config.describe()));
         return 1;
     }
     return 0;

@@ -24,8 +24,9 @@ constexpr double kSegundosMaximos = 10.0 * 365.25 * 24 * 3600;
 // when its own last good read is older than the limit, "--" when never read,
 // "n/d" when the road in use never reads it.
 class Log_Comunicacao;
+struct Comunicacao;
 QString Texto_Temperatura_Headless(const Log_Comunicacao &log, int slot, int tempOffset);
 
 // Runs the poll engine until the time or the cycles are up, a signal arrives or the transport
 // fails. Needs a QCoreApplication. Returns the process exit code.
-int Executa_Headless(const Opcoes_Headless &opcoes);
+int Executa_Headless(const Opcoes_Headless &opcoes, Comunicacao &com);

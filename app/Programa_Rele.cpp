@@ -2,7 +2,7 @@
 #include "Programa_Rele.h"
 
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Idioma.h"
 #include "Linha_Comando.h"
 #include "Modelos.h"
@@ -11,6 +11,7 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QStatusBar>
 
@@ -113,7 +114,7 @@ int Executa_Programa_Rele(int argc, char *argv[], int device)
     Aplica_Pasta_Usuario(args);
 
     Inicializa_Modelos();
-    supervisorio_Modbus.Inicializa();
+    Comunicacao com(QDir::currentPath());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(m.programa.nome));
@@ -130,7 +131,7 @@ int Executa_Programa_Rele(int argc, char *argv[], int device)
 
     int rc = 0;
     {
-        VisualizerApp visualizer;
+        VisualizerApp visualizer(com);
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &visualizer, [&visualizer] { visualizer.scan.shutdown(); });
         Abre_Janela_Programa(visualizer, m, aviso);
         Aplica_Linha_Janelas(visualizer, linha, {device}, false);

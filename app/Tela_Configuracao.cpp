@@ -3,7 +3,7 @@
 
 #include "Arquivo_Texto.h"
 #include "Caixa_Numerica.h"
-#include "Defaut_Setup.h"
+#include "Transporte_Modbus.h"
 #include "Firebase_Login.h"
 #include "Imagens.h"
 #include "Mapa_RS485.h"
@@ -48,10 +48,11 @@ QStringList Portas_Seriais_Presentes()
     return portas;
 }
 
-Tela_Configuracao::Tela_Configuracao(QMainWindow *janela, ScanControl &scan, QWidget *telaErro)
-    : janela_(janela), scan_(scan), telaErro_(telaErro)
+Tela_Configuracao::Tela_Configuracao(QMainWindow *janela, ScanControl &scan, Config_Comunicacao &config,
+                                     QWidget *telaErro)
+    : janela_(janela), scan_(scan), config_(config), telaErro_(telaErro)
 {
-    testaPorta = [](const QString &porta) { return supervisorio_Modbus.Test_Port_Serial(porta); };
+    testaPorta = [](const QString &porta) { return Transporte_Modbus::Test_Port_Serial(porta); };
 }
 
 Tela_Configuracao::~Tela_Configuracao() = default;
@@ -91,24 +92,24 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
     janela_->raise();
     janela_->activateWindow();
 
-    ui.checkBox_Inic_Registro->setChecked(supervisorio_Modbus.Get_Inicio_Registro() != 0);
+    ui.checkBox_Inic_Registro->setChecked(config_.Get_Inicio_Registro() != 0);
 
     const bool modelo = modeloOuNada(Device) != nullptr;
     if (modelo) {
-        const int endereco = supervisorio_Modbus.Get_Address_Modelo(Device);
+        const int endereco = config_.Get_Address_Modelo(Device);
         for (QSpinBox *s : {ui.spinBoxAddress, ui.spinBoxAddress_Firebase, ui.spinBoxAddress_IP})
             s->setValue(endereco);
     } else {
         // No model: the TCP unit address is saved from its box, so it shows the stored one.
-        ui.spinBoxAddress_IP->setValue(supervisorio_Modbus.TCPAddress());
+        ui.spinBoxAddress_IP->setValue(config_.TCPAddress());
     }
     // The polling fields always show the stored periods: "Salvar" stores them
     // back, so form texts would silently replace the periods in use.
-    ui.lineEdit_Pulling_RS485->setText(QString::number(supervisorio_Modbus.Get_Pulling_RS485()));
-    ui.lineEdit_Pulling_Firebase->setText(QString::number(supervisorio_Modbus.Get_Pulling_Firebaise()));
-    ui.lineEdit_Pulling_TCP->setText(QString::number(supervisorio_Modbus.Get_Pulling_TCP()));
+    ui.lineEdit_Pulling_RS485->setText(QString::number(config_.Get_Pulling_RS485()));
+    ui.lineEdit_Pulling_Firebase->setText(QString::number(config_.Get_Pulling_Firebaise()));
+    ui.lineEdit_Pulling_TCP->setText(QString::number(config_.Get_Pulling_TCP()));
 
-    ui.spinBox_Error_Retries->setValue(supervisorio_Modbus.Get_Retries_Comunicacao());
+    ui.spinBox_Error_Retries->setValue(config_.Get_Retries_Comunicacao());
 
     connect(ui.groupBox_RS485, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(1); });
     connect(ui.groupBox_TCP_IP, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(2); });
@@ -126,7 +127,7 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
 
     // Any other stored value is no transport: no group is shown ticked, since
     // "Salvar" would not make a ticked one current.
-    const QString transporte = supervisorio_Modbus.Get_SerialEnable();
+    const QString transporte = config_.Get_SerialEnable();
     ui.groupBox_RS485->setChecked(transporte == COM_RS485);
     ui.groupBox_TCP_IP->setChecked(transporte == COM_TCP);
     ui.groupBox_Firebase->setChecked(transporte == COM_Firebase);
@@ -135,11 +136,11 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
 void Tela_Configuracao::init_serial_com_port_combo_box()
 {
     Ui::Configuration &ui = *Config_;
-    if (supervisorio_Modbus.Read_Conf_Salva().size() < 17)
-        supervisorio_Modbus.Write_Config_Comunicacao();
+    if (config_.Read_Conf_Salva().size() < 17)
+        config_.Write_Config_Comunicacao();
 
     // The stored port is always offered, whether or not it can be opened now.
-    const QString armazenada = supervisorio_Modbus.Get_SerialPort();
+    const QString armazenada = config_.Get_SerialPort();
     if (!armazenada.isEmpty())
         ui.comboBoxComPort->addItem(armazenada);
     for (const QString &porta : portasPresentes ? portasPresentes() : QStringList()) {
@@ -154,28 +155,28 @@ void Tela_Configuracao::init_serial_com_port_combo_box()
     std::fflush(stdout);
     ui.comboBoxComPort->setCurrentIndex(qMax(0, ui.comboBoxComPort->findText(armazenada)));
 
-    ui.comboBoxBaudRate->setCurrentIndex(supervisorio_Modbus.Get_BaudRate());
+    ui.comboBoxBaudRate->setCurrentIndex(config_.Get_BaudRate());
     // A code without an item (stop bits 1.5) leaves the box empty; saving then keeps the code.
-    ui.comboBoxParity->setCurrentIndex(supervisorio_Modbus.Get_Parity());
-    ui.comboBoxStopBits->setCurrentIndex(supervisorio_Modbus.Get_StopBits());
+    ui.comboBoxParity->setCurrentIndex(config_.Get_Parity());
+    ui.comboBoxStopBits->setCurrentIndex(config_.Get_StopBits());
 
-    ui.lineEditPollTime->setText(Texto_Real(supervisorio_Modbus.Get_TimeOut()));
-    ui.lineEdit_IP_Address->setText(supervisorio_Modbus.Get_TCP_IP());
-    ui.lineEdit_Port->setText(QString::number(supervisorio_Modbus.Get_PORT_TCP_IP()));
+    ui.lineEditPollTime->setText(Texto_Real(config_.Get_TimeOut()));
+    ui.lineEdit_IP_Address->setText(config_.Get_TCP_IP());
+    ui.lineEdit_Port->setText(QString::number(config_.Get_PORT_TCP_IP()));
 
     // An empty value stays empty (the supervisor keeps it in its place in
     // the file); the form's hint is then shown greyed.
     const struct {
         QLineEdit *campo;
         QString valor;
-    } firebase[] = {{ui.lineEdit_ApiKey, supervisorio_Modbus.FirebaseApiKey()},
-                    {ui.lineEdit_Mac_ID, supervisorio_Modbus.FirebaseMac_ID()},
-                    {ui.lineEdit_ProjectId, supervisorio_Modbus.FirebaseProjectId()}};
+    } firebase[] = {{ui.lineEdit_ApiKey, config_.FirebaseApiKey()},
+                    {ui.lineEdit_Mac_ID, config_.FirebaseMac_ID()},
+                    {ui.lineEdit_ProjectId, config_.FirebaseProjectId()}};
     for (const auto &f : firebase) {
         f.campo->setPlaceholderText(f.campo->text());
         f.campo->setText(f.valor);
     }
-    ui.spinBoxAddress_Firebase->setValue(supervisorio_Modbus.FirebaseAddress());
+    ui.spinBoxAddress_Firebase->setValue(config_.FirebaseAddress());
     // The account's password is never shown: an empty field keeps it.
     const std::optional<calvetra::Conta_Firebase> conta = calvetra::Le_Conta_Firebase(Diretorio_Conta());
     ui.lineEdit_Firebase_Email->setText(conta ? conta->email : QString());
@@ -184,9 +185,9 @@ void Tela_Configuracao::init_serial_com_port_combo_box()
     ui.lineEdit_Firebase_Senha->setToolTip(conta ? QStringLiteral("Vazio mantém a senha gravada") : QString());
 }
 
-QString Tela_Configuracao::Diretorio_Conta()
+QString Tela_Configuracao::Diretorio_Conta() const
 {
-    return QFileInfo(supervisorio_Modbus.Arquivo_Config()).absoluteDir().absoluteFilePath(QStringLiteral(".."));
+    return QFileInfo(config_.Arquivo_Config()).absoluteDir().absoluteFilePath(QStringLiteral(".."));
 }
 
 bool Tela_Configuracao::Salva_Conta_Firebase()
@@ -220,7 +221,7 @@ void Tela_Configuracao::Configura_Comunicacao(int Opcao)
     if (Opcao < 1 || Opcao > 3)
         return;
     QGroupBox *clicado = grupos[Opcao - 1];
-    supervisorio_Modbus.Set_SerialEnable(clicado->isChecked() ? transportes[Opcao - 1] : QString());
+    config_.Set_SerialEnable(clicado->isChecked() ? transportes[Opcao - 1] : QString());
     for (QGroupBox *g : grupos) {
         if (g != clicado)
             g->setChecked(false);
@@ -229,13 +230,13 @@ void Tela_Configuracao::Configura_Comunicacao(int Opcao)
 
 void Tela_Configuracao::Check_Inic_Registro(int state)
 {
-    supervisorio_Modbus.Set_Inicio_Registro(state == Qt::Unchecked ? 0 : 2);
+    config_.Set_Inicio_Registro(state == Qt::Unchecked ? 0 : 2);
 }
 
 void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
 {
     Ui::Configuration &ui = *Config_;
-    Supervisorio_Modbus &s = supervisorio_Modbus;
+    Config_Comunicacao &s = config_;
 
     // Nothing is stored while a field holds what it cannot: its message says why.
     if (!Valida_Campos() || !mqtt_->valida() || !Salva_Conta_Firebase())

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class Config_Comunicacao;
 class Pagina_MQTT;
 class QMainWindow;
 class QWidget;
@@ -38,7 +39,8 @@ class Tela_Configuracao : public QObject {
 public:
     // `janela` is the application's settings window, `telaErro` the
     // communication error window that an opening closes.
-    Tela_Configuracao(QMainWindow *janela, ScanControl &scan, QWidget *telaErro);
+    // `config` is the settings the window shows and stores.
+    Tela_Configuracao(QMainWindow *janela, ScanControl &scan, Config_Comunicacao &config, QWidget *telaErro);
     ~Tela_Configuracao() override;
 
     // Opens the window for a model (EQ_RVA, EQ_RVB, EQ_RVC) or for none (0).
@@ -64,7 +66,7 @@ public:
     // own file (an empty e-mail turns sign-in off); false with a message.
     bool Salva_Conta_Firebase();
     // The directory whose Conf holds the account: Config.Conf's.
-    static QString Diretorio_Conta();
+    QString Diretorio_Conta() const;
 
     // The form of the latest opening (null before the first).
     Ui::Configuration *Config() const { return Config_.get(); }
@@ -78,6 +80,7 @@ public:
 private:
     QMainWindow *janela_;
     ScanControl &scan_;
+    Config_Comunicacao &config_;
     QWidget *telaErro_;
     std::unique_ptr<Ui::Configuration> Config_;
     QSet<const QWidget *> recusados_;   // the fields marked now

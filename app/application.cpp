@@ -46,7 +46,7 @@ QMainWindow *janela(const QString &objectName, const QString &titulo, int w, int
 
 } // namespace
 
-VisualizerApp::VisualizerApp()
+VisualizerApp::VisualizerApp(Comunicacao &comunicacao) : com(comunicacao)
 {
     // 1. Members take their initial values (see the header); 2. windows.
     constroiJanelas();
@@ -128,7 +128,7 @@ void VisualizerApp::constroiJanelas()
     constroiJanelasGerais();
     constroiArquivosParametros();
     constroiReles();
-    telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config_, scan, Tela_Error());
+    telaConfiguracao_ = std::make_unique<Tela_Configuracao>(Tela_App_Config_, scan, com.config, Tela_Error());
     telaConfiguracao_->aoMudarMQTT = [this] { reiniciaMQTT(); };
 
     avisoParametros_ = std::make_unique<Aviso_Parametros>(scan);
@@ -182,8 +182,8 @@ void VisualizerApp::constroiJanelasGerais()
     mapas_->idade = [this](int slot) { return scan.Idade_Leitura(slot); };
     Tela_Device_Mapa_ = mapas_->janelaGeral();
 
-    estatistica_ = std::make_unique<Janela_Estatistica>(scan, [this](int d) -> Janelas_Rele & { return janelasDe(d); });
-    tempo_ = std::make_unique<Janela_Tempo>();
+    estatistica_ = std::make_unique<Janela_Estatistica>(scan, com.config, [this](int d) -> Janelas_Rele & { return janelasDe(d); });
+    tempo_ = std::make_unique<Janela_Tempo>(com.config);
     erros_ = std::make_unique<Janelas_Erro>(scan, [this](int d) { Show_Tela_Configuracao(d); });
     sobre_ = std::make_unique<Janela_Sobre>();
 }
@@ -207,6 +207,7 @@ void VisualizerApp::constroiReles()
 {
     Ambiente_Rele amb;
     amb.scan = &scan;
+    amb.config = &com.config;
     amb.mapas = mapas_.get();
     amb.tabelaGeral = Tabela_RX_TX();
     amb.telaConfiguracao = Tela_App_Config_;
@@ -244,8 +245,8 @@ void VisualizerApp::conectaScan()
     // Link states and temperature records that cannot be stored: one message
     // per change, kept in every status bar until the next one.
     connect(&scan.log, &Log_Comunicacao::aviso, this, &VisualizerApp::mostraAviso);
-    if (!supervisorio_Modbus.Aviso_Config().isEmpty())
-        mostraAviso(supervisorio_Modbus.Aviso_Config());
+    if (!com.config.Aviso_Config().isEmpty())
+        mostraAviso(com.config.Aviso_Config());
     // A run started from the main window's Play shows in each device window
     // whether that relay is read.
     connect(&scan, &ScanControl::modeloEmScan, this, &VisualizerApp::mostraLido);
@@ -398,12 +399,12 @@ void VisualizerApp::Mostra_Erro_Porta(const QString &motivo)
 
 void VisualizerApp::Show_Msg_Erro_ok()
 {
-    if (supervisorio_Modbus.viewError.load() != 1)
+    if (com.transporte.viewError.load() != 1)
         return;
     Tela_Msg_Erro_ok()->close();
     Set_Scan_Stop();
     erros_->mostraMensagem();
-    supervisorio_Modbus.viewError = 0;
+    com.transporte.viewError = 0;
     std::printf("Pause Error!\n");
     std::fflush(stdout);
 }

@@ -6,6 +6,7 @@
 // presentation timer that drive them.
 #pragma once
 
+#include "Comunicacao.h"
 #include "Janelas_Gerais.h"
 #include "Janelas_Rele.h"
 #include "Ligacao_MQTT.h"
@@ -42,11 +43,15 @@ class Maim_Mala_RV;
 class VisualizerApp : public QObject {
     Q_OBJECT
 public:
-    VisualizerApp();
+    // `com` (settings, device transport, Firebase gateway) outlives the application.
+    explicit VisualizerApp(Comunicacao &com);
     ~VisualizerApp() override;
 
+    // The communication pieces the windows and the scan are handed.
+    Comunicacao &com;
+
     // Scan control: run flag, per-model flags, thread pool, worker.
-    ScanControl scan;
+    ScanControl scan{com.config, com.transporte, com.firebase};
     // Publishing to an MQTT broker, when Conf/MQTT.Conf turns it on (null: off).
     std::unique_ptr<Ligacao_MQTT> mqtt;
     // Starts publishing again with the settings of Conf/MQTT.Conf.

@@ -2,7 +2,7 @@
 // Calvetra: the supervisor entry. Opens the main window; it does not look for updates.
 #include "Clock.h"
 #include "Configura_MQTT.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Firebase_Login.h"
 #include "Idioma.h"
 #include "Linha_Comando.h"
@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 
 int main(int argc, char *argv[])
 {
@@ -43,11 +44,11 @@ int main(int argc, char *argv[])
     // Slot texts and register numbers (address files written or applied), then
     // the settings (Log and Conf created, Config.Conf loaded or written).
     Inicializa_Modelos();
-    supervisorio_Modbus.Inicializa();
+    Comunicacao com(QDir::currentPath());
 
     if (linha.acao == Linha_Comando::Acao::Headless) {
         QCoreApplication core(argc, argv);
-        return Executa_Headless(linha.headless);
+        return Executa_Headless(linha.headless, com);
     }
 
     QApplication app(argc, argv);
@@ -58,7 +59,7 @@ int main(int argc, char *argv[])
 
     int rc = 0;
     {
-        VisualizerApp visualizer;
+        VisualizerApp visualizer(com);
         // A running poll worker is ended before the windows go away.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &visualizer, [&visualizer] { visualizer.scan.shutdown(); });
         visualizer.show_tela_escolha();

@@ -107,8 +107,9 @@ int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc)
     QElapsedTimer r;
     double tPrimeira = 0;
     long long n = 0;
+    const Config_Comunicacao config;   // built-in settings: the plot reads no file of them
     {
-        Draw_Run_Plot plot(modelo);
+        Draw_Run_Plot plot(modelo, config);
         tPrimeira = abre(plot, arquivo);
         if (!plot.resumo()) {
             std::printf("summaries: FAILED\n");
@@ -118,7 +119,7 @@ int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc)
         std::printf("first open (summaries built, %d cores): %lld samples in %.3f s (%.2f x wc -l), RSS now %.1f MB, peak %.1f MB\n",
                     static_cast<int>(std::thread::hardware_concurrency()), n, tPrimeira, tPrimeira / tWc, rssAgoraMB(), rssPicoMB());
     }
-    Draw_Run_Plot plot(modelo);
+    Draw_Run_Plot plot(modelo, config);
     const double tDepois = abre(plot, arquivo);
     std::printf("later open (cached summaries): %.3f s, RSS now %.1f MB\n", tDepois, rssAgoraMB());
 
@@ -208,7 +209,8 @@ int main(int argc, char **argv)
     if (comResumos)
         return resumos(arquivo, *modelo, tWc);
 
-    Draw_Run_Plot plot(*modelo);
+    const Config_Comunicacao config;
+    Draw_Run_Plot plot(*modelo, config);
     Historico_Temperatura &h = plot.dados();
     const double rssAntes = rssAgoraMB();
 

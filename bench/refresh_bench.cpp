@@ -29,7 +29,8 @@ int main(int argc, char *argv[])
     QDir::setCurrent(dir.path() + QStringLiteral("/programa"));
     Inicializa_Modelos();
 
-    VisualizerApp app;
+    Comunicacao com;
+    VisualizerApp app(com);
     for (int d : {EQ_RVA, EQ_RVB, EQ_RVC}) {
         app.telaDe(d)->show();
         app.scanDe(d) = true;

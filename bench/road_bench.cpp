@@ -8,7 +8,7 @@
 // Run from an empty directory: the cycles write logs beside it.
 #include "Barramento_Supervisor.h"
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Firebase_Rest.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
@@ -35,9 +35,9 @@ void mediana(const char *oque, std::vector<double> v, double escala, const char 
                 v.front() * escala, v.back() * escala, v.size());
 }
 
-void prepara(int device, int address)
+void prepara(Config_Comunicacao &config, int device, int address)
 {
-    supervisorio_Modbus.Set_Address_Modelo(device, address);
+    config.Set_Address_Modelo(device, address);
     Habilita_Leitura_Modelo(device, true);
     Configura_Endereco_Modelo(device, address);
 }
@@ -45,13 +45,14 @@ void prepara(int device, int address)
 int firebase(const QString &host, int passes)
 {
     qputenv("FIREBASE_DATABASE_EMULATOR_HOST", host.toLatin1());
-    supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
-    supervisorio_Modbus.FirebaseProjectId(QStringLiteral("calvetra-bench"));
-    supervisorio_Modbus.FirebaseMac_ID(QStringLiteral("AA:BB:CC:DD:EE:FF"));
-    supervisorio_Modbus.FirebaseAddress(1);
-    prepara(EQ_RVB, 1);
-    Log_Comunicacao log([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); });
-    Canal_Supervisor_Firebase canal;
+    Comunicacao com;
+    com.config.Set_SerialEnable(COM_Firebase);
+    com.config.FirebaseProjectId(QStringLiteral("calvetra-bench"));
+    com.config.FirebaseMac_ID(QStringLiteral("AA:BB:CC:DD:EE:FF"));
+    com.config.FirebaseAddress(1);
+    prepara(com.config, EQ_RVB, 1);
+    Log_Comunicacao log(com.config, [&com](int device) { return com.config.Get_Address_Modelo(device); });
+    Canal_Supervisor_Firebase canal(com.firebase, com.config);
     std::atomic<int> pedido{0};
     Scan_Firebase scan(canal, log, pedido, [] { return true; });
     std::vector<double> tempos, pedidos, recebidos, enviados;
@@ -80,18 +81,19 @@ int firebase(const QString &host, int passes)
 
 int tcp(int port, int cycles)
 {
-    supervisorio_Modbus.Set_SerialEnable(COM_TCP);
-    supervisorio_Modbus.Set_TCP_IP(QStringLiteral("127.0.0.1"));
-    supervisorio_Modbus.Set_PORT_TCP_IP(port);
-    prepara(EQ_RVA, 3);
-    prepara(EQ_RVB, 5);
-    prepara(EQ_RVC, 7);
-    if (!supervisorio_Modbus.Open_Port_TCP(true)) {
+    Comunicacao com;
+    com.config.Set_SerialEnable(COM_TCP);
+    com.config.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+    com.config.Set_PORT_TCP_IP(port);
+    prepara(com.config, EQ_RVA, 3);
+    prepara(com.config, EQ_RVB, 5);
+    prepara(com.config, EQ_RVC, 7);
+    if (!com.transporte.Open_Port_TCP(true)) {
         std::fprintf(stderr, "road_bench: nothing listens on 127.0.0.1:%d\n", port);
         return 1;
     }
-    Log_Comunicacao log([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); });
-    Barramento_Supervisor_TCP bus;
+    Log_Comunicacao log(com.config, [&com](int device) { return com.config.Get_Address_Modelo(device); });
+    Barramento_Supervisor_TCP bus(com.transporte, com.config);
     Scan_TCP scan(bus, log, [] { return true; });
     std::vector<double> tempos;
     for (int i = 0; i < cycles; ++i) {
@@ -101,7 +103,7 @@ int tcp(int port, int cycles)
     }
     mediana("TCP cycle time above its 1 s floor", tempos, 1000.0, "ms");
     std::printf("failed slot reads: %llu\n", static_cast<unsigned long long>(scan.Msg_Error.load()));
-    supervisorio_Modbus.Open_Port_TCP(false);
+    com.transporte.Open_Port_TCP(false);
     return 0;
 }
 

@@ -144,8 +144,8 @@ void Edicao_Parametros::aplica(int leitura, int v)
 {
     const bool polled = emScan();
     Edicao_Conclui(leitura, Indice_Escrita(leitura), v, polled);
-    if (!polled)
-        supervisorio_Modbus.Set_AlteracaoParametros(m_.device, true);
+    if (!polled && ctx_.marcaAlteracao)
+        ctx_.marcaAlteracao();
     Atualiza_Equipamento_set(m_.refreshEntry, true);
 }
 

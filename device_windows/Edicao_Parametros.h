@@ -38,6 +38,8 @@ struct Contexto_Edicao {
     QVector<QWidget *> simulaSlider;   // their sliders (QAbstractSlider)
     // The simulator's setter of one sensor's temperature (0-based sensor, value).
     std::function<void(int sensor, int valor)> simulaTemperatura;
+    // Marks the window's relay as having parameters changed while not polled.
+    std::function<void()> marcaAlteracao;
 };
 
 class Edicao_Parametros : public QObject {

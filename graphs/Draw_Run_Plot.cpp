@@ -4,7 +4,7 @@
 #include "Clock.h"
 #include "Curva_Historico.h"
 #include "DateAxisItem.h"
-#include "Defaut_Setup.h"
+#include "Firebase_Gateway.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
@@ -38,8 +38,8 @@ QColor Cor_Sensor(int n)
     return cores[(n - 1) % 9];
 }
 
-Draw_Run_Plot::Draw_Run_Plot(const Modelo_Rele &modelo, QWidget *parent)
-    : QWidget(parent), modelo_(modelo), historico_(Formato_Modelo(modelo))
+Draw_Run_Plot::Draw_Run_Plot(const Modelo_Rele &modelo, const Config_Comunicacao &config, QWidget *parent)
+    : QWidget(parent), modelo_(modelo), config_(config), historico_(Formato_Modelo(modelo))
 {
     show_.fill(true);
 
@@ -64,7 +64,7 @@ Draw_Run_Plot::Draw_Run_Plot(const Modelo_Rele &modelo, QWidget *parent)
     progressoTimer_.setInterval(100);
     connect(&progressoTimer_, &QTimer::timeout, this,
             [this] { emit cargaProgresso(progresso_.load(std::memory_order_relaxed), total_); });
-    Set_path_Aut(supervisorio_Modbus.Get_Address_Modelo(modelo_.device));
+    Set_path_Aut(config_.Get_Address_Modelo(modelo_.device));
 }
 
 Draw_Run_Plot::~Draw_Run_Plot()
@@ -161,7 +161,7 @@ void Draw_Run_Plot::Set_path_Aut(int address)
     pathfileSerial = Log_Comunicacao::arquivoTemperatura(modelo_.device, address);
 }
 
-QString Draw_Run_Plot::pathFirebase() { return supervisorio_Modbus.Arquivo_Log_Firebase(); }
+QString Draw_Run_Plot::pathFirebase() const { return Arquivo_Log_Firebase(config_.FirebaseAddress()); }
 
 void Draw_Run_Plot::clickMethod(const QString &modo)
 {
@@ -174,9 +174,9 @@ void Draw_Run_Plot::clickMethod(const QString &modo)
     const QString caminho = modo == COM_Firebase ? pathFirebase() : pathfileSerial;
     // A line breaks where a sensor went without a sample for over a minute,
     // or three poll periods of the road that writes the file where longer.
-    const double periodo = modo == COM_Firebase ? supervisorio_Modbus.Get_Pulling_Firebaise()
-                                                : std::max(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0,
-                                                           static_cast<double>(supervisorio_Modbus.Get_Pulling_TCP()));
+    const double periodo = modo == COM_Firebase ? config_.Get_Pulling_Firebaise()
+                                                : std::max(config_.Get_Pulling_RS485() / 1000.0,
+                                                           static_cast<double>(config_.Get_Pulling_TCP()));
     for (int n = 1; n <= sensores(); ++n)
         if (auto *c = dynamic_cast<Curva_Historico *>(curvaLog(n)))
             c->setLacuna(std::max(60.0, Log_Comunicacao::limiteValoresVelhos(periodo)));

@@ -5,6 +5,7 @@
 // visibility flag. The object owns the plot widgets but is never shown itself.
 #pragma once
 
+#include "Defaut_Setup.h"
 #include "Historico_Temperatura.h"
 #include "Medicao.h"
 #include "Modelo_Rele.h"
@@ -43,10 +44,12 @@ public:
     // The visible range is drawn from the raw records where they span no more bytes.
     static constexpr qint64 BRUTO_ATE = 8 << 20;
 
-    explicit Draw_Run_Plot(const Modelo_Rele &modelo, QWidget *parent = nullptr);
+    // `config` (the relay's address, the poll periods) outlives the plot.
+    Draw_Run_Plot(const Modelo_Rele &modelo, const Config_Comunicacao &config, QWidget *parent = nullptr);
     ~Draw_Run_Plot() override;
 
     const Modelo_Rele &modelo() const { return modelo_; }
+    const Config_Comunicacao &config() const { return config_; }
     int sensores() const { return modelo_.sensors; }
 
     // ------------------------------------------------------------ live plot
@@ -84,7 +87,7 @@ public:
     void Set_path(const QString &caminho) { pathfileSerial = caminho; }
     QString pathfileSerial;
     // The Firebase history file, named from the current settings.
-    static QString pathFirebase();
+    QString pathFirebase() const;
     // Reload the history from the RS-485 file ("COM_RS485") or the Firebase
     // file ("COM_Firebase"), then redraw. A large read runs in the background
     // and redraws when done; a reload asked for meanwhile waits for it.
@@ -127,6 +130,7 @@ private:
     QString avisoDe(Historico_Temperatura::Estado estado, const QString &caminho, long linha) const;
 
     const Modelo_Rele &modelo_;
+    const Config_Comunicacao &config_;
     QCustomPlot *live_ = nullptr;
     QCustomPlot *log_ = nullptr;
     std::array<QVector<QCPGraphData>, 9> buffers_;
@@ -153,13 +157,16 @@ private:
 // The three models' plot objects.
 class Draw_Run_RVA_Plot : public Draw_Run_Plot {
 public:
-    explicit Draw_Run_RVA_Plot(QWidget *parent = nullptr) : Draw_Run_Plot(Modelo_RVA(), parent) {}
+    explicit Draw_Run_RVA_Plot(const Config_Comunicacao &config, QWidget *parent = nullptr)
+        : Draw_Run_Plot(Modelo_RVA(), config, parent) {}
 };
 class Draw_Run_RVB_Plot : public Draw_Run_Plot {
 public:
-    explicit Draw_Run_RVB_Plot(QWidget *parent = nullptr) : Draw_Run_Plot(Modelo_RVB(), parent) {}
+    explicit Draw_Run_RVB_Plot(const Config_Comunicacao &config, QWidget *parent = nullptr)
+        : Draw_Run_Plot(Modelo_RVB(), config, parent) {}
 };
 class Draw_Run_RVC_Plot : public Draw_Run_Plot {
 public:
-    explicit Draw_Run_RVC_Plot(QWidget *parent = nullptr) : Draw_Run_Plot(Modelo_RVC(), parent) {}
+    explicit Draw_Run_RVC_Plot(const Config_Comunicacao &config, QWidget *parent = nullptr)
+        : Draw_Run_Plot(Modelo_RVC(), config, parent) {}
 };

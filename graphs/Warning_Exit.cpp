@@ -177,7 +177,7 @@ void Warning_Exit::Clear_Graphic(int Opcao)
 
 void Warning_Exit::Atualizar_Log_RV()
 {
-    const QString via = supervisorio_Modbus.Get_SerialEnable();
+    const QString via = plot_->config().Get_SerialEnable();
     if (via == COM_Firebase) {
         // The poll worker downloads the gateway's log at its next pass and then
         // has this plot read it; one download serves every model that asked.

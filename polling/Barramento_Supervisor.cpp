@@ -1,25 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Barramento_Supervisor.h"
 
-#include "Defaut_Setup.h"
 #include "Firebase_Rest.h"
 
 #include <cstring>
 #include <exception>
 
-bool Barramento_Supervisor::conect_Serial() { return supervisorio_Modbus.conect_Serial(); }
+bool Barramento_Supervisor::conect_Serial() { return transporte_.conect_Serial(); }
 
 void Barramento_Supervisor::config_Address_Read(int address, double delay)
 {
-    supervisorio_Modbus.config_Address_Read(address, delay);
+    transporte_.config_Address_Read(address, delay);
 }
 
-void Barramento_Supervisor::config_Address_Write(int address) { supervisorio_Modbus.config_Address_Write(address); }
+void Barramento_Supervisor::config_Address_Write(int address) { transporte_.config_Address_Write(address); }
 
 bool Barramento_Supervisor::readHoldingRegistersSingle(int registry, int &value)
 {
     try {
-        const Leitura_Registro r = supervisorio_Modbus.readHoldingRegistersSingle(registry);
+        const Leitura_Registro r = transporte_.readHoldingRegistersSingle(registry);
         if (!r.ok())
             return false;
         value = *r.valor;
@@ -31,88 +30,87 @@ bool Barramento_Supervisor::readHoldingRegistersSingle(int registry, int &value)
 
 bool Barramento_Supervisor::WriteSingleRegister(int registry, int value)
 {
-    return supervisorio_Modbus.WriteSingleRegister(registry, value);
+    return transporte_.WriteSingleRegister(registry, value);
 }
 
-void Barramento_Supervisor::Limpa_Buffer() { supervisorio_Modbus.Limpa_Buffer(); }
+void Barramento_Supervisor::Limpa_Buffer() { transporte_.Limpa_Buffer(); }
 
-double Barramento_Supervisor::periodo() { return supervisorio_Modbus.Get_Pulling_RS485() / 1000.0; }
+double Barramento_Supervisor::periodo() { return config_.Get_Pulling_RS485() / 1000.0; }
 
-void Barramento_Supervisor::prepara() { supervisorio_Modbus.Open_Port_Serial(); }
+void Barramento_Supervisor::prepara() { transporte_.Open_Port_Serial(); }
 
-QString Barramento_Supervisor::descricao() { return supervisorio_Modbus.describe(); }
+QString Barramento_Supervisor::descricao() { return config_.describe(); }
 
-QString Barramento_Supervisor::erroConexao() { return supervisorio_Modbus.Erro_Conexao_Serial(); }
+QString Barramento_Supervisor::erroConexao() { return transporte_.Erro_Conexao_Serial(); }
 bool Barramento_Supervisor::ligacaoPerdida(int falhasSeguidas, QString *why)
 {
-    if (const int e = supervisorio_Modbus.Erro_Linha_Serial()) {
+    if (const int e = transporte_.Erro_Linha_Serial()) {
         *why = QStringLiteral("a linha caiu (%1)").arg(QString::fromLocal8Bit(std::strerror(e)));
         return true;
     }
     // Silence alone is a relay's matter; after a run of it, look whether the
     // name now points at another device (a re-plugged adapter, a new pty).
-    if (falhasSeguidas >= Scan_Serial::kFalhasAteVerificar && supervisorio_Modbus.Dispositivo_Substituido()) {
-        *why = supervisorio_Modbus.Marca_Porta_Serial().isEmpty() ? QStringLiteral("o dispositivo sumiu")
+    if (falhasSeguidas >= Scan_Serial::kFalhasAteVerificar && transporte_.Dispositivo_Substituido()) {
+        *why = transporte_.Marca_Porta_Serial().isEmpty() ? QStringLiteral("o dispositivo sumiu")
                                                                   : QStringLiteral("outro dispositivo tomou o nome");
         return true;
     }
     return false;
 }
 
-void Barramento_Supervisor::fecha() { supervisorio_Modbus.Fecha_Cliente(); }
+void Barramento_Supervisor::fecha() { transporte_.Fecha_Cliente(); }
 
-QString Barramento_Supervisor::motivoConexao() { return supervisorio_Modbus.Motivo_Conexao(); }
+QString Barramento_Supervisor::motivoConexao() { return transporte_.Motivo_Conexao(); }
 
-QString Barramento_Supervisor::marca() { return supervisorio_Modbus.Marca_Porta_Serial(); }
+QString Barramento_Supervisor::marca() { return transporte_.Marca_Porta_Serial(); }
 
-QString Barramento_Supervisor::nome() { return QStringLiteral("porta %1").arg(supervisorio_Modbus.Get_SerialPort()); }
+QString Barramento_Supervisor::nome() { return QStringLiteral("porta %1").arg(config_.Get_SerialPort()); }
 
-bool Barramento_Supervisor_TCP::conectado() { return supervisorio_Modbus.Cliente_Conectado(); }
+bool Barramento_Supervisor_TCP::conectado() { return transporte_.Cliente_Conectado(); }
 
-bool Barramento_Supervisor_TCP::reabre() { return supervisorio_Modbus.Open_Port_TCP(true); }
+bool Barramento_Supervisor_TCP::reabre() { return transporte_.Open_Port_TCP(true); }
 
 std::optional<std::vector<int>> Barramento_Supervisor_TCP::readHoldingRegistersMultiple(int first, int count)
 {
-    return supervisorio_Modbus.readHoldingRegistersMultiple(first, count);
+    return transporte_.readHoldingRegistersMultiple(first, count);
 }
 
 bool Barramento_Supervisor_TCP::WriteSingleRegister(int registry, int value)
 {
-    return supervisorio_Modbus.WriteSingleRegister(registry, value);
+    return transporte_.WriteSingleRegister(registry, value);
 }
 
-double Barramento_Supervisor_TCP::periodo() { return supervisorio_Modbus.Get_Pulling_TCP(); }
+double Barramento_Supervisor_TCP::periodo() { return config_.Get_Pulling_TCP(); }
 
 std::vector<Registro_Firebase> Canal_Supervisor_Firebase::Read_Holding_Firebase()
 {
-    return supervisorio_Modbus.Read_Holding_Firebase();
+    return gateway_.Read_Holding_Firebase();
 }
 
-bool Canal_Supervisor_Firebase::Error_Gateway() { return supervisorio_Modbus.Error_Gateway.load(); }
+bool Canal_Supervisor_Firebase::Error_Gateway() { return gateway_.Error_Gateway.load(); }
 
 bool Canal_Supervisor_Firebase::WriteSingleRegister_Firebase(int address, int registro, int value)
 {
-    return supervisorio_Modbus.WriteSingleRegister_Firebase(address, registro, value);
+    return gateway_.WriteSingleRegister_Firebase(address, registro, value);
 }
 
 bool Canal_Supervisor_Firebase::Atualiza_Log_Firebase(QString &motivo)
 {
     // A failed fetch leaves the file of the last good one.
-    const QStringList linhas = supervisorio_Modbus.Read_Dados_Log_Firebase(&motivo);
+    const QStringList linhas = gateway_.Read_Dados_Log_Firebase(&motivo);
     if (!motivo.isEmpty())
         return false;
-    supervisorio_Modbus.Lista_Log_Firebase = linhas;
-    if (supervisorio_Modbus.Write_Log_Firebase())
+    gateway_.Lista_Log_Firebase = linhas;
+    if (gateway_.Write_Log_Firebase())
         return true;
-    motivo = QStringLiteral("não foi possível gravar %1").arg(supervisorio_Modbus.Arquivo_Log_Firebase());
+    motivo = QStringLiteral("não foi possível gravar %1").arg(gateway_.Arquivo_Log_Firebase());
     return false;
 }
 
 QString Canal_Supervisor_Firebase::Aviso_Firebase()
 {
     // The gateway's own condition first, else a sign-in that fails or is missing.
-    return supervisorio_Modbus.Aviso_Firebase.isEmpty() ? calvetra::Aviso_Login_Firebase()
-                                                         : supervisorio_Modbus.Aviso_Firebase;
+    return gateway_.Aviso_Firebase.isEmpty() ? calvetra::Aviso_Login_Firebase() : gateway_.Aviso_Firebase;
 }
 
-double Canal_Supervisor_Firebase::periodo() { return supervisorio_Modbus.Get_Pulling_Firebaise(); }
+double Canal_Supervisor_Firebase::periodo() { return config_.Get_Pulling_Firebaise(); }

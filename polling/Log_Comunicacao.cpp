@@ -29,8 +29,8 @@ std::atomic<Log_Comunicacao::EscreveFn> g_escreve{escreveSistema};
 
 } // namespace
 
-Log_Comunicacao::Log_Comunicacao(Endereco_Modelo enderecoDe, QObject *parent)
-    : QObject(parent), enderecoDe_(std::move(enderecoDe))
+Log_Comunicacao::Log_Comunicacao(const Config_Comunicacao &config, Endereco_Modelo enderecoDe, QObject *parent)
+    : QObject(parent), config_(config), enderecoDe_(std::move(enderecoDe))
 {
 }
 
@@ -208,9 +208,9 @@ double Log_Comunicacao::ultimaResposta(int device) const
 
 double Log_Comunicacao::limiteValoresVelhos(double periodoSegundos) { return std::max(3.0 * periodoSegundos, 10.0); }
 
-bool Log_Comunicacao::passouDoLimite(double ultima)
+bool Log_Comunicacao::passouDoLimite(double ultima) const
 {
-    return calvetra::now() - ultima > limiteValoresVelhos(supervisorio_Modbus.Periodo_Leitura());
+    return calvetra::now() - ultima > limiteValoresVelhos(config_.Periodo_Leitura());
 }
 
 bool Log_Comunicacao::valoresVelhos(int device) const
@@ -238,7 +238,7 @@ double Log_Comunicacao::ultimaLeituraSlot(int n) const
 
 Idade_Valor Log_Comunicacao::idadeValor(int n) const
 {
-    if (!Slot_Lido_Pela_Via(n, supervisorio_Modbus.Get_SerialEnable()))
+    if (!Slot_Lido_Pela_Via(n, config_.Get_SerialEnable()))
         return Idade_Valor::Indisponivel;
     const double ultima = ultimaLeituraSlot(n);
     if (ultima <= 0.0)

@@ -22,6 +22,7 @@
 #include "Idade_Valor.h"
 #include "Mapa_RS485.h"
 
+class Config_Comunicacao;
 class Detector_Eventos;
 
 class Log_Comunicacao : public QObject {
@@ -30,9 +31,12 @@ public:
     // The configured slave address of a model (EQ_RVA, EQ_RVB, EQ_RVC): a reply
     // or request at an address counts for every model configured there.
     using Endereco_Modelo = std::function<int(int device)>;
-    explicit Log_Comunicacao(Endereco_Modelo enderecoDe, QObject *parent = nullptr);
+    // `config` (the road in use, the poll periods) outlives the log.
+    Log_Comunicacao(const Config_Comunicacao &config, Endereco_Modelo enderecoDe, QObject *parent = nullptr);
+    const Config_Comunicacao &config() const { return config_; }
 
 private:
+    const Config_Comunicacao &config_;
     Endereco_Modelo enderecoDe_;
     std::array<std::atomic<std::uint64_t>, 3> contadoresTx_{};   // by model position
 
@@ -129,5 +133,5 @@ private:
     // By read slot; written by the poll worker, read by any thread.
     std::array<std::atomic<double>, DEFAULT_MAX_REGISTRE> leituraSlot_{};
     // `ultima` (0: never) lies further back than the limit for the road in use.
-    static bool passouDoLimite(double ultima);
+    bool passouDoLimite(double ultima) const;
 };

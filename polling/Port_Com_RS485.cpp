@@ -49,10 +49,12 @@ void Worker::run()
 }
 
 // ---------------------------------------------------------------- ScanControl
-ScanControl::ScanControl(QObject *parent)
-    : QObject(parent), log([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); })
+ScanControl::ScanControl(Config_Comunicacao &config, Transporte_Modbus &transporte, Gateway_Firebase &firebase,
+                         QObject *parent)
+    : QObject(parent), log(config, [&config](int device) { return config.Get_Address_Modelo(device); }),
+      config_(config), transporte_(transporte), firebase_(firebase)
 {
-    fabricaBarramento = [] { return std::make_unique<Barramento_Supervisor>(); };
+    fabricaBarramento = [this] { return std::make_unique<Barramento_Supervisor>(transporte_, config_); };
     threadpool.setMaxThreadCount(2);
     threadpool.setExpiryTimeout(-1);
     // Stop requests from the worker are carried out in the GUI thread.
@@ -93,7 +95,7 @@ void ScanControl::scanSerial()
 
 void ScanControl::scanTCP()
 {
-    Barramento_Supervisor_TCP bus;
+    Barramento_Supervisor_TCP bus(transporte_, config_);
     Scan_TCP tcp(bus, log, [this] { return Scan_Ativo(); });
     tcp.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     tcp.aoAviso = [this](const QString &texto) { log.avisa(texto); };
@@ -110,7 +112,7 @@ void ScanControl::scanTCP()
 
 void ScanControl::scanFirebase()
 {
-    Canal_Supervisor_Firebase canal;
+    Canal_Supervisor_Firebase canal(firebase_, config_);
     Scan_Firebase firebase(canal, log, FlagAtualizaDadosFirebase, [this] { return Scan_Ativo(); });
     firebase.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     // The gateway's heartbeat is told every cycle; the journal keeps its changes.
@@ -135,6 +137,19 @@ void ScanControl::scanFirebase()
 }
 
 ScanControl::~ScanControl() { shutdown(); }
+
+void ScanControl::Set_AlteracaoParametros(int device, bool flag)
+{
+    if (const Modelo_Rele *m = modeloOuNada(device)) {
+        const int bit = 1 << m->indice;
+        if (flag)
+            alteracao_.fetch_or(bit);
+        else
+            alteracao_.fetch_and(~bit);
+    } else {
+        alteracao_ = 0;
+    }
+}
 
 QString ScanControl::Set_Scan_Equipamento_Serial() const
 {
@@ -161,7 +176,7 @@ void ScanControl::play(bool todos)
 {
     cancelaPassoAdiado();
     ligaTodosAoIniciar_ = todos;
-    const int mask = supervisorio_Modbus.Get_AlteracaoParametros();
+    const int mask = Get_AlteracaoParametros();
     emit fechaWarning();
     if (mask != 0) {
         emit pedeSalvarParametros(mask);
@@ -198,8 +213,8 @@ void ScanControl::Salvar_Mapa_Warning(int mask, const QString &option)
         if (salvar && m->mapaParametros && gravaMapaRegistrador)
             gravaMapaRegistrador(m->device);
         else
-            supervisorio_Modbus.Set_AlteracaoParametros(m->device, false);
-        if (supervisorio_Modbus.Get_AlteracaoParametros() & (1 << m->indice))
+            Set_AlteracaoParametros(m->device, false);
+        if (Get_AlteracaoParametros() & (1 << m->indice))
             naoSalvos << QString::fromLatin1(m->code);
     }
     // The answer stays on view a moment before the question closes and the
@@ -336,7 +351,7 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
             emit modeloEmScan(m->device);
     }
 
-    const QString selector = supervisorio_Modbus.Get_SerialEnable();
+    const QString selector = config_.Get_SerialEnable();
     if (selector == COM_RS485) {
         set_Scan_Equipamento_Serial(COM_RS485);
         Eddress_Show = 255;   // no relay yet: the first read switches the bus
@@ -347,7 +362,7 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
             barramento_->prepara();
         } catch (const std::exception &e) {
             barramento_.reset();
-            supervisorio_Modbus.Print_Error(QString::fromLocal8Bit(e.what()));
+            Transporte_Modbus::Print_Error(QString::fromLocal8Bit(e.what()));
             emit erroComunicacaoSerial(QString::fromLocal8Bit(e.what()));
             emit pedeScanStop();
             return;
@@ -361,27 +376,27 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
         Eddress_Show = 1;
         bool opened = false;
         try {
-            opened = supervisorio_Modbus.Open_Port_TCP(Set_Scan_Equipamento.load());
+            opened = transporte_.Open_Port_TCP(Set_Scan_Equipamento.load());
         } catch (const std::exception &e) {
-            supervisorio_Modbus.Print_Error(QString::fromLocal8Bit(e.what()));
+            Transporte_Modbus::Print_Error(QString::fromLocal8Bit(e.what()));
             return;
         }
         if (!opened) {
             emit erroComunicacaoTCP(QStringLiteral(" Erro de Comunicação \n Address: %1 \n Porta: %2 ")
-                                        .arg(supervisorio_Modbus.Get_TCP_IP())
-                                        .arg(supervisorio_Modbus.Get_PORT_TCP_IP()));
+                                        .arg(config_.Get_TCP_IP())
+                                        .arg(config_.Get_PORT_TCP_IP()));
             Set_Scan_Equipamento = false;
-            supervisorio_Modbus.viewError = 1;
+            transporte_.viewError = 1;
         }
-        std::printf("%s\n", qPrintable(supervisorio_Modbus.describe()));
+        std::printf("%s\n", qPrintable(config_.describe()));
         if (opened && loops_.tcp)
             loops_.tcp(*this);
         // Only ever closes: the run is over, whatever the flag says by now.
-        supervisorio_Modbus.Open_Port_TCP(false);
+        transporte_.Open_Port_TCP(false);
     } else if (selector == COM_Firebase) {
         set_Scan_Equipamento_Serial(COM_Firebase);
         Eddress_Show = 1;
-        std::printf("%s\n", qPrintable(supervisorio_Modbus.describe()));
+        std::printf("%s\n", qPrintable(config_.describe()));
         if (loops_.firebase)
             loops_.firebase(*this);
     }
@@ -423,12 +438,12 @@ Idade_Valor ScanControl::Idade_Leitura(int n)
     return idade == Idade_Valor::Atual && !polled ? Idade_Valor::Velho : idade;
 }
 
-QString ScanControl::Parte_Indisponivel(int device)
+QString ScanControl::Parte_Indisponivel(int device) const
 {
     const Modelo_Rele *m = modeloOuNada(device);
     if (!m)
         return {};
-    const QString via = supervisorio_Modbus.Get_SerialEnable();
+    const QString via = config_.Get_SerialEnable();
     int quantos = 0, primeiro = -1, ultimo = -1;
     for (int n = m->base; n < m->end; ++n) {
         if (!Registro_Da_Leitura(n) || Slot_Lido_Pela_Via(n, via))
@@ -475,7 +490,7 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
     const Modelo_Rele *m = modeloOuNada(device);
     if (!m)
         return;
-    const int a = supervisorio_Modbus.Get_Address_Modelo(device);
+    const int a = config_.Get_Address_Modelo(device);
     Scan_Modelo(device) = ligado;
     if (ligado)
         log.marcaInicio(device);
@@ -486,11 +501,11 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
     if (!m->numeracaoPropria)
         return;   // no on-line count, current address or numbering of its own
     *log.counterMsgTx(device) = m->tx->load();
-    supervisorio_Modbus.Set_Address_Modelo(device, a);
+    config_.Set_Address_Modelo(device, a);
     // Register numbering on the RS-485 line: the table numbers as they are for
     // older firmware, otherwise one more.
-    if (supervisorio_Modbus.Get_SerialEnable() == COM_RS485)
-        Aplica_Registros_Modelo(device, Deslocamento_Registros(device));
+    if (config_.Get_SerialEnable() == COM_RS485)
+        Aplica_Registros_Modelo(device, Deslocamento_Registros(device, config_.Get_Inicio_Registro()));
 }
 
 void ScanControl::shutdown()

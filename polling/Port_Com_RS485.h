@@ -2,14 +2,17 @@
 // Port_Com_RS485: scan control (Play, Pause, Stop) and the poll worker.
 //
 // ScanControl lives in the GUI thread and owns the run flag, the per-model
-// scan flags and the thread pool. One worker at a time runs execute_this_fn on
+// scan flags and unsaved-edit marks, and the thread pool. It is handed the
+// communication settings, the device transport and the Firebase gateway. One worker at a time runs execute_this_fn on
 // the pool; it never touches a widget. Everything it wants shown is emitted as
 // a signal that reaches the GUI thread queued.
 #pragma once
 
 #include "Diario_Eventos.h"
+#include "Firebase_Gateway.h"
 #include "Log_Comunicacao.h"
 #include "Scan_Serial.h"
+#include "Transporte_Modbus.h"
 
 #include <QObject>
 #include <QRunnable>
@@ -52,7 +55,9 @@ private:
 class ScanControl : public QObject {
     Q_OBJECT
 public:
-    explicit ScanControl(QObject *parent = nullptr);
+    // The three outlive the scan control.
+    ScanControl(Config_Comunicacao &config, Transporte_Modbus &transporte, Gateway_Firebase &firebase,
+                QObject *parent = nullptr);
     ~ScanControl() override;
 
     // Run flag and per-model flags. The run flag is read by the worker on every pass.
@@ -78,12 +83,17 @@ public:
     // What of the model the road in use never reads, for the operator ("RVC:
     // 23 registros (100 a 122) não disponíveis por este gateway"); empty when
     // the road reads all of it.
-    static QString Parte_Indisponivel(int device);
+    QString Parte_Indisponivel(int device) const;
     // The serial line or the TCP connection of the run is lost and not back.
     bool Porta_Perdida() const { return portaPerdida_.load(); }
 
     QString Set_Scan_Equipamento_Serial() const;
     void set_Scan_Equipamento_Serial(const QString &s);
+
+    // Parameters changed while a model was not polled: bit 1 RVA, 2 RVB, 4 RVC.
+    int Get_AlteracaoParametros() const { return alteracao_.load(); }
+    // Sets the mark of EQ_RVA / EQ_RVB / EQ_RVC; any other id clears all three.
+    void Set_AlteracaoParametros(int device = 0, bool flag = false);
 
     QThreadPool threadpool;
 
@@ -202,6 +212,10 @@ private:
     void cancelaPassoAdiado();
     void verificaPassoAdiado();
 
+    Config_Comunicacao &config_;
+    Transporte_Modbus &transporte_;
+    Gateway_Firebase &firebase_;
+    std::atomic<int> alteracao_{0};   // Get_AlteracaoParametros
     Loops loops_;
     QTimer vigia_;
     QTimer relogioPasso_;

@@ -75,12 +75,12 @@ bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int
     return registra(log, n, valor, endereco, stamp, msgError, Read_Registro_RS485.get(n).Registry);
 }
 
-int Deslocamento_Registros(int device)
+int Deslocamento_Registros(int device, int inicioRegistro)
 {
-    return modeloRele(device).numeracaoPropria && supervisorio_Modbus.Get_Inicio_Registro() == 0 ? 1 : 0;
+    return modeloRele(device).numeracaoPropria && inicioRegistro == 0 ? 1 : 0;
 }
 
-int Registro_Do_Rele(int n)
+int Registro_Do_Rele(int n, int inicioRegistro)
 {
     const Modelo_Rele *m = modeloDoIndice(n);
     const RegistroModelo *q = Registro_Da_Leitura(n);
@@ -88,7 +88,7 @@ int Registro_Do_Rele(int n)
         return Read_Registro_RS485.get(n).Registry;
     const std::vector<int> atuais = Registros_Atuais(m->device);
     const std::size_t pos = static_cast<std::size_t>(q - Registros_Modelo(m->device).data());
-    return atuais.at(pos) + Deslocamento_Registros(m->device);
+    return atuais.at(pos) + Deslocamento_Registros(m->device, inicioRegistro);
 }
 
 void Registra_Escrita(Log_Comunicacao &log, int n, const WriteSlot &w, bool ok, double stamp)
@@ -123,7 +123,8 @@ bool Registra_Leitura_Gateway(Log_Comunicacao &log, int n, std::optional<int> va
 {
     if (endereco != Eddress_Show.load())
         Eddress_Show = endereco;
-    const bool ok = registra(log, n, valor, endereco, stamp, msgError, Registro_Do_Rele(n));
+    const int registro = Registro_Do_Rele(n, log.config().Get_Inicio_Registro());
+    const bool ok = registra(log, n, valor, endereco, stamp, msgError, registro);
     log.Set_Atualiza_Tela(endereco);
     return ok;
 }

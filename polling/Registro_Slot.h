@@ -49,10 +49,11 @@ bool Registra_Leitura_Gateway(Log_Comunicacao &log, int n, std::optional<int> va
 // line: one on the relays that number their own registers, unless the settings
 // name the older firmware; zero otherwise. Starting a relay over RS-485 gives
 // its slots these numbers.
-int Deslocamento_Registros(int device);
+// `inicioRegistro` is the settings' register numbering selector.
+int Deslocamento_Registros(int device, int inicioRegistro);
 // The register number that the relay itself has for read slot n's quantity
 // (the slot's own number when n names no quantity of a relay).
-int Registro_Do_Rele(int n);
+int Registro_Do_Rele(int n, int inicioRegistro);
 
 // The outcome of sending write slot n's request `w` (as it was sent): success
 // clears the request unless a newer one was queued meanwhile; failure spends

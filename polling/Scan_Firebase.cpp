@@ -2,6 +2,7 @@
 #include "Scan_Firebase.h"
 
 #include "Clock.h"
+#include "Firebase_Gateway.h"
 #include "Firebase_Rest.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
@@ -83,7 +84,7 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
         const ReadSlot r = Read_Registro_RS485.get(n);
         // No entry (stale or unreachable data, another relay) or the failure marker: a failed read.
         const std::optional<Leitura_Registro> v =
-            Supervisorio_Modbus::Verifica_Firabase_Registers(buffer, r.Address, r.Registry);
+            Gateway_Firebase::Verifica_Firabase_Registers(buffer, r.Address, r.Registry);
         Registra_Leitura_Gateway(log_, n, v ? v->valor : std::nullopt, r.Address, lidoEm, Msg_Error);
         if (!ativo_())
             return;

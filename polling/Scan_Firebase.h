@@ -8,7 +8,7 @@
 // between cycles, every 0.5 s.
 #pragma once
 
-#include "Defaut_Setup.h"
+#include "Firebase_Leitura.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "Scan_TCP.h"
 
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Transporte_Modbus.h"
 #include "Estado_Scan.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
@@ -83,7 +83,7 @@ void Scan_TCP::Scan_Equipamentos_TCP()
         // A failed block fails every enabled slot once: each keeps its value.
         std::optional<int> valor;
         if (bloco)
-            valor = Supervisorio_Modbus::readHoldingRegistersMax((*bloco)[n]).valor;
+            valor = Transporte_Modbus::readHoldingRegistersMax((*bloco)[n]).valor;
         Registra_Leitura_Gateway(log_, n, valor, Read_Registro_RS485.get(n).Address, stamp, Msg_Error);
         if (!ativo_())
             return;

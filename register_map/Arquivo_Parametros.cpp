@@ -207,7 +207,7 @@ void Arquivo_Parametros::Grava_Mapa_Registrador(int Device)
             true);
         return;
     }
-    supervisorio_Modbus.Set_AlteracaoParametros(Device, false);
+    scan_.Set_AlteracaoParametros(Device, false);
     diz(Device, QStringLiteral("Parâmetros do %1 gravados em %2.").arg(QLatin1String(m->code), arquivo), false);
 }
 

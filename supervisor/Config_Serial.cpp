@@ -11,16 +11,16 @@ namespace {
 
 // The settings of `dir` with the transport `selector`, adjusted by `ajusta`,
 // written out.
-bool escreve(const QString &dir, const QString &selector, const std::function<void(Supervisorio_Modbus &)> &ajusta)
+bool escreve(const QString &dir, const QString &selector, const std::function<void(Config_Comunicacao &)> &ajusta)
 {
-    Supervisorio_Modbus s(dir);
+    Config_Comunicacao s(dir);
     s.Set_SerialEnable(selector);
     ajusta(s);
     QDir(dir).mkpath(DIR_CONF);
     return s.Write_Config_Comunicacao();
 }
 
-void enderecos(Supervisorio_Modbus &s, int rva, int rvb, int rvc)
+void enderecos(Config_Comunicacao &s, int rva, int rvb, int rvc)
 {
     s.Set_Address_RVA(rva);
     s.Set_Address_RVB(rvb);
@@ -32,7 +32,7 @@ void enderecos(Supervisorio_Modbus &s, int rva, int rvb, int rvc)
 bool Escreve_Config_Serial(const QString &dir, const QString &port, int rva, int rvb, int rvc, int regInic,
                            double timeout)
 {
-    return escreve(dir, COM_RS485, [&](Supervisorio_Modbus &s) {
+    return escreve(dir, COM_RS485, [&](Config_Comunicacao &s) {
         s.Set_SerialPort(port);
         s.Set_BaudRate(57600);
         s.Set_Parity(2);
@@ -45,7 +45,7 @@ bool Escreve_Config_Serial(const QString &dir, const QString &port, int rva, int
 
 bool Escreve_Config_TCP(const QString &dir, int port, int rva, int rvb, int rvc, int periodo)
 {
-    return escreve(dir, COM_TCP, [&](Supervisorio_Modbus &s) {
+    return escreve(dir, COM_TCP, [&](Config_Comunicacao &s) {
         s.Set_TCP_IP(QStringLiteral("127.0.0.1"));
         s.Set_PORT_TCP_IP(port);
         enderecos(s, rva, rvb, rvc);
@@ -56,7 +56,7 @@ bool Escreve_Config_TCP(const QString &dir, int port, int rva, int rvb, int rvc,
 bool Escreve_Config_Firebase(const QString &dir, const QString &chave, const QString &projeto, const QString &mac,
                              int endereco, int periodo)
 {
-    return escreve(dir, COM_Firebase, [&](Supervisorio_Modbus &s) {
+    return escreve(dir, COM_Firebase, [&](Config_Comunicacao &s) {
         s.FirebaseApiKey(chave);
         s.FirebaseProjectId(projeto);
         s.FirebaseMac_ID(mac);
@@ -73,7 +73,7 @@ bool Escreve_Config_Simulador(const QString &dir, const QString &road, const QSt
         return Escreve_Config_TCP(dir, port.toInt(), rva, rvb, rvc, 2);
     if (road == QLatin1String("firebase")) {
         // The local database asks for no key: the built-in placeholder stays.
-        return Escreve_Config_Firebase(dir, Supervisorio_Modbus().FirebaseApiKey(), QStringLiteral("calvetra-local"),
+        return Escreve_Config_Firebase(dir, Config_Comunicacao().FirebaseApiKey(), QStringLiteral("calvetra-local"),
                                        QStringLiteral("AA:BB:CC:DD:EE:FF"), rvb, 5);
     }
     return Escreve_Config_Serial(dir, port, rva, rvb, rvc, 0, timeout);

@@ -4,24 +4,14 @@
 #include "Arquivo_Texto.h"
 #include "Clock.h"
 #include "Modelo_Rele.h"
-#include "modbusCliente.h"
-#include "Diagnostico.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSerialPort>
 
 #include <QLocale>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <exception>
-#include <iterator>
-#include <sys/stat.h>
-
-using calvetra::ModbusClient;
 
 const QString COM_RS485 = QStringLiteral("COM_RS485");
 const QString COM_TCP = QStringLiteral("COM_TCP");
@@ -149,7 +139,7 @@ double dif_Time(double tempo)
 }
 
 // ---------------------------------------------------------------- construction
-Supervisorio_Modbus::Supervisorio_Modbus() : Conf_Port_Comm_(Conf_Port_Comm_Padrao())
+Config_Comunicacao::Config_Comunicacao() : Conf_Port_Comm_(Conf_Port_Comm_Padrao())
 {
     const QVariantMap &t = Conf_Port_Comm_;
     viewSerialEnable = t.value(kSerialEnable).toString();
@@ -170,46 +160,44 @@ Supervisorio_Modbus::Supervisorio_Modbus() : Conf_Port_Comm_(Conf_Port_Comm_Padr
     viewFirebaseApiKey = FIREBASE_API_KEY_PADRAO;
     viewFirebaseProjectId = FIREBASE_PROJECT_ID_PADRAO;
     viewFirebaseMac_ID = FIREBASE_MAC_ID_PADRAO;
-    // A serial client for the built-in port; it opens nothing until connected.
-    viewConfig = std::make_shared<ModbusClient>(viewSerialPort);
 }
 
-Supervisorio_Modbus::Supervisorio_Modbus(const QString &diretorio) : Supervisorio_Modbus()
+Config_Comunicacao::Config_Comunicacao(const QString &diretorio) : Config_Comunicacao()
 {
     Inicializa(diretorio);
 }
 
-Supervisorio_Modbus::~Supervisorio_Modbus() = default;
+Config_Comunicacao::~Config_Comunicacao() = default;
 
-void Supervisorio_Modbus::Inicializa(const QString &diretorio)
+void Config_Comunicacao::Inicializa(const QString &diretorio)
 {
     Init_Dir_Memoria(diretorio.isEmpty() ? QDir::currentPath() : diretorio);
     Configura_Comunicacao_Memoria();
 }
 
-QString Supervisorio_Modbus::Aviso_Config() const
+QString Config_Comunicacao::Aviso_Config() const
 {
     std::lock_guard<std::mutex> g(m_);
     return avisoConfig_;
 }
 
-QVariant Supervisorio_Modbus::Conf_Port_Comm(const QString &key) const
+QVariant Config_Comunicacao::Conf_Port_Comm(const QString &key) const
 {
     std::lock_guard<std::mutex> g(m_);
     return Conf_Port_Comm_.value(key);
 }
 
-void Supervisorio_Modbus::guarda(const QString &key, const QVariant &value) { Conf_Port_Comm_.insert(key, value); }
+void Config_Comunicacao::guarda(const QString &key, const QVariant &value) { Conf_Port_Comm_.insert(key, value); }
 
 template <class T>
-T Supervisorio_Modbus::le(const T &campo) const
+T Config_Comunicacao::le(const T &campo) const
 {
     std::lock_guard<std::mutex> g(m_);
     return campo;
 }
 
 template <class T>
-void Supervisorio_Modbus::define(T &campo, const T &valor, const QString &key)
+void Config_Comunicacao::define(T &campo, const T &valor, const QString &key)
 {
     std::lock_guard<std::mutex> g(m_);
     campo = valor;
@@ -217,26 +205,26 @@ void Supervisorio_Modbus::define(T &campo, const T &valor, const QString &key)
         guarda(key, valor);
 }
 
-void Supervisorio_Modbus::defineSeInteiro(int &campo, const QString &texto, const QString &key)
+void Config_Comunicacao::defineSeInteiro(int &campo, const QString &texto, const QString &key)
 {
     if (const std::optional<int> v = Converte_Inteiro(texto))
         define(campo, *v, key);
 }
 
 // ---------------------------------------------------------------- accessors
-QString Supervisorio_Modbus::Get_SerialEnable() const { return le(viewSerialEnable); }
+QString Config_Comunicacao::Get_SerialEnable() const { return le(viewSerialEnable); }
 
-QString Supervisorio_Modbus::Set_SerialEnable(const QString &selector)
+QString Config_Comunicacao::Set_SerialEnable(const QString &selector)
 {
     define(viewSerialEnable, selector, kSerialEnable);
     return selector;
 }
 
-QString Supervisorio_Modbus::Get_SerialPort() const { return le(viewSerialPort); }
+QString Config_Comunicacao::Get_SerialPort() const { return le(viewSerialPort); }
 
-void Supervisorio_Modbus::Set_SerialPort(const QString &port) { define(viewSerialPort, port, kPortSerial); }
+void Config_Comunicacao::Set_SerialPort(const QString &port) { define(viewSerialPort, port, kPortSerial); }
 
-int Supervisorio_Modbus::Get_BaudRate() const
+int Config_Comunicacao::Get_BaudRate() const
 {
     static const int lista[] = {2400, 4800, 9600, 19200, 38400, 57600};
     const int rate = Valor_BaudRate();
@@ -246,39 +234,39 @@ int Supervisorio_Modbus::Get_BaudRate() const
     return 3;
 }
 
-int Supervisorio_Modbus::Valor_BaudRate() const { return le(viewBaudrate); }
+int Config_Comunicacao::Valor_BaudRate() const { return le(viewBaudrate); }
 
-void Supervisorio_Modbus::Set_BaudRate(int baudRate) { define(viewBaudrate, baudRate, kBaudRate); }
+void Config_Comunicacao::Set_BaudRate(int baudRate) { define(viewBaudrate, baudRate, kBaudRate); }
 
-int Supervisorio_Modbus::Get_Parity() const { return le(viewParity); }
+int Config_Comunicacao::Get_Parity() const { return le(viewParity); }
 
-void Supervisorio_Modbus::Set_Parity(int code) { define(viewParity, code, kParidade); }
+void Config_Comunicacao::Set_Parity(int code) { define(viewParity, code, kParidade); }
 
-int Supervisorio_Modbus::Get_StopBits() const { return le(viewStopbits); }
+int Config_Comunicacao::Get_StopBits() const { return le(viewStopbits); }
 
-void Supervisorio_Modbus::Set_StopBits(int code) { define(viewStopbits, code, kStopBits); }
+void Config_Comunicacao::Set_StopBits(int code) { define(viewStopbits, code, kStopBits); }
 
-int Supervisorio_Modbus::Get_DataBits() const { return le(viewDataBits); }
+int Config_Comunicacao::Get_DataBits() const { return le(viewDataBits); }
 
-void Supervisorio_Modbus::Set_DataBits(int bits) { define(viewDataBits, bits, kByteZize); }
+void Config_Comunicacao::Set_DataBits(int bits) { define(viewDataBits, bits, kByteZize); }
 
-double Supervisorio_Modbus::Get_TimeOut() const { return le(viewtimeout); }
+double Config_Comunicacao::Get_TimeOut() const { return le(viewtimeout); }
 
-void Supervisorio_Modbus::Set_TimeOut(double seconds)
+void Config_Comunicacao::Set_TimeOut(double seconds)
 {
     // A time-out under a millisecond (zero or less included) is zero on the
     // port, and would leave the serial line no time to answer.
     define(viewtimeout, seconds >= 0.001 && std::isfinite(seconds) ? seconds : DEFAULT_TIMEOUT, kTimeOut);
 }
 
-void Supervisorio_Modbus::Set_TimeOut(const QString &seconds)
+void Config_Comunicacao::Set_TimeOut(const QString &seconds)
 {
     Set_TimeOut(Converte_Real(seconds).value_or(DEFAULT_TIMEOUT));
 }
 
-int Supervisorio_Modbus::Get_Address_RVA() const { return Conf_Port_Comm(kAddressRVA).toInt(); }
-int Supervisorio_Modbus::Get_Address_RVB() const { return Conf_Port_Comm(kAddressRVB).toInt(); }
-int Supervisorio_Modbus::Get_Address_RVC() const { return Conf_Port_Comm(kAddressRVC).toInt(); }
+int Config_Comunicacao::Get_Address_RVA() const { return Conf_Port_Comm(kAddressRVA).toInt(); }
+int Config_Comunicacao::Get_Address_RVB() const { return Conf_Port_Comm(kAddressRVB).toInt(); }
+int Config_Comunicacao::Get_Address_RVC() const { return Conf_Port_Comm(kAddressRVC).toInt(); }
 
 // The settings key of a model's address; an unknown id reads as the RVC.
 static QString chaveEndereco(int device)
@@ -287,17 +275,17 @@ static QString chaveEndereco(int device)
     return m ? QString::fromLatin1(m->chaveEndereco) : kAddressRVC;
 }
 
-int Supervisorio_Modbus::Get_Address_Modelo(int device) const { return Conf_Port_Comm(chaveEndereco(device)).toInt(); }
+int Config_Comunicacao::Get_Address_Modelo(int device) const { return Conf_Port_Comm(chaveEndereco(device)).toInt(); }
 
-void Supervisorio_Modbus::Set_Address_Modelo(int device, int address) { defineEndereco(chaveEndereco(device), address); }
+void Config_Comunicacao::Set_Address_Modelo(int device, int address) { defineEndereco(chaveEndereco(device), address); }
 
-void Supervisorio_Modbus::Set_Address_RVA(int address) { defineEndereco(kAddressRVA, address); }
+void Config_Comunicacao::Set_Address_RVA(int address) { defineEndereco(kAddressRVA, address); }
 
-void Supervisorio_Modbus::Set_Address_RVB(int address) { defineEndereco(kAddressRVB, address); }
+void Config_Comunicacao::Set_Address_RVB(int address) { defineEndereco(kAddressRVB, address); }
 
-void Supervisorio_Modbus::Set_Address_RVC(int address) { defineEndereco(kAddressRVC, address); }
+void Config_Comunicacao::Set_Address_RVC(int address) { defineEndereco(kAddressRVC, address); }
 
-void Supervisorio_Modbus::defineEndereco(const QString &key, int address)
+void Config_Comunicacao::defineEndereco(const QString &key, int address)
 {
     std::lock_guard<std::mutex> g(m_);
     guarda(key, address);
@@ -305,50 +293,50 @@ void Supervisorio_Modbus::defineEndereco(const QString &key, int address)
     guarda(kAddress, address);
 }
 
-int Supervisorio_Modbus::Get_Address() const { return le(viewAddress); }
+int Config_Comunicacao::Get_Address() const { return le(viewAddress); }
 
-void Supervisorio_Modbus::Set_Address(int address) { define(viewAddress, address, kAddress); }
+void Config_Comunicacao::Set_Address(int address) { define(viewAddress, address, kAddress); }
 
-QString Supervisorio_Modbus::Get_TCP_IP() const { return le(viewIpAddress); }
+QString Config_Comunicacao::Get_TCP_IP() const { return le(viewIpAddress); }
 
-void Supervisorio_Modbus::Set_TCP_IP(const QString &ip) { define(viewIpAddress, ip, kTCPAddress); }
+void Config_Comunicacao::Set_TCP_IP(const QString &ip) { define(viewIpAddress, ip, kTCPAddress); }
 
-int Supervisorio_Modbus::Get_PORT_TCP_IP() const { return le(viewPortTCP); }
+int Config_Comunicacao::Get_PORT_TCP_IP() const { return le(viewPortTCP); }
 
-void Supervisorio_Modbus::Set_PORT_TCP_IP(const QString &port)
+void Config_Comunicacao::Set_PORT_TCP_IP(const QString &port)
 {
     Set_PORT_TCP_IP(Converte_Inteiro(port).value_or(DEFAULT_PORT_TCP));
 }
 
-void Supervisorio_Modbus::Set_PORT_TCP_IP(int port) { define(viewPortTCP, port, kPortTCP); }
+void Config_Comunicacao::Set_PORT_TCP_IP(int port) { define(viewPortTCP, port, kPortTCP); }
 
-int Supervisorio_Modbus::TCPAddress() const { return le(viewTCPAddress); }
+int Config_Comunicacao::TCPAddress() const { return le(viewTCPAddress); }
 
-void Supervisorio_Modbus::TCPAddress(int address) { define(viewTCPAddress, address); }
+void Config_Comunicacao::TCPAddress(int address) { define(viewTCPAddress, address); }
 
-double Supervisorio_Modbus::Get_Pulling_RS485() const { return le(viewPullingRS485); }
+double Config_Comunicacao::Get_Pulling_RS485() const { return le(viewPullingRS485); }
 
-void Supervisorio_Modbus::Set_Pulling_RS485(const QString &ms)
+void Config_Comunicacao::Set_Pulling_RS485(const QString &ms)
 {
     if (const std::optional<double> v = Converte_Real(ms))
         Set_Pulling_RS485(*v);
 }
 
-void Supervisorio_Modbus::Set_Pulling_RS485(double ms)
+void Config_Comunicacao::Set_Pulling_RS485(double ms)
 {
     if (std::isfinite(ms))
         define(viewPullingRS485, ms, kPollRS485);
 }
 
-int Supervisorio_Modbus::Get_Pulling_Firebaise() const { return le(viewPullingFirebase); }
+int Config_Comunicacao::Get_Pulling_Firebaise() const { return le(viewPullingFirebase); }
 
-void Supervisorio_Modbus::Set_Pulling_Firebaise(const QString &s) { defineSeInteiro(viewPullingFirebase, s, kPollFirebaise); }
+void Config_Comunicacao::Set_Pulling_Firebaise(const QString &s) { defineSeInteiro(viewPullingFirebase, s, kPollFirebaise); }
 
-void Supervisorio_Modbus::Set_Pulling_Firebaise(int s) { define(viewPullingFirebase, s, kPollFirebaise); }
+void Config_Comunicacao::Set_Pulling_Firebaise(int s) { define(viewPullingFirebase, s, kPollFirebaise); }
 
-int Supervisorio_Modbus::Get_Pulling_TCP() const { return le(viewPullingTCP); }
+int Config_Comunicacao::Get_Pulling_TCP() const { return le(viewPullingTCP); }
 
-double Supervisorio_Modbus::Periodo_Leitura() const
+double Config_Comunicacao::Periodo_Leitura() const
 {
     const QString road = Get_SerialEnable();
     if (road == COM_Firebase)
@@ -358,63 +346,45 @@ double Supervisorio_Modbus::Periodo_Leitura() const
     return Get_Pulling_RS485() / 1000.0;
 }
 
-void Supervisorio_Modbus::Set_Pulling_TCP(const QString &s) { defineSeInteiro(viewPullingTCP, s, kPollTCP); }
+void Config_Comunicacao::Set_Pulling_TCP(const QString &s) { defineSeInteiro(viewPullingTCP, s, kPollTCP); }
 
-void Supervisorio_Modbus::Set_Pulling_TCP(int s) { define(viewPullingTCP, s, kPollTCP); }
+void Config_Comunicacao::Set_Pulling_TCP(int s) { define(viewPullingTCP, s, kPollTCP); }
 
-int Supervisorio_Modbus::Get_Retries_Comunicacao() const { return le(viewRetries); }
+int Config_Comunicacao::Get_Retries_Comunicacao() const { return le(viewRetries); }
 
-void Supervisorio_Modbus::Set_Retries_Comunicacao(const QString &n) { defineSeInteiro(viewRetries, n, kRetries); }
+void Config_Comunicacao::Set_Retries_Comunicacao(const QString &n) { defineSeInteiro(viewRetries, n, kRetries); }
 
-void Supervisorio_Modbus::Set_Retries_Comunicacao(int n) { define(viewRetries, n, kRetries); }
+void Config_Comunicacao::Set_Retries_Comunicacao(int n) { define(viewRetries, n, kRetries); }
 
-int Supervisorio_Modbus::Get_Inicio_Registro() const { return le(viewInicioRegistro); }
+int Config_Comunicacao::Get_Inicio_Registro() const { return le(viewInicioRegistro); }
 
-void Supervisorio_Modbus::Set_Inicio_Registro(const QString &v) { defineSeInteiro(viewInicioRegistro, v, kRegInic); }
+void Config_Comunicacao::Set_Inicio_Registro(const QString &v) { defineSeInteiro(viewInicioRegistro, v, kRegInic); }
 
-void Supervisorio_Modbus::Set_Inicio_Registro(int v) { define(viewInicioRegistro, v, kRegInic); }
+void Config_Comunicacao::Set_Inicio_Registro(int v) { define(viewInicioRegistro, v, kRegInic); }
 
-QString Supervisorio_Modbus::FirebaseApiKey() const { return le(viewFirebaseApiKey); }
+QString Config_Comunicacao::FirebaseApiKey() const { return le(viewFirebaseApiKey); }
 
-void Supervisorio_Modbus::FirebaseApiKey(const QString &key) { define(viewFirebaseApiKey, key); }
+void Config_Comunicacao::FirebaseApiKey(const QString &key) { define(viewFirebaseApiKey, key); }
 
-QString Supervisorio_Modbus::FirebaseProjectId() const { return le(viewFirebaseProjectId); }
+QString Config_Comunicacao::FirebaseProjectId() const { return le(viewFirebaseProjectId); }
 
-void Supervisorio_Modbus::FirebaseProjectId(const QString &id) { define(viewFirebaseProjectId, id); }
+void Config_Comunicacao::FirebaseProjectId(const QString &id) { define(viewFirebaseProjectId, id); }
 
-QString Supervisorio_Modbus::FirebaseMac_ID() const { return le(viewFirebaseMac_ID); }
+QString Config_Comunicacao::FirebaseMac_ID() const { return le(viewFirebaseMac_ID); }
 
-void Supervisorio_Modbus::FirebaseMac_ID(const QString &mac) { define(viewFirebaseMac_ID, mac); }
+void Config_Comunicacao::FirebaseMac_ID(const QString &mac) { define(viewFirebaseMac_ID, mac); }
 
-int Supervisorio_Modbus::FirebaseAddress() const { return le(viewFirebaseAddress); }
+int Config_Comunicacao::FirebaseAddress() const { return le(viewFirebaseAddress); }
 
-void Supervisorio_Modbus::FirebaseAddress(int address) { define(viewFirebaseAddress, address); }
+void Config_Comunicacao::FirebaseAddress(int address) { define(viewFirebaseAddress, address); }
 
-void Supervisorio_Modbus::FirebaseAddress(const QString &address)
+void Config_Comunicacao::FirebaseAddress(const QString &address)
 {
     defineSeInteiro(viewFirebaseAddress, address);
 }
 
-int Supervisorio_Modbus::Get_AlteracaoParametros() const
-{
-    std::lock_guard<std::mutex> g(m_);
-    int mascara = 0;
-    for (std::size_t i = 0; i < std::size(alteracao_); ++i)
-        mascara |= alteracao_[i] ? 1 << i : 0;
-    return mascara;
-}
-
-void Supervisorio_Modbus::Set_AlteracaoParametros(int device, bool flag)
-{
-    std::lock_guard<std::mutex> g(m_);
-    if (const Modelo_Rele *m = modeloOuNada(device))
-        alteracao_[m->indice] = flag;
-    else
-        std::fill(std::begin(alteracao_), std::end(alteracao_), false);
-}
-
 // ---------------------------------------------------------------- settings file
-QString Supervisorio_Modbus::Arquivo_Config() const
+QString Config_Comunicacao::Arquivo_Config() const
 {
     QString dir;
     {
@@ -426,7 +396,7 @@ QString Supervisorio_Modbus::Arquivo_Config() const
     return dir + QLatin1Char('/') + DIR_CONF + QLatin1Char('/') + ARQUIVO_CONFIG;
 }
 
-bool Supervisorio_Modbus::Init_Dir_Memoria(const QString &diretorio)
+bool Config_Comunicacao::Init_Dir_Memoria(const QString &diretorio)
 {
     {
         std::lock_guard<std::mutex> g(m_);
@@ -448,7 +418,7 @@ bool Supervisorio_Modbus::Init_Dir_Memoria(const QString &diretorio)
     return ok;
 }
 
-QStringList Supervisorio_Modbus::List_Setup_Comunicacion() const
+QStringList Config_Comunicacao::List_Setup_Comunicacion() const
 {
     QStringList l;
     {
@@ -474,14 +444,14 @@ QStringList Supervisorio_Modbus::List_Setup_Comunicacion() const
     return l;
 }
 
-bool Supervisorio_Modbus::Write_Config_Comunicacao()
+bool Config_Comunicacao::Write_Config_Comunicacao()
 {
     return Grava_Linhas(Arquivo_Config(), List_Setup_Comunicacion());
 }
 
-QStringList Supervisorio_Modbus::Read_Conf_Salva() const { return ::Read_Conf_Salva(Arquivo_Config()); }
+QStringList Config_Comunicacao::Read_Conf_Salva() const { return ::Read_Conf_Salva(Arquivo_Config()); }
 
-void Supervisorio_Modbus::Configura_Comunicacao_Memoria()
+void Config_Comunicacao::Configura_Comunicacao_Memoria()
 {
     // A file that exists but cannot be used is named with why, and left as it
     // is for the user to mend; the built-in settings apply meanwhile.
@@ -525,14 +495,14 @@ void Supervisorio_Modbus::Configura_Comunicacao_Memoria()
     TCPAddress(inteiro(cTCPUnit).value_or(1));
     Set_SerialEnable(texto(cComunicacao).value_or(COM_RS485));
     // These setters convert the text themselves and keep their value when it is not a number.
-    const auto porTexto = [&](int i, const QString &key, void (Supervisorio_Modbus::*set)(const QString &)) {
+    const auto porTexto = [&](int i, const QString &key, void (Config_Comunicacao::*set)(const QString &)) {
         (this->*set)(texto(i).value_or(tabela(key).toString()));
     };
-    porTexto(cPollRS485, kPollRS485, &Supervisorio_Modbus::Set_Pulling_RS485);
-    porTexto(cPollFirebaise, kPollFirebaise, &Supervisorio_Modbus::Set_Pulling_Firebaise);
-    porTexto(cPollTCP, kPollTCP, &Supervisorio_Modbus::Set_Pulling_TCP);
-    porTexto(cRetries, kRetries, &Supervisorio_Modbus::Set_Retries_Comunicacao);
-    porTexto(cRegInic, kRegInic, &Supervisorio_Modbus::Set_Inicio_Registro);
+    porTexto(cPollRS485, kPollRS485, &Config_Comunicacao::Set_Pulling_RS485);
+    porTexto(cPollFirebaise, kPollFirebaise, &Config_Comunicacao::Set_Pulling_Firebaise);
+    porTexto(cPollTCP, kPollTCP, &Config_Comunicacao::Set_Pulling_TCP);
+    porTexto(cRetries, kRetries, &Config_Comunicacao::Set_Retries_Comunicacao);
+    porTexto(cRegInic, kRegInic, &Config_Comunicacao::Set_Inicio_Registro);
 
     QString aviso;
     if (problema) {
@@ -546,238 +516,13 @@ void Supervisorio_Modbus::Configura_Comunicacao_Memoria()
     avisoConfig_ = aviso;
 }
 
-// ---------------------------------------------------------------- transports
-std::shared_ptr<ModbusClient> Supervisorio_Modbus::cliente() const { return le(viewConfig); }
-
-void Supervisorio_Modbus::substitui(std::shared_ptr<ModbusClient> novo)
-{
-    std::shared_ptr<ModbusClient> antigo;
-    {
-        std::lock_guard<std::mutex> g(m_);
-        antigo = std::move(viewConfig);
-    }
-    if (antigo)
-        antigo->close();
-    // The bus stays switched to the relay it was on: a client reopened in the
-    // middle of a scan must not send the next read to the current device
-    // address, which a window may have changed meanwhile.
-    std::lock_guard<std::mutex> g(m_);
-    viewConfig = std::move(novo);
-}
-
-int Supervisorio_Modbus::unidade() const
+QString Config_Comunicacao::describe() const
 {
     std::lock_guard<std::mutex> g(m_);
-    if (viewSerialEnable != COM_RS485)
-        return 1;
-    return enderecoBus_ >= 0 ? enderecoBus_ : viewAddress;
-}
-
-bool Supervisorio_Modbus::Open_Port_Serial()
-{
-    try {
-        auto novo = std::make_shared<ModbusClient>(Get_SerialPort());
-        novo->baudrate(Valor_BaudRate());
-        substitui(std::move(novo));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-bool Supervisorio_Modbus::conect_Serial()
-{
-    try {
-        auto novo = std::make_shared<ModbusClient>(Get_SerialPort());
-        novo->timeout(Get_TimeOut());
-        novo->parity(Get_Parity());
-        novo->baudrate(Valor_BaudRate());
-        novo->stopbits(Get_StopBits());
-        substitui(novo);
-        novo->connect();
-        define(motivoConexao_, QString());
-        return true;
-    } catch (const std::exception &e) {
-        define(motivoConexao_, QString::fromLocal8Bit(e.what()));
-        return false;
-    }
-}
-
-QString Supervisorio_Modbus::Erro_Conexao_Serial() const
-{
-    const QString motivo = Motivo_Conexao();
-    if (motivo.isEmpty())
-        return QString();
-    const QString porta = Get_SerialPort();
-    return QStringLiteral("%1: %2").arg(porta.isEmpty() ? QStringLiteral("(nenhuma porta)") : porta, motivo);
-}
-
-QString Supervisorio_Modbus::Motivo_Conexao() const { return le(motivoConexao_); }
-
-int Supervisorio_Modbus::Erro_Linha_Serial() const
-{
-    const std::shared_ptr<ModbusClient> c = cliente();
-    return c ? c->line_error() : 0;
-}
-
-bool Supervisorio_Modbus::Dispositivo_Substituido() const
-{
-    const std::shared_ptr<ModbusClient> c = cliente();
-    return c && c->device_replaced();
-}
-
-void Supervisorio_Modbus::Fecha_Cliente()
-{
-    if (const std::shared_ptr<ModbusClient> c = cliente())
-        c->close();
-}
-
-QString Supervisorio_Modbus::Marca_Porta_Serial() const
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(Get_SerialPort()).constData(), &st) != 0)
-        return QString();
-    return QStringLiteral("%1:%2:%3")
-        .arg(static_cast<qulonglong>(st.st_dev))
-        .arg(static_cast<qulonglong>(st.st_ino))
-        .arg(static_cast<qulonglong>(st.st_rdev));
-}
-
-bool Supervisorio_Modbus::Open_Port_TCP(bool open)
-{
-    try {
-        if (!open) {
-            if (const std::shared_ptr<ModbusClient> c = cliente())
-                c->close();
-            return true;
-        }
-        auto novo = std::make_shared<ModbusClient>(Get_TCP_IP(), Get_PORT_TCP_IP());
-        substitui(novo);
-        novo->connect();
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-bool Supervisorio_Modbus::Cliente_Conectado() const
-{
-    const std::shared_ptr<ModbusClient> c = cliente();
-    return c && c->is_connected();
-}
-
-bool Supervisorio_Modbus::Test_Port_Serial(const QString &port)
-{
-    QSerialPort serial;
-    serial.setPortName(port);
-    if (!serial.open(QIODevice::ReadWrite))
-        return false;
-    serial.close();
-    return true;
-}
-
-void Supervisorio_Modbus::config_Address_Read(int address, double delay)
-{
-    {
-        std::lock_guard<std::mutex> g(m_);
-        viewAddress = address;
-        enderecoBus_ = address;
-    }
-    calvetra::sleepFor(delay);
-}
-
-void Supervisorio_Modbus::config_Address_Write(int address)
-{
-    std::shared_ptr<ModbusClient> c;
-    {
-        std::lock_guard<std::mutex> g(m_);
-        viewAddress = address;
-        enderecoBus_ = address;
-        c = viewConfig;
-    }
-    c->unitidentifier(address);
-    calvetra::sleepFor(0.5);
-}
-
-Leitura_Registro Supervisorio_Modbus::readHoldingRegistersSingle(int registro)
-{
-    const std::shared_ptr<ModbusClient> c = cliente();
-    c->unitidentifier(unidade());
-    const std::vector<std::uint16_t> v = c->read_holdingregisters(registro, 1);
-    if (v.empty())
-        return Leitura_Registro{};
-    return readHoldingRegistersMax(v.front());
-}
-
-std::optional<std::vector<int>> Supervisorio_Modbus::readHoldingRegistersMultiple(int first, int count)
-{
-    try {
-        const std::shared_ptr<ModbusClient> c = cliente();
-        c->unitidentifier(unidade());
-        const std::vector<std::uint16_t> v = c->read_holdingregisters(first, count);
-        if (v.size() != static_cast<std::size_t>(count))
-            return std::nullopt;
-        return std::vector<int>(v.begin(), v.end());
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
-
-Leitura_Registro Supervisorio_Modbus::readHoldingRegistersMax(long long value, long long limit)
-{
-    if (value >= limit)
-        return Leitura_Registro{};
-    return Leitura_Registro{static_cast<int>(value)};
-}
-
-bool Supervisorio_Modbus::WriteSingleRegister(int registro, long long value)
-{
-    calvetra::sleepFor(1.0);
-    const bool rs485 = Get_SerialEnable() == COM_RS485;
-    bool ok = false;
-    try {
-        const std::shared_ptr<ModbusClient> c = cliente();
-        c->unitidentifier(unidade());
-        c->write_single_register(registro, value);
-        ok = true;
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    if (rs485)
-        calvetra::sleepFor(0.5);
-    return ok;
-}
-
-void Supervisorio_Modbus::Limpa_Buffer()
-{
-    if (Get_SerialEnable() != COM_RS485)
-        return;
-    try {
-        const std::shared_ptr<ModbusClient> c = cliente();
-        c->unitidentifier(47);
-        c->read_holdingregisters(255, 1);
-    } catch (const std::exception &) {
-        // The clean-up read only drains the line; its outcome does not matter.
-    }
-}
-
-void Supervisorio_Modbus::Print_Error(const QString &what)
-{
-    const int e = ++Diag::Error;
-    std::printf("\033[1;31mErro: %d  Escritas: %d  %s\033[0m\n", e, Diag::Scan.load(), qPrintable(what));
-    std::fflush(stdout);
-}
-
-QString Supervisorio_Modbus::describe() const
-{
-    std::lock_guard<std::mutex> g(m_);
-    return QStringLiteral("Supervisorio_Modbus(%1, porta %2 %3 bps, %4:%5, endereço %6)")
+    return QStringLiteral("Config_Comunicacao(%1, porta %2 %3 bps, %4:%5, endereço %6)")
         .arg(viewSerialEnable, viewSerialPort)
         .arg(viewBaudrate)
         .arg(viewIpAddress)
         .arg(viewPortTCP)
         .arg(viewAddress);
 }
-
-// The program's instance. Defined last: its constructor uses the texts above.
-Supervisorio_Modbus supervisorio_Modbus;

@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Firebase gateway channel of the supervisor: registers mirrored by the
-// field gateway, its heartbeat, write requests and its data logger. Poll
-// worker only. Trace lines name paths and failures, never the API key.
-#include "Defaut_Setup.h"
+#include "Firebase_Gateway.h"
 
 #include "Clock.h"
 #include "Firebase_Login.h"
@@ -32,25 +29,27 @@ constexpr double kMenorPedido = 0.01;
 
 } // namespace
 
-Cliente_Firebase Supervisorio_Modbus::Init_Firebase() const
+Gateway_Firebase::Gateway_Firebase(const Config_Comunicacao &config) : config_(config) {}
+
+Cliente_Firebase Gateway_Firebase::Init_Firebase() const
 {
     calvetra::Config_Firebase c;
-    c.apiKey = FirebaseApiKey();
-    c.projectId = FirebaseProjectId();
-    c.macId = FirebaseMac_ID();
+    c.apiKey = config_.FirebaseApiKey();
+    c.projectId = config_.FirebaseProjectId();
+    c.macId = config_.FirebaseMac_ID();
     c.limiteTotal = Limite_Firebase.load();
     c.limiteConexao = std::min(5.0, c.limiteTotal);
     // Signed in when an account is configured; the file is read per client,
     // so an account set in the settings window applies to the next request.
     if (const std::optional<calvetra::Conta_Firebase> conta = calvetra::Le_Conta_Firebase(
-            QFileInfo(Arquivo_Config()).absoluteDir().absoluteFilePath(QStringLiteral("..")))) {
+            QFileInfo(config_.Arquivo_Config()).absoluteDir().absoluteFilePath(QStringLiteral("..")))) {
         c.email = conta->email;
         c.senha = conta->senha;
     }
     return Cliente_Firebase(c);
 }
 
-bool Supervisorio_Modbus::Delta_TimeStamp_Firebase(int which, double timestamp)
+bool Gateway_Firebase::Delta_TimeStamp_Firebase(int which, double timestamp)
 {
     std::atomic<double> &ultimo = which == 0 ? TimeStamp_Firebase_Device : TimeStamp_Firebase_ESP;
     const double agora = calvetra::now();
@@ -74,7 +73,7 @@ bool Supervisorio_Modbus::Delta_TimeStamp_Firebase(int which, double timestamp)
     return false;
 }
 
-std::vector<Registro_Firebase> Supervisorio_Modbus::Read_Holding_Firebase()
+std::vector<Registro_Firebase> Gateway_Firebase::Read_Holding_Firebase()
 {
     std::vector<Registro_Firebase> buffer;
     Aviso_Firebase.clear();
@@ -86,14 +85,14 @@ std::vector<Registro_Firebase> Supervisorio_Modbus::Read_Holding_Firebase()
     }
     const std::optional<double> carimboBeat = calvetra::Carimbo_Firebase(beat.valor);
     if (!carimboBeat || !Delta_TimeStamp_Firebase(1, *carimboBeat)) {
-        if (++Falhas_Gateway > Get_Retries_Comunicacao())
+        if (++Falhas_Gateway > config_.Get_Retries_Comunicacao())
             Error_Gateway = true;
         return buffer;
     }
     Falhas_Gateway = 0;
     Error_Gateway = false;
 
-    const int endereco = FirebaseAddress();
+    const int endereco = config_.FirebaseAddress();
     const Leitura_Firebase status = c.get(QStringLiteral("status/address: %1").arg(endereco));
     const std::optional<calvetra::Status_Firebase> s =
         status.ok ? calvetra::Le_Status_Firebase(status.valor, endereco) : std::nullopt;
@@ -106,7 +105,7 @@ std::vector<Registro_Firebase> Supervisorio_Modbus::Read_Holding_Firebase()
     return s->registros;
 }
 
-std::optional<Leitura_Registro> Supervisorio_Modbus::Verifica_Firabase_Registers(
+std::optional<Leitura_Registro> Gateway_Firebase::Verifica_Firabase_Registers(
     const std::vector<Registro_Firebase> &buffer, int address, int registro, long long limit)
 {
     for (const Registro_Firebase &r : buffer) {
@@ -119,7 +118,7 @@ std::optional<Leitura_Registro> Supervisorio_Modbus::Verifica_Firabase_Registers
     return std::nullopt;
 }
 
-bool Supervisorio_Modbus::WriteSingleRegister_Firebase(int address, int registro, long long value)
+bool Gateway_Firebase::WriteSingleRegister_Firebase(int address, int registro, long long value)
 {
     Cliente_Firebase c = Init_Firebase();
     const Leitura_Firebase pendente = c.get(QStringLiteral("write/valor"));
@@ -163,7 +162,7 @@ bool Supervisorio_Modbus::WriteSingleRegister_Firebase(int address, int registro
     return false;
 }
 
-QStringList Supervisorio_Modbus::Read_Dados_Log_Firebase(QString *motivo)
+QStringList Gateway_Firebase::Read_Dados_Log_Firebase(QString *motivo)
 {
     auto falha = [motivo](const QString &porque) {
         traco(porque);
@@ -171,7 +170,7 @@ QStringList Supervisorio_Modbus::Read_Dados_Log_Firebase(QString *motivo)
             *motivo = porque;
         return QStringList();
     };
-    const int endereco = FirebaseAddress();
+    const int endereco = config_.FirebaseAddress();
     Cliente_Firebase c = Init_Firebase();
     const Leitura_Firebase log = c.get(QStringLiteral("datalogger/address: %1").arg(endereco));
     if (!log.ok)
@@ -192,13 +191,14 @@ QStringList Supervisorio_Modbus::Read_Dados_Log_Firebase(QString *motivo)
     return h->linhas;
 }
 
-QString Supervisorio_Modbus::Arquivo_Log_Firebase() const
+QString Arquivo_Log_Firebase(int endereco)
 {
-    return QDir::current().absoluteFilePath(
-        QStringLiteral("%1/LogAddress_%2_Firebase.RV").arg(DIR_LOG).arg(FirebaseAddress()));
+    return QDir::current().absoluteFilePath(QStringLiteral("%1/LogAddress_%2_Firebase.RV").arg(DIR_LOG).arg(endereco));
 }
 
-bool Supervisorio_Modbus::Write_Log_Firebase(int)
+QString Gateway_Firebase::Arquivo_Log_Firebase() const { return ::Arquivo_Log_Firebase(config_.FirebaseAddress()); }
+
+bool Gateway_Firebase::Write_Log_Firebase(int)
 {
     QDir().mkpath(DIR_LOG);
     // Written whole or not at all: the history plot never reads half a file.

@@ -2,7 +2,7 @@
 // The application object on real widgets: main window, close confirmation,
 // presentation timer, the unsaved-parameters warning.
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Arquivo_Parametros.h"
 #include "Imagens.h"
@@ -32,6 +32,7 @@ class TestApplication : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<Comunicacao> com_;
     std::unique_ptr<VisualizerApp> app_;
     QStringList log_;
 
@@ -52,9 +53,9 @@ private slots:
     {
         dir_ = std::make_unique<TempWorkDir>();
         Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_AlteracaoParametros();
-        supervisorio_Modbus.Set_SerialEnable(QString());   // runs end at once
-        app_ = std::make_unique<VisualizerApp>();
+        com_ = std::make_unique<Comunicacao>();
+        com_->config.Set_SerialEnable(QString());   // runs end at once
+        app_ = std::make_unique<VisualizerApp>(*com_);
         log_.clear();
         app_->aoAtualizarTela = [this](int d) { log_ << QStringLiteral("tela %1").arg(d); };
         app_->aoSimular = [this](int d) { log_ << QStringLiteral("simula %1").arg(d); };
@@ -63,8 +64,8 @@ private slots:
     void cleanup()
     {
         app_.reset();
+        com_.reset();
         dir_.reset();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
     }
 
     // A polled relay whose last good read is older than the limit (three poll
@@ -74,7 +75,7 @@ private slots:
     {
         calvetra::FakeClock relogio(1765766400.0);   // 15/12/2025
         calvetra::ScopedClock escopo(relogio);
-        supervisorio_Modbus.Set_Address_RVA(3);
+        com_->config.Set_Address_RVA(3);
         app_->scan.Set_Scan_Equipamento = true;
         app_->scan.Set_Scan_Equipamento_RVA = true;
         const auto leTudo = [this] {   // a good read of every RVA register now
@@ -88,7 +89,7 @@ private slots:
         QLineEdit *temp = tela->controles().temperatura.value(0);
         QLineEdit *estado = tela->controles().equipamento;
         QVERIFY(temp && estado);
-        const double limite = Log_Comunicacao::limiteValoresVelhos(supervisorio_Modbus.Get_Pulling_RS485() / 1000.0);
+        const double limite = Log_Comunicacao::limiteValoresVelhos(com_->config.Get_Pulling_RS485() / 1000.0);
         QCOMPARE(limite, 10.0);
 
         relogio.advance(limite - 0.5);
@@ -121,10 +122,10 @@ private slots:
     {
         calvetra::FakeClock relogio(1765766400.0);
         calvetra::ScopedClock escopo(relogio);
-        supervisorio_Modbus.Set_Address_RVA(3);
-        supervisorio_Modbus.Set_Pulling_RS485(600.0);
-        supervisorio_Modbus.Set_Pulling_TCP(5);
-        supervisorio_Modbus.Set_Pulling_Firebaise(60);
+        com_->config.Set_Address_RVA(3);
+        com_->config.Set_Pulling_RS485(600.0);
+        com_->config.Set_Pulling_TCP(5);
+        com_->config.Set_Pulling_Firebaise(60);
         app_->scan.Set_Scan_Equipamento = true;
         app_->scan.Set_Scan_Equipamento_RVA = true;
         const struct {
@@ -132,7 +133,7 @@ private slots:
             double limite;
         } casos[] = {{COM_RS485, 10.0}, {COM_TCP, 15.0}, {COM_Firebase, 180.0}};
         for (const auto &c : casos) {
-            supervisorio_Modbus.Set_SerialEnable(c.road);
+            com_->config.Set_SerialEnable(c.road);
             app_->scan.log.Atualiza_Msg_RX_Error(3, 0);
             relogio.advance(c.limite - 0.5);
             QVERIFY2(!app_->scan.log.valoresVelhos(EQ_RVA) && !app_->scan.Sem_Leitura_Atual(EQ_RVA), qPrintable(c.road));
@@ -319,7 +320,7 @@ private slots:
         app_->arquivoParametros->escolheArquivo = [&arquivo](bool, const QString &, const QString &, const QString &) {
             return arquivo;
         };
-        supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVB, true);
+        app_->scan.Set_AlteracaoParametros(EQ_RVB, true);
         Read_Registro_RS485.setValue(Read_RVB_ATA_S2, 855);   // the edit not yet saved
 
         app_->App_show().action_Play->trigger();
@@ -337,7 +338,7 @@ private slots:
         clock.advance(0.5);
         QTRY_VERIFY(!app_->Tela_Warning()->isVisible());
         QCOMPARE(app_->scan.workersStarted(), 0);
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 2);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 2);
         QVERIFY(app_->App_show().action_Play->isEnabled());
         QVERIFY2(app_->tela_escolha()->statusBar()->currentMessage().contains(QStringLiteral("RVB não salvos")),
                  qPrintable(app_->tela_escolha()->statusBar()->currentMessage()));
@@ -350,7 +351,7 @@ private slots:
         app_->App_Warning().pushButton_Salvar->click();
         QCOMPARE(gravados, (QList<int>{EQ_RVB, EQ_RVB}));
         QVERIFY(QFile::exists(arquivo));
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 0);
         QSignalSpy estados(&app_->scan, &ScanControl::actionsState);
         clock.advance(0.5);
         QTRY_VERIFY(!app_->Tela_Warning()->isVisible());
@@ -383,8 +384,8 @@ private slots:
     void playOnAPortThatCannotBeOpened()
     {
         const QString porta = dir_->path() + QStringLiteral("/ttyNaoExiste");
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
-        supervisorio_Modbus.Set_SerialPort(porta);
+        com_->config.Set_SerialEnable(COM_RS485);
+        com_->config.Set_SerialPort(porta);
         app_->show_tela_escolha();
         app_->show_Tela_Scan_RVB();
         QAction *play = app_->Tela_App_RVB()->actionPlay();

@@ -183,25 +183,25 @@ private slots:
         QCOMPARE(roda({raiz() + "/ttyB", QStringLiteral("--addresses"), QStringLiteral("4,6,8"),
                        QStringLiteral("--timeout"), QStringLiteral("0.25")}),
                  0);
-        Supervisorio_Modbus lido(work());
+        Config_Comunicacao lido(work());
         QCOMPARE(lido.Get_SerialEnable(), QStringLiteral("COM_RS485"));
         QCOMPARE(lido.Get_SerialPort(), raiz() + "/ttyB");
         QCOMPARE(lido.Get_Address_RVA(), 4);
         QCOMPARE(lido.Get_Address_RVB(), 6);
         QCOMPARE(lido.Get_Address_RVC(), 8);
         QCOMPARE(lido.Get_TimeOut(), 0.25);
-        QCOMPARE(lido.Read_Conf_Salva().size(), Supervisorio_Modbus(raiz()).Read_Conf_Salva().size());
+        QCOMPARE(lido.Read_Conf_Salva().size(), Config_Comunicacao(raiz()).Read_Conf_Salva().size());
 
         // The simulator's network roads.
         QCOMPARE(roda({QStringLiteral("1502"), QStringLiteral("--road"), QStringLiteral("tcp")}), 0);
-        Supervisorio_Modbus tcp(work());
+        Config_Comunicacao tcp(work());
         QCOMPARE(tcp.Get_SerialEnable(), QStringLiteral("COM_TCP"));
         QCOMPARE(tcp.Get_TCP_IP(), QStringLiteral("127.0.0.1"));
         QCOMPARE(tcp.Get_PORT_TCP_IP(), 1502);
         QCOMPARE(roda({QStringLiteral("9000"), QStringLiteral("--addresses"), QStringLiteral("3,5,7"),
                        QStringLiteral("--road"), QStringLiteral("firebase")}),
                  0);
-        Supervisorio_Modbus fb(work());
+        Config_Comunicacao fb(work());
         QCOMPARE(fb.Get_SerialEnable(), QStringLiteral("COM_Firebase"));
         QCOMPARE(fb.FirebaseMac_ID(), QStringLiteral("AA:BB:CC:DD:EE:FF"));
         QCOMPARE(fb.FirebaseAddress(), 5);   // the RVB's

@@ -3,7 +3,7 @@
 // general statistics window and the small dialogs, on the application's real
 // windows.
 #include "Atualiza_Tela.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Estilo_Conexao.h"
 #include "Idioma.h"
 #include "Janelas_Gerais.h"
@@ -60,6 +60,7 @@ class TestJanelasGerais : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<Comunicacao> com_;
     std::unique_ptr<VisualizerApp> app_;
 
     QTreeWidgetItem *linhaGeral(int device) { return app_->Tabela_RX_TX()->topLevelItem(modeloRele(device).linha); }
@@ -83,17 +84,17 @@ private slots:
     {
         dir_ = std::make_unique<TempWorkDir>();
         Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_AlteracaoParametros();
-        supervisorio_Modbus.Set_SerialEnable(QString());   // runs end at once
+        com_ = std::make_unique<Comunicacao>();
+        com_->config.Set_SerialEnable(QString());   // runs end at once
         Inicializa_Modelos();
-        app_ = std::make_unique<VisualizerApp>();
+        app_ = std::make_unique<VisualizerApp>(*com_);
     }
 
     void cleanup()
     {
         app_.reset();
+        com_.reset();
         dir_.reset();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
     }
 
     // ------------------------------------------------------------ statistics
@@ -160,7 +161,7 @@ private slots:
 
         // The opening refresh: address and counters, not the percentages.
         *m.tx = 123;
-        supervisorio_Modbus.Set_Address_Modelo(device, 17);
+        com_->config.Set_Address_Modelo(device, 17);
         app_->Show_Tela_Status();
         QCOMPARE(g->text(3), QStringLiteral("       123"));
         QCOMPARE(g->text(1), QStringLiteral("17"));
@@ -346,10 +347,10 @@ private slots:
     // and cannot be typed here.
     void pollTimingShowsTheSettings()
     {
-        supervisorio_Modbus.Set_Address_Modelo(EQ_RVA, 3);
-        supervisorio_Modbus.Set_Address_Modelo(EQ_RVB, 5);
-        supervisorio_Modbus.Set_Address_Modelo(EQ_RVC, 7);
-        supervisorio_Modbus.Set_TimeOut(0.05);
+        com_->config.Set_Address_Modelo(EQ_RVA, 3);
+        com_->config.Set_Address_Modelo(EQ_RVB, 5);
+        com_->config.Set_Address_Modelo(EQ_RVC, 7);
+        com_->config.Set_TimeOut(0.05);
         app_->Show_Config_Time();
         const QString enderecos[] = {"3", "5", "7"};
         for (int linha = 0; linha < 3; ++linha) {
@@ -358,8 +359,8 @@ private slots:
             QVERIFY(!(app_->Tabela_Time()->item(linha, 2)->flags() & Qt::ItemIsEditable));
         }
         // Changed settings show at the next opening.
-        supervisorio_Modbus.Set_Address_Modelo(EQ_RVB, 21);
-        supervisorio_Modbus.Set_TimeOut(1.5);
+        com_->config.Set_Address_Modelo(EQ_RVB, 21);
+        com_->config.Set_TimeOut(1.5);
         app_->Show_Config_Time();
         QCOMPARE(app_->Tabela_Time()->item(1, 0)->text(), QStringLiteral("21"));
         QCOMPARE(app_->Tabela_Time()->item(2, 2)->text(), QStringLiteral("1500"));
@@ -459,7 +460,7 @@ private slots:
     {
         ContaAberturas conta;
         app_->Tela_App_Config()->installEventFilter(&conta);
-        supervisorio_Modbus.Set_Address_Modelo(EQ_RVB, 21);
+        com_->config.Set_Address_Modelo(EQ_RVB, 21);
         app_->Show_Tela_Error_Comunicacao(EQ_RVA);
         app_->Show_Tela_Error_Comunicacao(EQ_RVB);
         QVERIFY(app_->Tela_Error()->isVisible());
@@ -487,16 +488,16 @@ private slots:
         app_->App_Error().pushButton_Error_Yes->click();
         QVERIFY(app_->Tela_App_Config()->isVisible());
         QCOMPARE(app_->telaConfiguracao()->Config()->spinBoxAddress->value(),
-                 supervisorio_Modbus.Get_Address_Modelo(EQ_RVB));
+                 com_->config.Get_Address_Modelo(EQ_RVB));
     }
 
     // Play on a serial port that cannot be opened: the question offers the
     // settings of the relay being started.
     void serialPortFailureAsksToReconfigure()
     {
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
-        supervisorio_Modbus.Set_SerialPort(dir_->path() + QStringLiteral("/ttyNaoExiste"));
-        supervisorio_Modbus.Set_Address_Modelo(EQ_RVC, 9);
+        com_->config.Set_SerialEnable(COM_RS485);
+        com_->config.Set_SerialPort(dir_->path() + QStringLiteral("/ttyNaoExiste"));
+        com_->config.Set_Address_Modelo(EQ_RVC, 9);
         app_->show_tela_escolha();
         app_->show_Tela_Scan_RVC();
         app_->Tela_App_RVC()->botaoStart()->click();
@@ -510,14 +511,14 @@ private slots:
     void errorMessageOnlyWhenFlagged()
     {
         app_->label_Msg_Erro_ok()->setText(QStringLiteral(" Erro de Comunicação "));
-        supervisorio_Modbus.viewError = 0;
+        com_->transporte.viewError = 0;
         app_->Show_Msg_Erro_ok();
         QVERIFY(!app_->Tela_Msg_Erro_ok()->isVisible());
         app_->scan.Set_Scan_Equipamento = true;
-        supervisorio_Modbus.viewError = 1;
+        com_->transporte.viewError = 1;
         app_->Show_Msg_Erro_ok();
         QVERIFY(app_->Tela_Msg_Erro_ok()->isVisible());
-        QCOMPARE(supervisorio_Modbus.viewError.load(), 0);
+        QCOMPARE(com_->transporte.viewError.load(), 0);
         QVERIFY(!app_->scan.Set_Scan_Equipamento.load());
         app_->Tela_Msg_Erro_ok()->findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
         QVERIFY(!app_->Tela_Msg_Erro_ok()->isVisible());

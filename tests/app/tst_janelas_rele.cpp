@@ -2,7 +2,7 @@
 // A relay's window bundle on its own, without the application object: what
 // its windows' commands reach goes through the environment it was handed,
 // names its own relay, and touches no other relay.
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Janelas_Rele.h"
 #include "Mapa_RS485.h"
 #include "Mapa_Variaveis.h"
@@ -22,6 +22,7 @@ class TestJanelasRele : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<Comunicacao> com_;
     std::unique_ptr<ScanControl> scan_;
     std::unique_ptr<Mapas_Registro> mapas_;
     std::unique_ptr<QTreeWidget> geral_;
@@ -33,6 +34,7 @@ private:
     {
         Ambiente_Rele a;
         a.scan = scan_.get();
+        a.config = &com_->config;
         a.mapas = mapas_.get();
         a.tabelaGeral = geral_.get();
         a.telaConfiguracao = config_.get();
@@ -58,10 +60,10 @@ private slots:
     {
         dir_ = std::make_unique<TempWorkDir>();
         Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_AlteracaoParametros();
-        supervisorio_Modbus.Set_SerialEnable(QString());   // runs end at once
+        com_ = std::make_unique<Comunicacao>();
+        com_->config.Set_SerialEnable(QString());   // runs end at once
         Inicializa_Modelos();
-        scan_ = std::make_unique<ScanControl>();
+        scan_ = std::make_unique<ScanControl>(com_->config, com_->transporte, com_->firebase);
         mapas_ = std::make_unique<Mapas_Registro>([] { return true; });
         geral_ = std::make_unique<QTreeWidget>();
         for (std::size_t i = 0; i < todosModelos().size(); ++i)
@@ -77,8 +79,8 @@ private slots:
         scan_.reset();
         geral_.reset();
         config_.reset();
+        com_.reset();
         dir_.reset();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
     }
 
     // Each model's device window and its menu entries name that model to the

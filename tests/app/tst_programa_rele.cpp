@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The single-relay programs: each opens its own relay's window (and no main
 // window), and a program that cannot look for updates still opens it.
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Programa_Rele.h"
 #include "Tela_Dispositivo.h"
@@ -30,7 +30,8 @@ private slots:
         QFETCH(int, device);
         TempWorkDir dir;
         Mapa_RS485_Reset();
-        VisualizerApp app;
+        Comunicacao com;
+        VisualizerApp app(com);
         const Modelo_Rele &m = modeloRele(device);
         Abre_Janela_Programa(app, m, QStringLiteral("aviso de teste"));
         for (const Modelo_Rele *outro : todosModelos())

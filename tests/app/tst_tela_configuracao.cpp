@@ -3,7 +3,7 @@
 // settings, transport groups, saving to Config.Conf with the setters'
 // fallbacks, model addresses, the port list, stopping the scan on opening,
 // and the API key kept out of the trace.
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Firebase_Login.h"
 #include "Mapa_RS485.h"
 #include "Tela_Configuracao.h"
@@ -107,6 +107,7 @@ class TestTelaConfiguracao : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<Comunicacao> com_;
     std::unique_ptr<VisualizerApp> app_;
 
     Ui::Configuration &ui() { return *app_->telaConfiguracao()->Config(); }
@@ -135,8 +136,8 @@ private slots:
         dir_ = std::make_unique<TempWorkDir>();
         Mapa_RS485_Reset();
         gravaConf(confPadraoTeste());
-        supervisorio_Modbus.Inicializa(dir_->path());
-        app_ = std::make_unique<VisualizerApp>();
+        com_ = std::make_unique<Comunicacao>(dir_->path());
+        app_ = std::make_unique<VisualizerApp>(*com_);
         // No real device nodes in the list unless a test asks for them.
         app_->telaConfiguracao()->portasPresentes = [] { return QStringList(); };
     }
@@ -144,6 +145,7 @@ private slots:
     void cleanup()
     {
         app_.reset();
+        com_.reset();
         dir_.reset();
     }
 
@@ -238,7 +240,7 @@ private slots:
         QVERIFY(!u.groupBox_RS485->isChecked());
         QVERIFY(!u.groupBox_Firebase->isChecked());
         // Filling the box is not a user's change of the setting.
-        QCOMPARE(supervisorio_Modbus.Get_Inicio_Registro(), 2);
+        QCOMPARE(com_->config.Get_Inicio_Registro(), 2);
     }
 
     // An empty API key (kept in its place by the file's layout) shows empty,
@@ -248,7 +250,7 @@ private slots:
         QStringList conf = confPadraoTeste();
         conf[12] = QString();
         gravaConf(conf);
-        supervisorio_Modbus.Inicializa(dir_->path());
+        com_->config.Inicializa(dir_->path());
         app_->Show_Tela_Configuracao(0);
         QCOMPARE(ui().lineEdit_ApiKey->text(), QString());
         QCOMPARE(ui().lineEdit_ApiKey->placeholderText(), QStringLiteral("xxxxxxxxxxxxxxxxx-xxxxxxxxxxxxxxxxxxxxx"));
@@ -333,7 +335,7 @@ private slots:
         // Saving from the main window changes no model's slots.
         bool uniforme = false;
         QCOMPARE(enderecoDosSlots(EQ_RVB, true, &uniforme), DEFAULT_ADDRESS_RVB);
-        QCOMPARE(supervisorio_Modbus.Get_Address_RVB(), 6);
+        QCOMPARE(com_->config.Get_Address_RVB(), 6);
     }
 
     // The Firebase account goes to a file of its own, readable by its owner
@@ -645,12 +647,12 @@ private slots:
     // A stop-bit code without an item (1.5) is shown as no selection and kept on saving.
     void stopBitsWithoutItemKept()
     {
-        supervisorio_Modbus.Set_StopBits(2);
+        com_->config.Set_StopBits(2);
         app_->Show_Tela_Configuracao(0);
         QCOMPARE(ui().comboBoxStopBits->currentIndex(), -1);
         ui().pushButtonSalvar->click();
         QCOMPARE(leConf().value(4), QStringLiteral("2"));
-        QCOMPARE(supervisorio_Modbus.Get_StopBits(), 2);
+        QCOMPARE(com_->config.Get_StopBits(), 2);
     }
 
     // A click on a group makes its transport current at once, without saving.
@@ -671,23 +673,23 @@ private slots:
         QFETCH(int, grupo);
         QFETCH(QString, transporte);
         QFETCH(int, marcado);
-        supervisorio_Modbus.Set_SerialEnable(inicial);
+        com_->config.Set_SerialEnable(inicial);
         app_->Show_Tela_Configuracao(0);
         Ui::Configuration &u = ui();
         QGroupBox *grupos[] = {u.groupBox_RS485, u.groupBox_TCP_IP, u.groupBox_Firebase};
         clicaGrupo(grupos[grupo]);
         for (int g = 0; g < 3; ++g)
             QCOMPARE(grupos[g]->isChecked(), g == marcado);
-        QCOMPARE(supervisorio_Modbus.Get_SerialEnable(), transporte);
+        QCOMPARE(com_->config.Get_SerialEnable(), transporte);
         janela()->close();
-        QCOMPARE(supervisorio_Modbus.Get_SerialEnable(), transporte);
+        QCOMPARE(com_->config.Get_SerialEnable(), transporte);
         QCOMPARE(leConf().value(23), QStringLiteral("COM_TCP"));   // the file waits for "Salvar"
     }
 
     // A stored "None" is no transport: no group is shown ticked.
     void noTransportTicksNoGroup()
     {
-        supervisorio_Modbus.Set_SerialEnable(QStringLiteral("None"));
+        com_->config.Set_SerialEnable(QStringLiteral("None"));
         app_->Show_Tela_Configuracao(0);
         QVERIFY(!ui().groupBox_RS485->isChecked());
         QVERIFY(!ui().groupBox_TCP_IP->isChecked());
@@ -700,16 +702,16 @@ private slots:
         app_->Show_Tela_Configuracao(0);
         QVERIFY(!ui().checkBox_Inic_Registro->isEnabled());   // stored transport TCP
         janela()->close();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        com_->config.Set_SerialEnable(COM_RS485);
         app_->Show_Tela_Configuracao(0);
         QCheckBox *c = ui().checkBox_Inic_Registro;
         // On the box itself: the widget spans the group, its text does not.
         const QPoint caixa(5, c->height() / 2);
         QTest::mouseClick(c, Qt::LeftButton, {}, caixa);
         QVERIFY(!c->isChecked());
-        QCOMPARE(supervisorio_Modbus.Get_Inicio_Registro(), 0);
+        QCOMPARE(com_->config.Get_Inicio_Registro(), 0);
         QTest::mouseClick(c, Qt::LeftButton, {}, caixa);
-        QCOMPARE(supervisorio_Modbus.Get_Inicio_Registro(), 2);
+        QCOMPARE(com_->config.Get_Inicio_Registro(), 2);
     }
 
     // The model's address comes from the box of the transport in use.
@@ -730,7 +732,7 @@ private slots:
         QFETCH(int, device);
         QFETCH(QString, transporte);
         QFETCH(int, esperado);
-        supervisorio_Modbus.Set_SerialEnable(transporte);
+        com_->config.Set_SerialEnable(transporte);
         abreDaTela(device);
         Ui::Configuration &u = ui();
         u.spinBoxAddress->setValue(9);
@@ -740,9 +742,9 @@ private slots:
                                            : Read_Registro_RS485.get(modeloRele(EQ_RVA).base).Address;
         u.pushButtonSalvar->click();
 
-        const int guardado = device == EQ_RVA   ? supervisorio_Modbus.Get_Address_RVA()
-                             : device == EQ_RVB ? supervisorio_Modbus.Get_Address_RVB()
-                                                : supervisorio_Modbus.Get_Address_RVC();
+        const int guardado = device == EQ_RVA   ? com_->config.Get_Address_RVA()
+                             : device == EQ_RVB ? com_->config.Get_Address_RVB()
+                                                : com_->config.Get_Address_RVC();
         QCOMPARE(guardado, esperado);
         if (!transporte.isEmpty()) {
             for (bool leitura : {true, false}) {
@@ -766,7 +768,7 @@ private slots:
         const QString presente = QString::fromLocal8Bit(ptsname(master));
         const QString ausente = QStringLiteral("/dev/ttyCALVETRA_ausente");
         app_->telaConfiguracao()->portasPresentes = [&] { return QStringList{presente, ausente}; };
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        com_->config.Set_SerialEnable(COM_RS485);
 
         QByteArray saida = saidaDe([&] { app_->Show_Tela_Configuracao(0); });
         QComboBox *c = ui().comboBoxComPort;
@@ -782,7 +784,7 @@ private slots:
         c->clearEditText();
         QTest::keyClicks(c, QStringLiteral("/run/calvetra/ttyV0"));
         ui().pushButtonSalvar->click();
-        QCOMPARE(supervisorio_Modbus.Get_SerialPort(), QStringLiteral("/run/calvetra/ttyV0"));
+        QCOMPARE(com_->config.Get_SerialPort(), QStringLiteral("/run/calvetra/ttyV0"));
         QCOMPARE(leConf().value(1), QStringLiteral("/run/calvetra/ttyV0"));
         ::close(master);
 
@@ -870,8 +872,8 @@ private slots:
             saiu = true;
         };
         app_->scan.setLoops({laco, laco, laco});
-        supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
-        supervisorio_Modbus.Set_AlteracaoParametros();
+        com_->config.Set_SerialEnable(COM_Firebase);
+        app_->scan.Set_AlteracaoParametros();
         app_->Set_Scan_Play();
         QTRY_VERIFY(noLaco.load());
         QVERIFY(app_->scan.workerActive());
@@ -889,7 +891,7 @@ private slots:
         const QByteArray saida = saidaDe([&] {
             abreDaTela(EQ_RVB);
             ui().pushButtonSalvar->click();
-            supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
+            com_->config.Set_SerialEnable(COM_Firebase);
             app_->Show_Tela_Configuracao(0);
         });
         QVERIFY(saida.contains("Firebase Address:"));   // the trace was captured

@@ -4,7 +4,7 @@
 // unacknowledged trip, the alert sound, and the export of the rows shown.
 #include "Arquivo_Texto.h"
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Eventos_App.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
@@ -54,6 +54,7 @@ private:
     const double manha_ = QDateTime(QDate(2026, 3, 10), QTime(6, 0)).toMSecsSinceEpoch() / 1000.0;
     calvetra::FakeClock clock_{manha_};
     std::unique_ptr<calvetra::ScopedClock> scoped_;
+    std::unique_ptr<Comunicacao> com_;
     std::unique_ptr<VisualizerApp> app_;
     Eventos_App *eventos_ = nullptr;
     qint64 idDesligamento_ = 0;
@@ -94,9 +95,10 @@ private slots:
         clock_.set(manha_);
         scoped_ = std::make_unique<calvetra::ScopedClock>(clock_);
         Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_SerialEnable(QString());
+        com_ = std::make_unique<Comunicacao>();
+        com_->config.Set_SerialEnable(QString());
         escreveNoite();
-        app_ = std::make_unique<VisualizerApp>();
+        app_ = std::make_unique<VisualizerApp>(*com_);
         eventos_ = app_->findChild<Eventos_App *>();
         QVERIFY(eventos_);
     }
@@ -104,9 +106,9 @@ private slots:
     void cleanup()
     {
         app_.reset();
+        com_.reset();
         scoped_.reset();
         dir_.reset();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
     }
 
     // The trip still on and not acknowledged, and the alarm under it, come

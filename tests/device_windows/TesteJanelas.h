@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
@@ -46,23 +46,23 @@ inline void loopOcioso(ScanControl &s)
 class TesteJanelas : public QObject {
 protected:
     std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<Comunicacao> com_;   // built-in settings, no file
     std::unique_ptr<VisualizerApp> app_;
 
     void iniciaAplicacao()
     {
         dir_ = std::make_unique<TempWorkDir>();
         Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_AlteracaoParametros();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
-        app_ = std::make_unique<VisualizerApp>();
+        com_ = std::make_unique<Comunicacao>();
+        app_ = std::make_unique<VisualizerApp>(*com_);
         app_->scan.setLoops({loopOcioso, loopOcioso, loopOcioso});
     }
 
     void encerraAplicacao()
     {
         app_.reset();
+        com_.reset();
         dir_.reset();
-        supervisorio_Modbus.Set_AlteracaoParametros();
     }
 
     // The model polled and each of its slots read well just now, as the poll

@@ -159,18 +159,18 @@ private slots:
     // A save clears only its own model's unsaved mark, and only once the file is written.
     void saveClearsOnlyItsOwnMark()
     {
-        supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVA, true);
-        supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVB, true);
+        app_->scan.Set_AlteracaoParametros(EQ_RVA, true);
+        app_->scan.Set_AlteracaoParametros(EQ_RVB, true);
         escolhido_.clear();   // cancelled
         aciona(EQ_RVA, "action_Salvar");
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 1 | 2);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 1 | 2);
         escolhido_ = caminho(QStringLiteral("sem/pasta/x.RVA"));   // a folder that does not exist
         aciona(EQ_RVA, "action_Salvar");
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 1 | 2);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 1 | 2);
         QVERIFY(avisos_.last().startsWith(QLatin1String("! ")));
         escolhido_ = caminho(QStringLiteral("sem_extensao"));
         aciona(EQ_RVA, "action_Salvar");
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 2);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 2);
         QVERIFY(QFile::exists(escolhido_ + QStringLiteral(".RVA")));   // the model's extension added
     }
 
@@ -411,7 +411,7 @@ private slots:
         QTest::keyClick(ata, Qt::Key_Return);
         QCOMPARE(Read_Registro_RS485.value(Read_RVB_ATA_S2), 855);
         QCOMPARE(pendentes(), QVector<int>{});
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 2);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 2);
 
         app_->App_show().action_Play->trigger();
         QVERIFY(app_->Tela_Warning()->isVisible());
@@ -423,7 +423,7 @@ private slots:
         const QString texto = QString::fromLocal8Bit(le(escolhido_));
         QVERIFY2(texto.contains(QRegularExpression(QStringLiteral("\\tTemperatura de alarme do sensor 2 *\\t  855  \\n"))),
                  qPrintable(texto));
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 0);
         clock.advance(0.5);   // the question closes and the scan starts
         QTRY_VERIFY(app_->scan.Set_Scan_Equipamento.load());
         app_->Set_Scan_Stop();

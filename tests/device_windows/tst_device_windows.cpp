@@ -51,8 +51,8 @@ private:
 private slots:
     void init()
     {
-        supervisorio_Modbus.Set_Retries_Comunicacao(10);
         iniciaAplicacao();
+        com_->config.Set_Retries_Comunicacao(10);
     }
 
     void cleanup() { encerraAplicacao(); }
@@ -138,8 +138,8 @@ private slots:
     {
         calvetra::FakeClock relogio(1765766400.0);
         calvetra::ScopedClock escopo(relogio);
-        supervisorio_Modbus.Set_Pulling_RS485(600.0);   // old after 10 s
-        supervisorio_Modbus.Set_Address_RVB(5);
+        com_->config.Set_Pulling_RS485(600.0);   // old after 10 s
+        com_->config.Set_Address_RVB(5);
         app_->scan.Set_Scan_Equipamento = true;
         app_->scan.Set_Scan_Equipamento_RVB = true;
         const Controles_Tela &c = tela(EQ_RVB)->controles();
@@ -193,7 +193,7 @@ private slots:
     // shows none, and its connection field is not "On Line".
     void aPartTheRoadCannotReadIsShownUnavailable()
     {
-        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
+        com_->config.Set_SerialEnable(COM_TCP);
         comoLido(EQ_RVC);
         tela(EQ_RVC)->Mostra_Rede(true);
         atualiza(EQ_RVC);
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(tela(EQ_RVC)->campoRede()->text(), Texto_Parcial);
         QVERIFY(tela(EQ_RVC)->campoRede()->toolTip().contains(QStringLiteral("não disponível por este gateway")));
         // The same relay over RS-485 is read whole.
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        com_->config.Set_SerialEnable(COM_RS485);
         tela(EQ_RVC)->Mostra_Rede(true);
         atualiza(EQ_RVC);
         app_->Manipula_Tela_Apresentacao();
@@ -335,7 +335,7 @@ private slots:
 
     void networkOffTurnsEveryConnectionFieldOff()
     {
-        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
+        com_->config.Set_SerialEnable(COM_TCP);
         app_->scan.Set_Scan_Equipamento_RVB = true;
         app_->St_NetWork_RVB(true);
         app_->St_Gateway_RVB(false);
@@ -352,7 +352,7 @@ private slots:
     // follows the relay's, never a red "Off Line" while readings come in.
     void tcpGatewayFieldFollowsTheRelay()
     {
-        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
+        com_->config.Set_SerialEnable(COM_TCP);
         app_->scan.Set_Scan_Equipamento_RVA = true;
         QLineEdit *g = edit(tela(EQ_RVA), QStringLiteral("lineEdit_St_Gateway_RVA"));
         app_->St_Gateway_RVA(true);
@@ -382,7 +382,7 @@ private slots:
         app_->St_Gateway_RVB(true);
         naoAplicavel();
 
-        supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
+        com_->config.Set_SerialEnable(COM_Firebase);
         app_->St_Gateway_RVB(true);
         QCOMPARE(g->text(), QStringLiteral("Off Line"));
         QCOMPARE(g->styleSheet(), ESTILO_OFF_LINE);
@@ -658,7 +658,7 @@ private slots:
             QCOMPARE(campo->text(), esperado[i]);
         }
         QTreeWidgetItem *geral = app_->Tabela_RX_TX()->topLevelItem(LINHA_RVB);
-        QCOMPARE(geral->text(1), QString::number(supervisorio_Modbus.Get_Address_RVB()));
+        QCOMPARE(geral->text(1), QString::number(com_->config.Get_Address_RVB()));
         QCOMPARE(geral->text(3), QStringLiteral("        40"));
         QCOMPARE(geral->text(7), QStringLiteral("2.5%"));
         QCOMPARE(app_->Tabela_RX_TX_RVB()->topLevelItem(5)->text(2), QStringLiteral("2.5%"));
@@ -761,7 +761,7 @@ private slots:
         QFETCH(bool, configuracao);
         QFETCH(QString, transporte);
         QFETCH(QString, gateway);
-        supervisorio_Modbus.Set_SerialEnable(transporte);
+        com_->config.Set_SerialEnable(transporte);
         app_->show_Tela_Scan_RVA();
         app_->show_Tela_Scan_RVC();
         tela(EQ_RVA)->actionPlay()->trigger();
@@ -828,12 +828,12 @@ private slots:
     {
         app_->show_Tela_Scan_RVB();
         const Controles_Tela &c = tela(EQ_RVB)->controles();
-        supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
+        com_->config.Set_SerialEnable(COM_Firebase);
         tela(EQ_RVB)->actionPlay()->trigger();
         QVERIFY(!c.acaoVentilacao->isEnabled());
         for (QCheckBox *b : c.habilita)
             QVERIFY(!b->isEnabled());
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        com_->config.Set_SerialEnable(COM_RS485);
         tela(EQ_RVB)->actionPlay()->trigger();
         QVERIFY(c.acaoVentilacao->isEnabled());
         for (QCheckBox *b : c.habilita)

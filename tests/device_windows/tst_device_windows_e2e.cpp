@@ -2,7 +2,7 @@
 // The device windows end to end: the relay simulator on a pty pair, the
 // application in a working directory whose settings point at it, the real
 // serial poll cycle in its worker and the presentation timer at its own pace.
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Tela_Dispositivo.h"
@@ -36,6 +36,7 @@ class TestDeviceWindowsE2E : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<Comunicacao> com_;
     std::unique_ptr<VisualizerApp> app_;
     QProcess sim_;
     QString link_, control_;
@@ -90,9 +91,9 @@ private slots:
 
         Mapa_RS485_Reset();
         Inicializa_Modelos();
-        supervisorio_Modbus.Inicializa();
-        QCOMPARE(supervisorio_Modbus.Get_SerialEnable(), COM_RS485);
-        app_ = std::make_unique<VisualizerApp>();
+        com_ = std::make_unique<Comunicacao>(QDir::currentPath());
+        QCOMPARE(com_->config.Get_SerialEnable(), COM_RS485);
+        app_ = std::make_unique<VisualizerApp>(*com_);
         app_->show_tela_escolha();
     }
 
@@ -100,6 +101,7 @@ private slots:
     {
         app_->Set_Scan_Stop();
         app_.reset();
+        com_.reset();
         sim_.terminate();
         sim_.waitForFinished(5000);
         dir_.reset();

@@ -152,10 +152,10 @@ private slots:
             const WriteSlot w = Write_Registro_RS485.get(escrita);
             QCOMPARE(w.Value, raw);
             QCOMPARE(w.Retry, 3);
-            QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+            QCOMPARE(app_->scan.Get_AlteracaoParametros(), 0);
         } else {
             QCOMPARE(pendentes(), QVector<int>{});
-            QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), bitAlteracao(device));
+            QCOMPARE(app_->scan.Get_AlteracaoParametros(), bitAlteracao(device));
         }
 
         // Enter or leaving the field again without a change sends nothing more.
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(pendentes(), QVector<int>{});
         QCOMPARE(Read_Registro_RS485.value(leitura), antes);
         QVERIFY(!Read_Registro_RS485.get(leitura).Write);
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 0);
         QCOMPARE(sb->text(), mostrado);
         const QString msg = t->statusBar()->currentMessage();
         QVERIFY2(msg.contains(QStringLiteral("fora da faixa")) && msg.contains(texto), qPrintable(msg));
@@ -469,7 +469,7 @@ private slots:
         clock.advance(0.2);
         atualiza(device);
         QCOMPARE(pendentes(), QVector<int>{});
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 0);
         QTest::keyClick(sb, Qt::Key_Return);
         if (abandona) {
             QCOMPARE(mostrado(), doRele);
@@ -502,7 +502,7 @@ private slots:
             }
         }
         QCOMPARE(pendentes(), QVector<int>{});
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 0);
         for (int i = 0; i < FIM_RVC_REGISTRO; ++i)
             QVERIFY2(!Read_Registro_RS485.get(i).Write, qPrintable(QString::number(i)));
         QVERIFY(!acha<QCheckBox>(EQ_RVB, "checkBox_RVB_Enable_S2")->isChecked());   // the refresh did draw
@@ -556,7 +556,7 @@ private slots:
             QCOMPARE(Write_Registro_RS485.get(escrita).Value, indice);
         } else {
             QCOMPARE(pendentes(), QVector<int>{});
-            QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), bitAlteracao(device));
+            QCOMPARE(app_->scan.Get_AlteracaoParametros(), bitAlteracao(device));
         }
     }
 
@@ -621,7 +621,7 @@ private slots:
         for (const QString &c : cliques)
             acha<QAbstractButton>(device, c)->click();
 
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 0);
         if (mascara < 0) {
             QCOMPARE(pendentes(), QVector<int>{});
             return;
@@ -710,14 +710,14 @@ private slots:
         abre(EQ_RVC, false);
         acha<QPushButton>(EQ_RVC, "pushButton_RVC_RESF_GR2")->click();
         QCOMPARE(pendentes(), QVector<int>{Write_RVC_RESF});
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), 0);
 
         Write_Registro_RS485.reset();
         abre(EQ_RVB, false);
         acha<QAction>(EQ_RVB, "action_Ventilacao_RVB")->trigger();
         QCOMPARE(pendentes(), QVector<int>{});
         QCOMPARE(Read_Registro_RS485.value(Read_RVB_RESF), 1);
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), bitAlteracao(EQ_RVB));
+        QCOMPARE(app_->scan.Get_AlteracaoParametros(), bitAlteracao(EQ_RVB));
     }
 
     // Simulator switches: ticked, the slider comes back at the sensor's

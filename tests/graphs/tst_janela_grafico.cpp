@@ -5,7 +5,7 @@
 // the application object.
 #include "Clock.h"
 #include "Curva_Historico.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Draw_Run_Plot.h"
 #include "Estado_Scan.h"
 #include "Medicao.h"
@@ -34,13 +34,14 @@ class TestJanelaGrafico : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<Comunicacao> com_;   // built-in settings, no file
     calvetra::FakeClock relogio_{1.7e9};
     std::unique_ptr<calvetra::ScopedClock> usaRelogio_;
     std::atomic<int> pedido_{0};
 
     std::unique_ptr<Warning_Exit> janela(const Modelo_Rele &m)
     {
-        return std::make_unique<Warning_Exit>(m, new Draw_Run_Plot(m), pedido_);
+        return std::make_unique<Warning_Exit>(m, new Draw_Run_Plot(m, com_->config), pedido_);
     }
 
     // Answers the next question box; gives back its title and text.
@@ -78,13 +79,15 @@ private slots:
         relogio_.set(1.7e9);
         usaRelogio_ = std::make_unique<calvetra::ScopedClock>(relogio_);
         Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
-        supervisorio_Modbus.Set_Address_RVA(3);
+        com_ = std::make_unique<Comunicacao>();
+        com_->config.Set_SerialEnable(COM_RS485);
+        com_->config.Set_Address_RVA(3);
         pedido_ = 0;
     }
     void cleanup()
     {
         usaRelogio_.reset();
+        com_.reset();
         dir_.reset();
     }
 
@@ -104,7 +107,7 @@ private slots:
         QFETCH(int, valor);
         QFETCH(double, graus);
         const Modelo_Rele &m = modeloRele(device);
-        Draw_Run_Plot plot(m);
+        Draw_Run_Plot plot(m, com_->config);
         for (int n = 0; n < m.sensors; ++n)
             Read_Registro_RS485.setValue(m.campos.tempS1 + n, valor);
         for (int tick = 0; tick < 60; ++tick) {
@@ -131,8 +134,8 @@ private slots:
     // (-100 °C for an RVC never read) is drawn as a reading.
     void liveCurvesBreakWhileThePolledRelayHasNoCurrentReading()
     {
-        supervisorio_Modbus.Set_Pulling_RS485(QStringLiteral("600"));   // stale after 10 s
-        VisualizerApp app;
+        com_->config.Set_Pulling_RS485(QStringLiteral("600"));   // stale after 10 s
+        VisualizerApp app(*com_);
         Draw_Run_Plot *plot = app.Tela_Draw_RVC()->plot();
         const Modelo_Rele &m = Modelo_RVC();
         plot->clear_scrolling_timestamp_plot();
@@ -149,7 +152,7 @@ private slots:
         app.scan.Scan_Modelo(EQ_RVC) = true;
         QVERIFY(qIsNaN(tick()));
         // An answer: its value.
-        const int endereco = supervisorio_Modbus.Get_Address_Modelo(EQ_RVC);
+        const int endereco = com_->config.Get_Address_Modelo(EQ_RVC);
         Read_Registro_RS485.setValue(m.campos.tempS1, 1253);
         app.scan.log.marcaLeituraSlot(m.campos.tempS1, relogio_.now());
         app.scan.log.Atualiza_Msg_RX_Error(endereco, 0);
@@ -245,7 +248,7 @@ private slots:
 
     void oneTimerHoweverOftenStarted()
     {
-        Draw_Run_Plot plot(Modelo_RVA());
+        Draw_Run_Plot plot(Modelo_RVA(), com_->config);
         QVERIFY(!plot.timer());
         plot.start();
         QTimer *t = plot.timer();
@@ -322,11 +325,11 @@ private slots:
         grava(outro, ciclo(1.7e9, 200) + ciclo(1.7e9 + 1, 201) + ciclo(1.7e9 + 2, 202));
         w->escolheArquivo = [&] { return outro; };
         // Choosing the file loads it, without "Atualizar", on any road.
-        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
+        com_->config.Set_SerialEnable(COM_TCP);
         QTest::mouseClick(w->findChild<QPushButton *>("pushButton_Browse"), Qt::LeftButton);
         QCOMPARE(plot->pathfileSerial, outro);
         QCOMPARE(plot->curvaLog(1)->data()->size(), 3);
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        com_->config.Set_SerialEnable(COM_RS485);
 
         // A cancelled dialog keeps the chosen file.
         w->escolheArquivo = [] { return QString(); };
@@ -344,7 +347,7 @@ private slots:
     {
         auto rva = janela(Modelo_RVA());
         auto rvb = janela(Modelo_RVB());
-        supervisorio_Modbus.Set_SerialEnable(COM_Firebase);
+        com_->config.Set_SerialEnable(COM_Firebase);
         grava(rva->plot()->pathfileSerial, ciclo(1.7e9, 200));   // not read in Firebase mode
         rva->Atualizar_Log_RV();
         QCOMPARE(pedido_.load(), 1 << Modelo_RVA().indice);
@@ -353,12 +356,12 @@ private slots:
         QCOMPARE(rva->plot()->curvaLog(1)->data()->size(), 0);
 
         // The worker's answer: the Firebase history file is read.
-        grava(Draw_Run_Plot::pathFirebase(), Registro_Temperatura(5, 32, 412, 1.7e9) + '\n');
+        grava(rvb->plot()->pathFirebase(), Registro_Temperatura(5, 32, 412, 1.7e9) + '\n');
         rvb->Historico_Firebase_Recebido(QString());
         QCOMPARE(rvb->plot()->curvaLog(4)->data()->size(), 1);
         QCOMPARE(rvb->plot()->curvaLog(4)->data()->at(0)->value, 41.2);
         // A failed fetch: the plot keeps what it shows, the status bar says why.
-        grava(Draw_Run_Plot::pathFirebase(), QByteArray());
+        grava(rvb->plot()->pathFirebase(), QByteArray());
         rvb->Historico_Firebase_Recebido(QStringLiteral("falha ao ler o banco de dados (HTTP 500)"));
         QCOMPARE(rvb->plot()->curvaLog(4)->data()->size(), 1);
         QVERIFY(rvb->statusBar()->currentMessage().contains(QStringLiteral("Histórico não atualizado")));
@@ -367,7 +370,7 @@ private slots:
         // Over TCP the poll cycle writes the local log, as over RS-485: it is
         // read, and nothing is asked of the worker.
         pedido_ = 0;
-        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
+        com_->config.Set_SerialEnable(COM_TCP);
         rva->Atualizar_Log_RV();
         QCOMPARE(pedido_.load(), 0);
         QCOMPARE(rva->plot()->curvaLog(1)->data()->size(), 1);
@@ -516,8 +519,8 @@ private slots:
 
     void openingNeedsARunningScan()
     {
-        supervisorio_Modbus.Set_SerialEnable(QString());
-        VisualizerApp app;
+        com_->config.Set_SerialEnable(QString());
+        VisualizerApp app(*com_);
         app.Abre_Grafico_RV(EQ_RVB);
         QVERIFY(app.Tela_Error()->isVisible());
         QVERIFY(!app.Tela_Draw_RVB()->isVisible());
@@ -526,7 +529,7 @@ private slots:
 
         // The device window's graph action goes the same way once the scan runs.
         app.scan.Set_Scan_Equipamento = true;   // as Play leaves it (no worker here)
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        com_->config.Set_SerialEnable(COM_RS485);
         grava(logRVA(), ciclo(1.7e9, 200));
         grava(dir_->parent() + "/Log/LogAddress_7.RVC", Registro_Temperatura(7, 100, 1253, 1.7e9) + '\n');
         app.show_Tela_Scan_RVA();
@@ -536,7 +539,7 @@ private slots:
         QVERIFY(app.Tela_Draw_RVA()->plot()->pathfileSerial.endsWith("/Log/LogAddress_3.RVA"));
         // RVA and RVB read their history on opening; RVC waits for "Atualizar".
         QCOMPARE(app.Tela_Draw_RVA()->plot()->curvaLog(1)->data()->size(), 1);
-        supervisorio_Modbus.Set_Address_RVC(7);
+        com_->config.Set_Address_RVC(7);
         app.Abre_Grafico_RV(EQ_RVC);
         QVERIFY(app.Tela_Draw_RVC()->isVisible());
         QCOMPARE(app.Tela_Draw_RVC()->plot()->curvaLog(1)->data()->size(), 0);

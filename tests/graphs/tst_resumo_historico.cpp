@@ -434,7 +434,7 @@ protected:
         }
         grava(log);
         todo_.carrega(log_);
-        plot_ = std::make_unique<Draw_Run_Plot>(Modelo_RVA());
+        plot_ = std::make_unique<Draw_Run_Plot>(Modelo_RVA(), config_);
         plot_->setLimiteResumo(0);
         plot_->Set_path(log_);
         plot_->historico()->resize(1200, 700);
@@ -452,6 +452,7 @@ protected:
     }
 
     Historico_Temperatura todo_{Formato_Modelo(Modelo_RVA())};   // the same log loaded whole
+    const Config_Comunicacao config_;   // built-in settings, no file
     std::unique_ptr<Draw_Run_Plot> plot_;
 };
 

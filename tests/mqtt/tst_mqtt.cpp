@@ -7,7 +7,7 @@
 #include "BrokerTeste.h"
 #include "CapturaSaida.h"
 #include "Config_MQTT.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Fila_MQTT.h"
 #include "Ligacao_MQTT.h"
 #include "Log_Comunicacao.h"
@@ -139,12 +139,13 @@ TEST_F(MQTT, LeiturasEstadosEventosEUltimaVontade)
     ASSERT_TRUE(Assinante_Pronto(broker.porta(), QStringLiteral("teste/site/sonda"), sub, dir.parent()));
 
     const Modelo_Rele &rva = modeloRele(EQ_RVA);
-    const int endereco = supervisorio_Modbus.Get_Address_Modelo(EQ_RVA);
+    Comunicacao com;   // built-in settings, no file
+    const int endereco = com.config.Get_Address_Modelo(EQ_RVA);
     for (int s = 0; s < rva.sensors; ++s)
         Read_Registro_RS485.modify(rva.campos.tempS1 + s, [endereco](ReadSlot &r) { r.Address = endereco; });
     Read_Registro_RS485.modify(rva.base, [endereco](ReadSlot &r) { r.Address = endereco; });
 
-    ScanControl scan;
+    ScanControl scan(com.config, com.transporte, com.firebase);
     scan.diario.setPasta(dir.parent() + QStringLiteral("/Log"));
     Ligacao_MQTT ligacao(scan, configTeste(portaRele), dir.path() + QStringLiteral("/Log/Fila_MQTT.dat"));
     ASSERT_TRUE(Espera([&] { return ligacao.publicador().conectado(); }));
@@ -363,7 +364,8 @@ TEST_F(MQTT, SenhaErradaClaraESemVazar)
     qint64 naFila = 0;
     {
         CapturaSaida captura(saida);
-        ScanControl scan;
+        Comunicacao com;
+        ScanControl scan(com.config, com.transporte, com.firebase);
         scan.diario.setPasta(dir.parent() + QStringLiteral("/Log"));
         Ligacao_MQTT ligacao(scan, c, dir.path() + QStringLiteral("/Log/Fila_MQTT.dat"));
         ligacao.publicador().publica("teste/site/x", "{}");

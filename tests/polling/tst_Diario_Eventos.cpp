@@ -4,6 +4,7 @@
 // disk that refuses a line.
 #include "Arquivo_Texto.h"
 #include "Clock.h"
+#include "Defaut_Setup.h"
 #include "Diario_Eventos.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
@@ -149,7 +150,8 @@ private slots:
     {
         std::vector<Evento> saida;
         Detector_Eventos d([&](Evento e) { saida.push_back(e); });
-        Log_Comunicacao log([](int device) { return modeloRele(device).defaultAddress; });
+        const Config_Comunicacao config;
+        Log_Comunicacao log(config, [](int device) { return modeloRele(device).defaultAddress; });
         log.eventos = &d;
         const int reg = Read_Registro_RS485.get(Read_RVB_TEMP_S1).Registry;
         Log_Comunicacao::setEscreve(semEspaco);

@@ -42,7 +42,8 @@ class TestLogComunicacao : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempWorkDir> dir_;
-    // The configured addresses the log is given (no supervisor involved).
+    Config_Comunicacao config_;   // the road and poll periods the log is given
+    // The configured addresses the log is given.
     std::map<int, int> enderecos_;
     Log_Comunicacao::Endereco_Modelo enderecoDe()
     {
@@ -68,7 +69,7 @@ private slots:
     void cleanup()
     {
         dir_.reset();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        config_.Set_SerialEnable(COM_RS485);
     }
 
     // Each value ages on its own: a relay that answers on its other registers
@@ -101,11 +102,11 @@ private slots:
         QFETCH(Idade_Valor, idade);
         calvetra::FakeClock relogio(1765766400.0);
         calvetra::ScopedClock escopo(relogio);
-        supervisorio_Modbus.Set_SerialEnable(via);
-        supervisorio_Modbus.Set_Pulling_RS485(600.0);
-        supervisorio_Modbus.Set_Pulling_TCP(5);
-        supervisorio_Modbus.Set_Pulling_Firebaise(60);
-        Log_Comunicacao log(enderecoDe());
+        config_.Set_SerialEnable(via);
+        config_.Set_Pulling_RS485(600.0);
+        config_.Set_Pulling_TCP(5);
+        config_.Set_Pulling_Firebaise(60);
+        Log_Comunicacao log(config_, enderecoDe());
         if (lidoHa >= 0) {
             log.marcaLeituraSlot(slot, relogio.now());
             relogio.advance(lidoHa);
@@ -119,7 +120,7 @@ private slots:
 
     void temperatureRecordIsByteExact()
     {
-        Log_Comunicacao log(enderecoDe());
+        Log_Comunicacao log(config_, enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1700000000.25));
         QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S3, 3, 31, 65534, 1700000001.0));
         const QByteArray esperado = "A3  ,R29  ,V253  ,T1700000000.25     \n"
@@ -131,7 +132,7 @@ private slots:
 
     void onlyTemperatureRegistersAreRecorded()
     {
-        Log_Comunicacao log(enderecoDe());
+        Log_Comunicacao log(config_, enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_ATA_S1, 3, 1, 800, 1.0));
         QVERIFY(!QFileInfo::exists(dir_->parent() + QStringLiteral("/Log/LogAddress_3.RVA")));
         // The slot decides, and the record carries the number given, whatever
@@ -147,7 +148,7 @@ private slots:
         QFile bloqueio(dir_->parent() + QStringLiteral("/Log"));
         QVERIFY(bloqueio.open(QIODevice::WriteOnly));   // a file where the folder should be
         bloqueio.close();
-        Log_Comunicacao log(enderecoDe());
+        Log_Comunicacao log(config_, enderecoDe());
         QSignalSpy avisos(&log, &Log_Comunicacao::aviso);
         QVERIFY(!log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1.0));
         QVERIFY(!log.GravaLogDados(Read_RVA_TEMP_S2, 3, 30, 254, 1.0));
@@ -165,7 +166,7 @@ private slots:
     void aShortWriteIsRolledBack()
     {
         QFETCH(int, cabem);
-        Log_Comunicacao log(enderecoDe());
+        Log_Comunicacao log(config_, enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S1, 3, 29, 253, 1.0));
         s_cabem = cabem;
         Log_Comunicacao::setEscreve(escreveAteEncher);
@@ -188,7 +189,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("A3  ,R29  ,V253  ,T1.0               \nA3  ,R30  ,V2");
         f.close();
-        Log_Comunicacao log(enderecoDe());
+        Log_Comunicacao log(config_, enderecoDe());
         QVERIFY(log.GravaLogDados(Read_RVA_TEMP_S3, 3, 31, 300, 3.0));
         QCOMPARE(lerArquivo(nome), QByteArray("A3  ,R29  ,V253  ,T1.0               \n"
                                               "A3  ,R31  ,V300  ,T3.0               \n"));
@@ -213,7 +214,7 @@ private slots:
             ~Desmonta() { ::umount2(p.constData(), MNT_DETACH); }
         } desmonta{alvo};
 
-        Log_Comunicacao log(enderecoDe());
+        Log_Comunicacao log(config_, enderecoDe());
         QSignalSpy avisos(&log, &Log_Comunicacao::aviso);
         // A filler takes most of the space; records fill the rest until a write fails.
         const QString enchimento = pasta + QStringLiteral("/enchimento");
@@ -248,7 +249,7 @@ private slots:
 
     void logLines()
     {
-        Log_Comunicacao log(enderecoDe());
+        Log_Comunicacao log(config_, enderecoDe());
         QSignalSpy linhas(&log, &Log_Comunicacao::linha);
         Read_Registro_RS485.modify(1, [](ReadSlot &r) {
             r.Address = 3;
@@ -282,7 +283,7 @@ private slots:
 
     void countersFollowTheConfiguredAddresses()
     {
-        Log_Comunicacao log(enderecoDe());
+        Log_Comunicacao log(config_, enderecoDe());
         enderecos_[EQ_RVB] = 3;   // RVA and RVB share address 3
         Msg_RVA_TX = 10;
         Msg_RVB_TX = 4;

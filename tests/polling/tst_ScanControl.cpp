@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Play, Pause and Stop driving the poll worker through its states.
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Estado_Scan.h"
 #include "Identidade_Rele.h"
 #include "Log_Comunicacao.h"
@@ -87,6 +87,7 @@ class TestScanControl : public QObject {
     Q_OBJECT
 private:
     Actions actions_;
+    std::unique_ptr<Comunicacao> com_;   // built-in settings, no file
     std::unique_ptr<ScanControl> scan_;
     std::unique_ptr<LoopProbe> probe_;
 
@@ -99,10 +100,8 @@ private slots:
     void init()
     {
         Mapa_RS485_Reset();
-        supervisorio_Modbus.Set_AlteracaoParametros();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
-        supervisorio_Modbus.viewError = 0;
-        scan_ = std::make_unique<ScanControl>();
+        com_ = std::make_unique<Comunicacao>();
+        scan_ = std::make_unique<ScanControl>(com_->config, com_->transporte, com_->firebase);
         probe_ = std::make_unique<LoopProbe>();
         LoopProbe *p = probe_.get();
         scan_->setLoops({[p](ScanControl &s) { (*p)(s); }, [p](ScanControl &s) { (*p)(s); },
@@ -117,7 +116,7 @@ private slots:
         probe_->hold = false;
         scan_.reset();
         probe_.reset();
-        supervisorio_Modbus.Set_SerialEnable(COM_RS485);
+        com_.reset();
     }
 
     // The default serial loop polls whatever bus the factory makes, one bus per
@@ -127,7 +126,7 @@ private slots:
         calvetra::FakeClock clock;
         calvetra::ScopedClock scoped(clock);
         TempWorkDir dir;   // temperature logs go beside the working directory
-        ScanControl s;
+        ScanControl s(com_->config, com_->transporte, com_->firebase);
         std::atomic<BarramentoRoteiro *> bus{nullptr};   // made on the worker thread
         std::atomic<int> fabricados{0};
         s.fabricaBarramento = [&] {
@@ -168,7 +167,7 @@ private slots:
         calvetra::FakeClock clock;
         calvetra::ScopedClock scoped(clock);
         TempWorkDir dir;
-        ScanControl s;
+        ScanControl s(com_->config, com_->transporte, com_->firebase);
         std::atomic<bool> ausente{true};
         s.fabricaBarramento = [&] {
             auto b = std::make_unique<BarramentoRoteiro>();
@@ -273,7 +272,7 @@ private slots:
     {
         QFETCH(QString, selector);
         QFETCH(int, runs);
-        supervisorio_Modbus.Set_SerialEnable(selector);
+        com_->config.Set_SerialEnable(selector);
         QSignalSpy stopped(scan_.get(), &ScanControl::indicadoresParados);
         scan_->Set_Scan_Play();
         if (runs > 0) {
@@ -359,6 +358,44 @@ private slots:
             << QStringLiteral("Salvar") << QList<int>{EQ_RVA, EQ_RVB} << QList<int>{EQ_RVA, EQ_RVB} << 3 << false;
         QTest::newRow("nao salvar") << QStringLiteral("Não Salvar") << QList<int>{EQ_RVA} << QList<int>{} << 0 << true;
     }
+    // Each scan control follows the settings it was handed, not another's:
+    // the road of its own settings says which part of a relay it cannot read,
+    // and its own settings get the address a relay is started at.
+    void eachScanFollowsTheSettingsItWasHanded()
+    {
+        Comunicacao outra;
+        outra.config.Set_SerialEnable(COM_TCP);
+        outra.config.Set_Address_Modelo(EQ_RVB, 21);
+        ScanControl viaTCP(outra.config, outra.transporte, outra.firebase);
+        const int enderecoAtual = com_->config.Get_Address();
+        QVERIFY(scan_->Parte_Indisponivel(EQ_RVC).isEmpty());
+        QVERIFY2(viaTCP.Parte_Indisponivel(EQ_RVC).startsWith(QStringLiteral("RVC: ")),
+                 qPrintable(viaTCP.Parte_Indisponivel(EQ_RVC)));
+        viaTCP.Liga_Modelo(EQ_RVB, true);
+        QCOMPARE(outra.config.Get_Address(), 21);
+        QCOMPARE(com_->config.Get_Address_Modelo(EQ_RVB), 1);
+        QCOMPARE(com_->config.Get_Address(), enderecoAtual);
+    }
+
+    // The unsaved-parameter marks, one bit per model; an id that names no model clears them all.
+    void parametersChangedMarksFormAMask()
+    {
+        ScanControl &s = *scan_;
+        QCOMPARE(s.Get_AlteracaoParametros(), 0);
+        s.Set_AlteracaoParametros(EQ_RVB, true);
+        QCOMPARE(s.Get_AlteracaoParametros(), 2);
+        s.Set_AlteracaoParametros(EQ_RVA, true);
+        s.Set_AlteracaoParametros(EQ_RVC, true);
+        QCOMPARE(s.Get_AlteracaoParametros(), 7);
+        s.Set_AlteracaoParametros(EQ_RVA, false);
+        QCOMPARE(s.Get_AlteracaoParametros(), 6);
+        s.Set_AlteracaoParametros();
+        QCOMPARE(s.Get_AlteracaoParametros(), 0);
+        s.Set_AlteracaoParametros(EQ_RVC, true);
+        s.Set_AlteracaoParametros(99, true);   // not a model: clears all
+        QCOMPARE(s.Get_AlteracaoParametros(), 0);
+    }
+
     void unsavedParametersAskFirst()
     {
         QFETCH(QString, option);
@@ -370,13 +407,13 @@ private slots:
         calvetra::ScopedClock scoped(clock);
         QList<int> gravados;
         // A save that writes its file clears its model's mark, as the parameter file's save does.
-        scan_->gravaMapaRegistrador = [&gravados, cancelados](int d) {
+        scan_->gravaMapaRegistrador = [this, &gravados, cancelados](int d) {
             gravados << d;
             if (!cancelados.contains(d))
-                supervisorio_Modbus.Set_AlteracaoParametros(d, false);
+                scan_->Set_AlteracaoParametros(d, false);
         };
         for (int d : {EQ_RVA, EQ_RVB, EQ_RVC})
-            supervisorio_Modbus.Set_AlteracaoParametros(d, true);
+            scan_->Set_AlteracaoParametros(d, true);
         scan_->Liga_Modelo(EQ_RVB, true);
 
         QSignalSpy ask(scan_.get(), &ScanControl::pedeSalvarParametros);
@@ -390,7 +427,7 @@ private slots:
         QSignalSpy fecha(scan_.get(), &ScanControl::fechaWarning);
         scan_->Salvar_Mapa_Warning(7, option);
         QCOMPARE(gravados, saved);
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), marcas);
+        QCOMPARE(scan_->Get_AlteracaoParametros(), marcas);
         // The answer takes effect half a second later on the clock, and the
         // GUI thread never waits for it.
         QCOMPARE(clock.sleepCount(), 0L);
@@ -430,7 +467,7 @@ private slots:
         QFETCH(bool, pausa);
         calvetra::FakeClock clock;
         calvetra::ScopedClock scoped(clock);
-        supervisorio_Modbus.Set_AlteracaoParametros(EQ_RVA, true);
+        scan_->Set_AlteracaoParametros(EQ_RVA, true);
         scan_->Liga_Modelo(EQ_RVB, true);
         scan_->Set_Scan_Play();
         scan_->Salvar_Mapa_Warning(1, QStringLiteral("Não Salvar"));
@@ -442,7 +479,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(scan_->workersStarted(), 0);
         QVERIFY(!scan_->Set_Scan_Equipamento.load());
-        QCOMPARE(supervisorio_Modbus.Get_AlteracaoParametros(), 0);
+        QCOMPARE(scan_->Get_AlteracaoParametros(), 0);
     }
 
     void aFailingLoopIsReportedAndStillStopsTheScan()
@@ -463,9 +500,9 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 port = probe.serverPort();
         probe.close();
-        supervisorio_Modbus.Set_TCP_IP(QStringLiteral("127.0.0.1"));
-        supervisorio_Modbus.Set_PORT_TCP_IP(QString::number(port));
-        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
+        com_->config.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+        com_->config.Set_PORT_TCP_IP(QString::number(port));
+        com_->config.Set_SerialEnable(COM_TCP);
 
         QSignalSpy texto(scan_.get(), &ScanControl::erroComunicacaoTCP);
         scan_->Set_Scan_Play();
@@ -473,7 +510,7 @@ private slots:
         QTRY_COMPARE(texto.count(), 1);
         QCOMPARE(texto.at(0).at(0).toString(),
                  QStringLiteral(" Erro de Comunicação \n Address: 127.0.0.1 \n Porta: %1 ").arg(port));
-        QCOMPARE(supervisorio_Modbus.viewError.load(), 1);
+        QCOMPARE(com_->transporte.viewError.load(), 1);
         QCOMPARE(probe_->runs.load(), 0);
         QVERIFY(actions_.play && !actions_.stop);
     }

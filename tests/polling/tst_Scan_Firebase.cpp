@@ -4,7 +4,7 @@
 // the supervisor's channel against a misbehaving database.
 #include "Barramento_Supervisor.h"
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Diagnostico.h"
 #include "Firebase_Rest.h"
 #include "Log_Comunicacao.h"
@@ -63,6 +63,7 @@ class TestScanFirebase : public QObject {
 private:
     std::unique_ptr<Ambiente_Ciclo> amb_;
     CanalRoteiro canal_;
+    std::unique_ptr<Comunicacao> com_;   // built-in settings, no file
     std::unique_ptr<Log_Comunicacao> log_;
     std::atomic<int> pedido_{0};
     std::atomic<bool> ativo_{true};
@@ -72,17 +73,17 @@ private:
         return std::make_unique<Scan_Firebase>(canal_, *log_, pedido_, [this] { return ativo_.load(); });
     }
     static int bit(const Modelo_Rele &m) { return 1 << m.indice; }
-    // The program's supervisor pointed at a local database on `porta`.
-    static void usaBanco(int porta)
+    // The Firebase settings pointed at a local database on `porta`.
+    void usaBanco(int porta)
     {
         qputenv("FIREBASE_DATABASE_EMULATOR_HOST", QByteArray("127.0.0.1:") + QByteArray::number(porta));
-        supervisorio_Modbus.FirebaseProjectId(QStringLiteral("calvetra-teste"));
-        supervisorio_Modbus.FirebaseMac_ID(QStringLiteral("11:22:33:44:55:66"));
-        supervisorio_Modbus.FirebaseAddress(1);
+        com_->config.FirebaseProjectId(QStringLiteral("calvetra-teste"));
+        com_->config.FirebaseMac_ID(QStringLiteral("11:22:33:44:55:66"));
+        com_->config.FirebaseAddress(1);
     }
-    static void liga(int device, int address)
+    void liga(int device, int address)
     {
-        supervisorio_Modbus.Set_Address_Modelo(device, address);
+        com_->config.Set_Address_Modelo(device, address);
         Habilita_Leitura_Modelo(device, true);
         Configura_Endereco_Modelo(device, address);
     }
@@ -101,14 +102,17 @@ private slots:
     {
         amb_ = std::make_unique<Ambiente_Ciclo>();
         canal_ = CanalRoteiro();
-        log_ = std::make_unique<Log_Comunicacao>([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); });
+        com_ = std::make_unique<Comunicacao>();
+        const Config_Comunicacao &config = com_->config;
+        log_ = std::make_unique<Log_Comunicacao>(config, [&config](int device) { return config.Get_Address_Modelo(device); });
         pedido_ = 0;
         ativo_ = true;
     }
     void cleanup()
     {
         qunsetenv("FIREBASE_DATABASE_EMULATOR_HOST");
-        supervisorio_Modbus.Limite_Firebase = 10.0;
+        log_.reset();
+        com_.reset();
         amb_.reset();
     }
 
@@ -232,12 +236,12 @@ private slots:
         usaBanco(porta);
         const QByteArray anterior = "A1  ,R29  ,V235  ,T1765766400.000    \n";
         QDir().mkpath(QStringLiteral("Log"));
-        QFile f(supervisorio_Modbus.Arquivo_Log_Firebase());
+        QFile f(com_->firebase.Arquivo_Log_Firebase());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(anterior);
         f.close();
 
-        Canal_Supervisor_Firebase canal;
+        Canal_Supervisor_Firebase canal(com_->firebase, com_->config);
         Scan_Firebase scan(canal, *log_, pedido_, [] { return true; });
         QSignalSpy avisos(log_.get(), &Log_Comunicacao::aviso);
         QString motivo;
@@ -264,9 +268,9 @@ private slots:
         const int porta = Inicia_Stub_Firebase(stub, QStringLiteral(STUB_FIREBASE), QStringLiteral("stall"));
         QVERIFY(porta > 0);
         usaBanco(porta);
-        supervisorio_Modbus.Limite_Firebase = 60.0;   // far beyond the test's patience
+        com_->firebase.Limite_Firebase = 60.0;   // far beyond the test's patience
         liga(EQ_RVB, 1);
-        Canal_Supervisor_Firebase canal;
+        Canal_Supervisor_Firebase canal(com_->firebase, com_->config);
         Scan_Firebase scan(canal, *log_, pedido_, [this] { return ativo_.load(); });
         std::atomic<bool> fim{false};
         std::thread worker([&] {

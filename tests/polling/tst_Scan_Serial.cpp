@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial poll cycle and write pass against a scripted bus, on a fake clock.
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
 #include "Evento_Diario.h"
@@ -99,6 +99,7 @@ private:
     std::unique_ptr<calvetra::FakeClock> clock_;
     std::unique_ptr<calvetra::ScopedClock> scoped_;
     BusRoteiro bus_;
+    std::unique_ptr<Comunicacao> com_;   // built-in settings, no file
     std::unique_ptr<Log_Comunicacao> log_;
     bool ativo_ = true;
 
@@ -148,16 +149,20 @@ private slots:
         Habilita_Leitura_Modelo(EQ_RVA, false);
         Habilita_Leitura_Modelo(EQ_RVB, false);
         Habilita_Leitura_Modelo(EQ_RVC, false);
-        supervisorio_Modbus.Set_Address_RVA(3);
-        supervisorio_Modbus.Set_Address_RVB(5);
-        supervisorio_Modbus.Set_Address_RVC(7);
+        com_ = std::make_unique<Comunicacao>();
+        com_->config.Set_Address_RVA(3);
+        com_->config.Set_Address_RVB(5);
+        com_->config.Set_Address_RVC(7);
         bus_ = BusRoteiro();
-        log_ = std::make_unique<Log_Comunicacao>([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); });
+        const Config_Comunicacao &config = com_->config;
+        log_ = std::make_unique<Log_Comunicacao>(config, [&config](int device) { return config.Get_Address_Modelo(device); });
         ativo_ = true;
         Eddress_Show = 1;
     }
     void cleanup()
     {
+        log_.reset();
+        com_.reset();
         scoped_.reset();
         clock_.reset();
         dir_.reset();

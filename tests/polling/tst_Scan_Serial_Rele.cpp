@@ -6,7 +6,7 @@
 #include "Arquivo_Texto.h"
 #include "Clock.h"
 #include "Config_Serial.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
@@ -26,6 +26,7 @@ private:
     std::unique_ptr<TempWorkDir> dir_;
     std::unique_ptr<calvetra::ScaledClock> clock_;
     std::unique_ptr<calvetra::ScopedClock> scoped_;
+    std::unique_ptr<Comunicacao> com_;
     std::unique_ptr<ScanControl> scan_;
     std::atomic<int> ciclos_{0};
     QProcess sim_;
@@ -73,13 +74,12 @@ private slots:
 
         Mapa_RS485_Reset();
         Inicializa_Modelos();
-        supervisorio_Modbus.Inicializa();
-        supervisorio_Modbus.Set_AlteracaoParametros();
+        com_ = std::make_unique<Comunicacao>(QDir::currentPath());
         for (MsgCounter *c : {&Msg_RVA_TX, &Msg_RVA_RX, &Msg_RVA_Error, &Msg_RVB_TX, &Msg_RVB_RX, &Msg_RVB_Error})
             c->store(0);
         clock_ = std::make_unique<calvetra::ScaledClock>(20.0);
         scoped_ = std::make_unique<calvetra::ScopedClock>(*clock_);
-        scan_ = std::make_unique<ScanControl>();
+        scan_ = std::make_unique<ScanControl>(com_->config, com_->transporte, com_->firebase);
         ciclos_ = 0;
         connect(scan_.get(), &ScanControl::cicloConcluido, this, [this] { ++ciclos_; }, Qt::DirectConnection);
     }
@@ -88,6 +88,7 @@ private slots:
     {
         scan_->shutdown();
         scan_.reset();
+        com_.reset();
         scoped_.reset();
         clock_.reset();
         sim_.terminate();
@@ -111,8 +112,8 @@ private slots:
         // What starting the RVA (at 3) does to the current device address, in
         // the middle of a cycle.
         QTRY_VERIFY_WITH_TIMEOUT(Msg_RVB_RX.load() > rx + 5, 10000);
-        supervisorio_Modbus.Set_Address_RVA(3);
-        QCOMPARE(supervisorio_Modbus.Get_Address(), 3);
+        com_->config.Set_Address_RVA(3);
+        QCOMPARE(com_->config.Get_Address(), 3);
         QVERIFY(esperaCiclos(3));
 
         QCOMPARE(Read_Registro_RS485.value(Read_RVB_ADDRESS_ERS), 1);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The TCP poll cycle and write pass against a scripted gateway, on a fake clock.
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Estado_Scan.h"
 #include "Diagnostico.h"
 #include "Log_Comunicacao.h"
@@ -59,6 +59,7 @@ class TestScanTCP : public QObject {
 private:
     std::unique_ptr<Ambiente_Ciclo> amb_;
     GatewayRoteiro gw_;
+    std::unique_ptr<Comunicacao> com_;   // built-in settings, no file
     std::unique_ptr<Log_Comunicacao> log_;
     bool ativo_ = true;
     std::function<bool()> ativoAte_;
@@ -81,13 +82,20 @@ private slots:
         gw_ = GatewayRoteiro();
         for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO; ++n)
             gw_.imagem[n] = 500 + n;
-        log_ = std::make_unique<Log_Comunicacao>([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); });
+        com_ = std::make_unique<Comunicacao>();
+        const Config_Comunicacao &config = com_->config;
+        log_ = std::make_unique<Log_Comunicacao>(config, [&config](int device) { return config.Get_Address_Modelo(device); });
         ativo_ = true;
         Eddress_Show = 1;
         Diag::Error = 0;
         Diag::Scan = 0;
     }
-    void cleanup() { amb_.reset(); }
+    void cleanup()
+    {
+        log_.reset();
+        com_.reset();
+        amb_.reset();
+    }
 
     void slotsZeroTo25StoreRegistersZeroTo25()
     {
@@ -129,11 +137,11 @@ private slots:
         QFETCH(int, regInic);
         QFETCH(QList<int>, registros);
         const Modelo_Rele &m = modeloRele(device);
-        supervisorio_Modbus.Set_Inicio_Registro(regInic);
+        com_->config.Set_Inicio_Registro(regInic);
         liga(device, 9);
         auto scan = novoScan();
         scan->Scan_Equipamentos_TCP();
-        supervisorio_Modbus.Set_Inicio_Registro(0);
+        com_->config.Set_Inicio_Registro(0);
 
         QFile f(Log_Comunicacao::arquivoTemperatura(device, 9));
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -4,7 +4,7 @@
 // program's clock runs 10 times fast; the client's own 5 s limit does not.
 #include "Clock.h"
 #include "Barramento_Supervisor.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Diagnostico.h"
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
@@ -50,28 +50,29 @@ private:
     std::unique_ptr<calvetra::ScopedClock> scoped_;
     QProcess sim_;
     int port_ = 0;
+    std::unique_ptr<Comunicacao> com_;   // built-in settings, no file
     std::unique_ptr<Log_Comunicacao> log_;
-    Barramento_Supervisor_TCP bus_;
+    std::unique_ptr<Barramento_Supervisor_TCP> bus_;
 
     void iniciaSim(const QStringList &extra = {})
     {
         sim_.setWorkingDirectory(dir_->path());
         port_ = Inicia_RelaySim(sim_, QStringLiteral(RELAY_SIM), QStringLiteral("tcp"), extra);
         QVERIFY(port_ > 0);
-        supervisorio_Modbus.Set_TCP_IP(QStringLiteral("127.0.0.1"));
-        supervisorio_Modbus.Set_PORT_TCP_IP(port_);
+        com_->config.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+        com_->config.Set_PORT_TCP_IP(port_);
     }
 
-    static void liga(int device, int address)
+    void liga(int device, int address)
     {
-        supervisorio_Modbus.Set_Address_Modelo(device, address);
+        com_->config.Set_Address_Modelo(device, address);
         Habilita_Leitura_Modelo(device, true);
         Configura_Endereco_Modelo(device, address);
     }
 
     std::unique_ptr<Scan_TCP> novoScan()
     {
-        return std::make_unique<Scan_TCP>(bus_, *log_, [] { return true; });
+        return std::make_unique<Scan_TCP>(*bus_, *log_, [] { return true; });
     }
 
 private slots:
@@ -84,12 +85,18 @@ private slots:
         Inicializa_Modelos();
         for (const Modelo_Rele *m : todosModelos())
             Habilita_Leitura_Modelo(m->device, false);
-        supervisorio_Modbus.Set_SerialEnable(COM_TCP);
-        log_ = std::make_unique<Log_Comunicacao>([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); });
+        com_ = std::make_unique<Comunicacao>();
+        com_->config.Set_SerialEnable(COM_TCP);
+        const Config_Comunicacao &config = com_->config;
+        log_ = std::make_unique<Log_Comunicacao>(config, [&config](int device) { return config.Get_Address_Modelo(device); });
+        bus_ = std::make_unique<Barramento_Supervisor_TCP>(com_->transporte, com_->config);
     }
     void cleanup()
     {
-        supervisorio_Modbus.Open_Port_TCP(false);
+        com_->transporte.Open_Port_TCP(false);
+        bus_.reset();
+        log_.reset();
+        com_.reset();
         sim_.terminate();
         if (!sim_.waitForFinished(5000))
             sim_.kill();
@@ -109,7 +116,7 @@ private slots:
         const int novo = antes > 1 ? antes - 1 : antes + 1;
         Write_Registro_RS485.queue(30, novo);
 
-        QVERIFY(supervisorio_Modbus.Open_Port_TCP(true));
+        QVERIFY(com_->transporte.Open_Port_TCP(true));
         auto scan = novoScan();
         scan->Scan_Equipamentos_TCP();
 
@@ -144,7 +151,7 @@ private slots:
         iniciaSim({"--fault", QStringLiteral("tcp:exception=100,code=%1").arg(codigo)});
         liga(EQ_RVB, 5);
         Write_Registro_RS485.queue(30, 3);
-        QVERIFY(supervisorio_Modbus.Open_Port_TCP(true));
+        QVERIFY(com_->transporte.Open_Port_TCP(true));
         auto scan = novoScan();
         scan->Scan_Equipamentos_Write_TCP();
         QVERIFY(Write_Registro_RS485.flag(30));             // still pending
@@ -158,7 +165,7 @@ private slots:
         // The gateway hangs up after every request.
         iniciaSim({"--fault", "tcp:drop-after=1"});
         liga(EQ_RVA, 3);
-        QVERIFY(supervisorio_Modbus.Open_Port_TCP(true));
+        QVERIFY(com_->transporte.Open_Port_TCP(true));
         auto scan = novoScan();
 
         scan->Scan_Equipamentos_TCP();   // served, then dropped
@@ -195,15 +202,15 @@ private slots:
         QVERIFY(sim_.waitForReadyRead(10000));
         const QByteArray linha = sim_.readLine().trimmed();
         QVERIFY2(linha.startsWith("PORT "), linha.constData());
-        supervisorio_Modbus.Set_TCP_IP(QStringLiteral("127.0.0.1"));
-        supervisorio_Modbus.Set_PORT_TCP_IP(linha.mid(5).toInt());
+        com_->config.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+        com_->config.Set_PORT_TCP_IP(linha.mid(5).toInt());
         scoped_.reset();   // the peer's 100 ms are real ones
         liga(EQ_RVA, 3);
         std::vector<int> antes;
         for (int n = Read_RVA; n < FIM_RVA_REGISTRO; ++n)
             antes.push_back(Read_Registro_RS485.value(n));
 
-        QVERIFY(supervisorio_Modbus.Open_Port_TCP(true));
+        QVERIFY(com_->transporte.Open_Port_TCP(true));
         auto scan = novoScan();
         scan->Scan_Equipamentos_TCP();
         const QString registros = Log_Comunicacao::arquivoTemperatura(EQ_RVA, 3);
@@ -237,11 +244,10 @@ private slots:
                 abertas << s;
             }
         });
-        supervisorio_Modbus.Set_TCP_IP(QStringLiteral("127.0.0.1"));
-        supervisorio_Modbus.Set_PORT_TCP_IP(gateway.serverPort());
-        supervisorio_Modbus.Set_AlteracaoParametros();
+        com_->config.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+        com_->config.Set_PORT_TCP_IP(gateway.serverPort());
         scoped_.reset();   // the engine on the real clock, as in the program
-        ScanControl scan;
+        ScanControl scan(com_->config, com_->transporte, com_->firebase);
         scan.Set_Scan_Play();
         QTRY_COMPARE_WITH_TIMEOUT(conexoes, 1, 5000);
         scan.Set_Scan_Pause();
@@ -251,7 +257,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !scan.workerActive(); }, 15000));
         QTest::qWait(300);
         QCOMPARE(conexoes, 2);
-        QVERIFY(!supervisorio_Modbus.Cliente_Conectado());
+        QVERIFY(!com_->transporte.Cliente_Conectado());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Arquivo_Texto.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
+#include "Transporte_Modbus.h"
 #include "Mapa_RS485.h"
 #include "ArquivosTeste.h"
 #include "TestSupport.h"
@@ -42,7 +43,7 @@ protected:
 // ---------------------------------------------------------------- first start, round trip
 TEST_F(ConfigTest, FirstStartCreatesDirectoriesAndTheBuiltInFile)
 {
-    Supervisorio_Modbus s(dir_.path());
+    Config_Comunicacao s(dir_.path());
     EXPECT_TRUE(QFileInfo(dir_.path() + QStringLiteral("/Conf")).isDir());
     EXPECT_TRUE(QFileInfo(dir_.path() + QStringLiteral("/Log")).isDir());
     EXPECT_EQ(leArquivo(conf()), QByteArray(kPadrao));
@@ -69,17 +70,15 @@ TEST_F(ConfigTest, FirstStartCreatesDirectoriesAndTheBuiltInFile)
     EXPECT_EQ(s.Get_Address_RVC(), 7);
     // The RVC address is loaded last: it is the current device address.
     EXPECT_EQ(s.Get_Address(), 7);
-    EXPECT_EQ(s.viewError.load(), 0);
-    EXPECT_EQ(s.Get_AlteracaoParametros(), 0);
     // Starting again reads the file and leaves it as it is.
-    Supervisorio_Modbus again(dir_.path());
+    Config_Comunicacao again(dir_.path());
     EXPECT_EQ(leArquivo(conf()), QByteArray(kPadrao));
 }
 
 TEST_F(ConfigTest, SavedSettingsReadBackUnchanged)
 {
     {
-        Supervisorio_Modbus s(dir_.path());
+        Config_Comunicacao s(dir_.path());
         s.Set_SerialPort(QStringLiteral("/dev/ttyUSB1"));
         s.Set_BaudRate(19200);
         s.Set_Parity(0);
@@ -104,7 +103,7 @@ TEST_F(ConfigTest, SavedSettingsReadBackUnchanged)
         s.Set_Inicio_Registro(2);
         ASSERT_TRUE(s.Write_Config_Comunicacao());
     }
-    Supervisorio_Modbus s(dir_.path());
+    Config_Comunicacao s(dir_.path());
     EXPECT_EQ(s.Get_SerialPort(), QStringLiteral("/dev/ttyUSB1"));
     EXPECT_EQ(s.Valor_BaudRate(), 19200);
     EXPECT_EQ(s.Get_BaudRate(), 3);
@@ -144,7 +143,7 @@ TEST_F(ConfigTest, SavedSettingsReadBackUnchanged)
 TEST_F(ConfigTest, EmptyApiKeyKeepsEveryOtherSettingInPlace)
 {
     {
-        Supervisorio_Modbus s(dir_.path());
+        Config_Comunicacao s(dir_.path());
         s.FirebaseApiKey(QString());
         s.FirebaseMac_ID(QStringLiteral("A4:CF:12:34:56:78"));
         s.Set_TCP_IP(QStringLiteral("10.0.0.5"));
@@ -169,7 +168,7 @@ TEST_F(ConfigTest, EmptyApiKeyKeepsEveryOtherSettingInPlace)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
         gravaArquivo(conf(), c.conteudo);
-        Supervisorio_Modbus s(dir_.path());
+        Config_Comunicacao s(dir_.path());
         EXPECT_EQ(s.FirebaseApiKey(), QString());
         EXPECT_EQ(s.FirebaseMac_ID(), QStringLiteral("A4:CF:12:34:56:78"));
         EXPECT_EQ(s.FirebaseProjectId(), QStringLiteral("Nome do Projeto"));
@@ -193,14 +192,14 @@ TEST_F(ConfigTest, FileOutsideTheLayoutIsReadByNonEmptyLinePosition)
     l[16] = "10.0.0.9";          // reader index 16: IP address
     gravaArquivo(conf(), l.join('\n') + '\n');
     {
-        Supervisorio_Modbus s(dir_.path());
+        Config_Comunicacao s(dir_.path());
         EXPECT_EQ(s.Get_TCP_IP(), QStringLiteral("10.0.0.9"));
         EXPECT_EQ(s.Get_SerialEnable(), COM_RS485);
         EXPECT_EQ(s.Get_Retries_Comunicacao(), 10);
     }
     l.removeAt(11);              // the API key line disappears
     gravaArquivo(conf(), l.join('\n') + '\n');
-    Supervisorio_Modbus s(dir_.path());
+    Config_Comunicacao s(dir_.path());
     EXPECT_EQ(s.FirebaseApiKey(), QStringLiteral("XX:XX:XX:XX:XX:XX"));
     EXPECT_EQ(s.FirebaseMac_ID(), QStringLiteral("Nome do Projeto"));
     EXPECT_EQ(s.FirebaseProjectId(), QStringLiteral("1"));
@@ -212,7 +211,7 @@ TEST_F(ConfigTest, FileOutsideTheLayoutIsReadByNonEmptyLinePosition)
 // ---------------------------------------------------------------- values that do not convert
 TEST_F(ConfigTest, ValuesThatDoNotConvertTakeTheirFallback)
 {
-    using Check = std::function<void(const Supervisorio_Modbus &)>;
+    using Check = std::function<void(const Config_Comunicacao &)>;
     const struct {
         int linha;
         const char *texto;
@@ -252,14 +251,14 @@ TEST_F(ConfigTest, ValuesThatDoNotConvertTakeTheirFallback)
     for (const auto &c : casos) {
         SCOPED_TRACE(std::to_string(c.linha) + ": " + c.texto);
         gravaArquivo(conf(), comLinha(c.linha, c.texto));
-        Supervisorio_Modbus s(dir_.path());
+        Config_Comunicacao s(dir_.path());
         c.check(s);
     }
 }
 
 TEST(SettersTest, NonNumbersKeepThePreviousValueOrGiveTheDefault)
 {
-    Supervisorio_Modbus s;
+    Config_Comunicacao s;
     s.Set_Pulling_TCP(20);
     s.Set_Pulling_TCP(QStringLiteral("x"));
     EXPECT_EQ(s.Get_Pulling_TCP(), 20);
@@ -291,7 +290,7 @@ TEST(SettersTest, NonNumbersKeepThePreviousValueOrGiveTheDefault)
 
 TEST(SettersTest, BaudRateIndexOfTheSettingsList)
 {
-    Supervisorio_Modbus s;
+    Config_Comunicacao s;
     const struct {
         int rate, indice;
     } casos[] = {{2400, 0}, {4800, 1}, {9600, 2}, {19200, 3}, {38400, 4},
@@ -302,33 +301,16 @@ TEST(SettersTest, BaudRateIndexOfTheSettingsList)
     }
 }
 
-TEST(SettersTest, ParametersChangedFlagsFormAMask)
-{
-    Supervisorio_Modbus s;
-    s.Set_AlteracaoParametros(EQ_RVB, true);
-    EXPECT_EQ(s.Get_AlteracaoParametros(), 2);
-    s.Set_AlteracaoParametros(EQ_RVA, true);
-    s.Set_AlteracaoParametros(EQ_RVC, true);
-    EXPECT_EQ(s.Get_AlteracaoParametros(), 7);
-    s.Set_AlteracaoParametros(EQ_RVA, false);
-    EXPECT_EQ(s.Get_AlteracaoParametros(), 6);
-    s.Set_AlteracaoParametros();
-    EXPECT_EQ(s.Get_AlteracaoParametros(), 0);
-    s.Set_AlteracaoParametros(EQ_RVC, true);
-    s.Set_AlteracaoParametros(99, true);   // not a model: clears all
-    EXPECT_EQ(s.Get_AlteracaoParametros(), 0);
-}
-
 // A text value with a line break would move every later line of the file.
 TEST_F(ConfigTest, LineBreaksInsideValuesDoNotBreakTheLayout)
 {
     {
-        Supervisorio_Modbus s(dir_.path());
+        Config_Comunicacao s(dir_.path());
         s.Set_SerialPort(QStringLiteral("COM\n3"));
         s.FirebaseApiKey(QStringLiteral("key\r\n"));
         ASSERT_TRUE(s.Write_Config_Comunicacao());
     }
-    Supervisorio_Modbus s(dir_.path());
+    Config_Comunicacao s(dir_.path());
     EXPECT_EQ(s.Get_SerialPort(), QStringLiteral("COM3"));
     EXPECT_EQ(s.FirebaseApiKey(), QStringLiteral("key"));
     EXPECT_EQ(s.Get_SerialEnable(), COM_RS485);
@@ -365,7 +347,7 @@ TEST_F(ConfigTest, DamagedFilesNeverBreakStartUp)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
         gravaArquivo(conf(), c.conteudo);
-        Supervisorio_Modbus s(dir_.path());
+        Config_Comunicacao s(dir_.path());
         if (c.porta) {
             EXPECT_EQ(s.Get_SerialPort(), QString::fromLatin1(c.porta));
         }
@@ -384,7 +366,7 @@ TEST_F(ConfigTest, UnusableConfDirectoryOrFileLeavesTheBuiltInValues)
     // A directory where the file should be.
     QDir().mkpath(conf());
     {
-        Supervisorio_Modbus s(dir_.path());
+        Config_Comunicacao s(dir_.path());
         EXPECT_EQ(s.Get_SerialEnable(), COM_RS485);
         EXPECT_TRUE(s.Read_Conf_Salva().isEmpty());
         EXPECT_FALSE(s.Write_Config_Comunicacao());
@@ -392,7 +374,7 @@ TEST_F(ConfigTest, UnusableConfDirectoryOrFileLeavesTheBuiltInValues)
     // A plain file where the Conf directory should be.
     TempWorkDir outro;
     gravaArquivo(outro.path() + QStringLiteral("/Conf"), "x\n");
-    Supervisorio_Modbus s;
+    Config_Comunicacao s;
     EXPECT_FALSE(s.Init_Dir_Memoria(outro.path()));
     s.Configura_Comunicacao_Memoria();
     EXPECT_TRUE(QFileInfo(outro.path() + QStringLiteral("/Log")).isDir());
@@ -407,15 +389,15 @@ TEST_F(ConfigTest, ApiKeyIsNeverPrinted)
     gravaArquivo(conf(), comLinha(13, chave));
     testing::internal::CaptureStdout();
     {
-        Supervisorio_Modbus s(dir_.path());
+        Config_Comunicacao s(dir_.path());
         EXPECT_EQ(s.FirebaseApiKey().toLatin1(), chave);
         std::printf("%s\n", qPrintable(s.describe()));
-        s.Print_Error(QStringLiteral("teste"));
+        Transporte_Modbus::Print_Error(QStringLiteral("teste"));
         s.Write_Config_Comunicacao();
     }
     const std::string saida = testing::internal::GetCapturedStdout();
     EXPECT_EQ(saida.find(chave.constData()), std::string::npos) << saida;
-    EXPECT_NE(saida.find("Supervisorio_Modbus("), std::string::npos);
+    EXPECT_NE(saida.find("Config_Comunicacao("), std::string::npos);
 }
 
 // ---------------------------------------------------------------- small pure functions
@@ -439,11 +421,11 @@ TEST(LeituraTest, ValuesAtOrAboveTheLimitAreTheFailureMarker)
     } casos[] = {{65535, 65535, false}, {65534, 65535, true}, {0, 65535, true},
                  {70000, 65535, false}, {100, 100, false},    {99, 100, true}};
     for (const auto &c : casos) {
-        const Leitura_Registro r = Supervisorio_Modbus::readHoldingRegistersMax(c.valor, c.limite);
+        const Leitura_Registro r = Transporte_Modbus::readHoldingRegistersMax(c.valor, c.limite);
         EXPECT_EQ(r.ok(), c.ok) << c.valor;
         EXPECT_EQ(r.texto(), c.ok ? QString::number(c.valor) : QStringLiteral("error reading"));
     }
-    EXPECT_FALSE(Supervisorio_Modbus::readHoldingRegistersMax(65535).ok());
+    EXPECT_FALSE(Transporte_Modbus::readHoldingRegistersMax(65535).ok());
 }
 
 } // namespace

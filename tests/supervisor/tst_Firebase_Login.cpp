@@ -5,7 +5,7 @@
 // one, so a renewal ahead of time and one after a 401 are told apart.
 #include "CapturaSaida.h"
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Comunicacao.h"
 #include "Firebase_Login.h"
 #include "Firebase_Rest.h"
 #include "RelaySimTeste.h"
@@ -34,7 +34,7 @@ private:
     std::unique_ptr<TempWorkDir> dir_;
     std::unique_ptr<calvetra::FakeClock> clock_;
     std::unique_ptr<calvetra::ScopedClock> scoped_;
-    std::unique_ptr<Supervisorio_Modbus> s_;
+    std::unique_ptr<Comunicacao> s_;
     QProcess sim_;
     int port_ = 0;
 
@@ -50,7 +50,7 @@ private:
     }
     bool leBatimento()
     {
-        calvetra::Cliente_Firebase c = s_->Init_Firebase();
+        calvetra::Cliente_Firebase c = s_->firebase.Init_Firebase();
         return c.get(QStringLiteral("TimestampEsp")).ok;
     }
 
@@ -76,13 +76,13 @@ private slots:
         dir_ = std::make_unique<TempWorkDir>();
         clock_ = std::make_unique<calvetra::FakeClock>(agoraReal());
         scoped_ = std::make_unique<calvetra::ScopedClock>(*clock_);
-        s_ = std::make_unique<Supervisorio_Modbus>(dir_->path());
-        s_->Set_SerialEnable(COM_Firebase);
-        s_->FirebaseApiKey(kChave);
-        s_->FirebaseProjectId(QStringLiteral("calvetra-teste"));
-        s_->FirebaseMac_ID(QStringLiteral("AA:BB:CC:DD:EE:FF"));
-        s_->FirebaseAddress(1);
-        s_->Limite_Firebase = 2.0;
+        s_ = std::make_unique<Comunicacao>(dir_->path());
+        s_->config.Set_SerialEnable(COM_Firebase);
+        s_->config.FirebaseApiKey(kChave);
+        s_->config.FirebaseProjectId(QStringLiteral("calvetra-teste"));
+        s_->config.FirebaseMac_ID(QStringLiteral("AA:BB:CC:DD:EE:FF"));
+        s_->config.FirebaseAddress(1);
+        s_->firebase.Limite_Firebase = 2.0;
         usa(port_);
     }
     void cleanup()
@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(c->email, kEmail);
         QCOMPARE(c->senha, kSenha);
         // Config.Conf keeps its format and never holds the account.
-        QFile conf(s_->Arquivo_Config());
+        QFile conf(s_->config.Arquivo_Config());
         QVERIFY(conf.open(QIODevice::ReadOnly));
         const QByteArray texto = conf.readAll();
         QVERIFY(!texto.contains(kSenha.toUtf8()));
@@ -117,7 +117,7 @@ private slots:
 
     void withoutAnAccountTheRuleRefusesAndSaysWhatToDo()
     {
-        QVERIFY(s_->Read_Holding_Firebase().empty());
+        QVERIFY(s_->firebase.Read_Holding_Firebase().empty());
         QVERIFY2(calvetra::Aviso_Login_Firebase().contains(QStringLiteral("exige entrar com uma conta")),
                  qPrintable(calvetra::Aviso_Login_Firebase()));
     }
@@ -125,14 +125,14 @@ private slots:
     void readsAndAWriteGoThroughSignedIn()
     {
         conta(kEmail, kSenha);
-        const std::vector<Registro_Firebase> b = s_->Read_Holding_Firebase();
+        const std::vector<Registro_Firebase> b = s_->firebase.Read_Holding_Firebase();
         QVERIFY(!b.empty());
-        QVERIFY(Supervisorio_Modbus::Verifica_Firabase_Registers(b, 1, 28));
+        QVERIFY(Gateway_Firebase::Verifica_Firabase_Registers(b, 1, 28));
         QVERIFY(calvetra::Aviso_Login_Firebase().isEmpty());
-        QVERIFY(s_->WriteSingleRegister_Firebase(1, 18, 850));
+        QVERIFY(s_->firebase.WriteSingleRegister_Firebase(1, 18, 850));
         // Carried out on the relay: its next status shows the value.
         QVERIFY(QTest::qWaitFor([this] {
-            calvetra::Cliente_Firebase c = s_->Init_Firebase();
+            calvetra::Cliente_Firebase c = s_->firebase.Init_Firebase();
             return c.get(QStringLiteral("status/address: 1/18")).valor.toInt() == 850;
         }, 3000));
     }
@@ -189,13 +189,13 @@ private slots:
             usa(porta);
         }
         conta(email, senha);
-        QVERIFY(s_->Read_Holding_Firebase().empty());
-        QVERIFY(!s_->Error_Gateway.load());
+        QVERIFY(s_->firebase.Read_Holding_Firebase().empty());
+        QVERIFY(!s_->firebase.Error_Gateway.load());
         QVERIFY2(calvetra::Aviso_Login_Firebase().contains(mensagem), qPrintable(calvetra::Aviso_Login_Firebase()));
         // Backing off: the next cycles send nothing and say the same.
         const long long antes = calvetra::Cliente_Firebase::requisicoes();
         clock_->advance(10);
-        QVERIFY(s_->Read_Holding_Firebase().empty());
+        QVERIFY(s_->firebase.Read_Holding_Firebase().empty());
         QCOMPARE(calvetra::Cliente_Firebase::requisicoes(), antes);
         QVERIFY(calvetra::Aviso_Login_Firebase().contains(mensagem));
         // Then it tries again, and the account, once right, goes through.
@@ -217,15 +217,15 @@ private slots:
         QByteArray saida;
         {
             CapturaSaida captura;
-            QVERIFY(!s_->Read_Holding_Firebase().empty());
-            QVERIFY(s_->WriteSingleRegister_Firebase(1, 18, 851));
-            s_->Lista_Log_Firebase = s_->Read_Dados_Log_Firebase();
-            QVERIFY(s_->Write_Log_Firebase());
+            QVERIFY(!s_->firebase.Read_Holding_Firebase().empty());
+            QVERIFY(s_->firebase.WriteSingleRegister_Firebase(1, 18, 851));
+            s_->firebase.Lista_Log_Firebase = s_->firebase.Read_Dados_Log_Firebase();
+            QVERIFY(s_->firebase.Write_Log_Firebase());
             QTest::qWait(3300);   // expired: a 401, a renewal
             QVERIFY(leBatimento());
             conta(kEmail, QStringLiteral("errada-") + kSenha);   // a refused sign-in traced too
             calvetra::Libera_Conexao_Firebase();
-            QVERIFY(s_->Read_Holding_Firebase().empty());
+            QVERIFY(s_->firebase.Read_Holding_Firebase().empty());
             saida = captura.texto();
         }
         QVERIFY2(saida.contains("senha incorreta"), saida.constData());

@@ -3,7 +3,7 @@
 // over a socat pty pair for RS-485 and over 127.0.0.1 for TCP. The bus waits run
 // on a FakeClock; the peer's log shows which unit and register each request hit.
 #include "Clock.h"
-#include "Defaut_Setup.h"
+#include "Transporte_Modbus.h"
 #include "ArquivosTeste.h"
 #include "TestSupport.h"
 
@@ -91,7 +91,8 @@ protected:
     TempWorkDir dir_;
     calvetra::FakeClock clock_;
     calvetra::ScopedClock scoped_{clock_};
-    Supervisorio_Modbus s_;   // built-in values, no file
+    Config_Comunicacao c_;   // built-in values, no file
+    Transporte_Modbus s_{c_};
 };
 
 // ---------------------------------------------------------------- RS-485 on a pty pair
@@ -115,12 +116,12 @@ protected:
         ASSERT_EQ(peer_.esperaLinha(QStringLiteral("READY"), 15000), QStringLiteral("READY"))
             << qPrintable(peer_.erros());
 
-        s_.Set_SerialPort(ttyA_);
-        s_.Set_BaudRate(57600);
-        s_.Set_Parity(2);      // none: a pty cannot keep any other parity
-        s_.Set_StopBits(0);
-        s_.Set_TimeOut(0.3);
-        s_.Set_SerialEnable(COM_RS485);
+        c_.Set_SerialPort(ttyA_);
+        c_.Set_BaudRate(57600);
+        c_.Set_Parity(2);      // none: a pty cannot keep any other parity
+        c_.Set_StopBits(0);
+        c_.Set_TimeOut(0.3);
+        c_.Set_SerialEnable(COM_RS485);
     }
     QString ttyA_;
     Processo socat_;
@@ -129,7 +130,7 @@ protected:
 
 TEST_F(RtuTest, ReadsGoToTheUnitTheBusWasSwitchedTo)
 {
-    s_.Set_Address(7);
+    c_.Set_Address(7);
     ASSERT_TRUE(s_.Open_Port_Serial());
     ASSERT_TRUE(s_.conect_Serial());
     // Before any switch the current device address is used.
@@ -137,7 +138,7 @@ TEST_F(RtuTest, ReadsGoToTheUnitTheBusWasSwitchedTo)
 
     s_.config_Address_Read(3, 0.5);
     EXPECT_DOUBLE_EQ(dormido(), 0.5);
-    EXPECT_EQ(s_.Get_Address(), 3);
+    EXPECT_EQ(c_.Get_Address(), 3);
     EXPECT_EQ(s_.readHoldingRegistersSingle(28).valor, 3028);
     EXPECT_EQ(ultimaLinha(), QStringLiteral("R 3 28 1"));
 
@@ -145,13 +146,13 @@ TEST_F(RtuTest, ReadsGoToTheUnitTheBusWasSwitchedTo)
     EXPECT_EQ(s_.readHoldingRegistersSingle(29).valor, 5029);
     // A window re-applying another device's address during the scan does not
     // redirect the reads of the device the bus is on.
-    s_.Set_Address_RVB(1);
+    c_.Set_Address_RVB(1);
     EXPECT_EQ(s_.readHoldingRegistersSingle(30).valor, 5030);
 
     // Any selector other than RS-485 addresses unit 1.
-    s_.Set_SerialEnable(COM_Firebase);
+    c_.Set_SerialEnable(COM_Firebase);
     EXPECT_EQ(s_.readHoldingRegistersSingle(28).valor, 1028);
-    s_.Set_SerialEnable(QStringLiteral("None"));
+    c_.Set_SerialEnable(QStringLiteral("None"));
     EXPECT_EQ(s_.readHoldingRegistersSingle(28).valor, 1028);
 }
 
@@ -210,7 +211,7 @@ TEST_F(RtuTest, PortsThatCannotBeOpened)
     EXPECT_TRUE(s_.Test_Port_Serial(ttyA_));
     EXPECT_FALSE(s_.Test_Port_Serial(dir_.path() + QStringLiteral("/no-such-tty")));
 
-    s_.Set_SerialPort(dir_.path() + QStringLiteral("/no-such-tty"));
+    c_.Set_SerialPort(dir_.path() + QStringLiteral("/no-such-tty"));
     EXPECT_TRUE(s_.Open_Port_Serial());   // built, not opened
     EXPECT_THROW(s_.readHoldingRegistersSingle(0), std::exception);
     EXPECT_FALSE(s_.conect_Serial());
@@ -218,7 +219,7 @@ TEST_F(RtuTest, PortsThatCannotBeOpened)
     s_.Limpa_Buffer();                    // ignored failure
 
     // Opening the right port again replaces the failed client.
-    s_.Set_SerialPort(ttyA_);
+    c_.Set_SerialPort(ttyA_);
     ASSERT_TRUE(s_.conect_Serial());
     s_.config_Address_Read(7, 0.0);
     EXPECT_EQ(s_.readHoldingRegistersSingle(1).valor, 7001);
@@ -233,9 +234,9 @@ protected:
                                  {QStringLiteral(PEER_MODBUS_PY), QStringLiteral("tcp"), log()}));
         const QString linha = peer_.esperaLinha(QStringLiteral("PORT "), 15000);
         ASSERT_FALSE(linha.isEmpty()) << qPrintable(peer_.erros());
-        s_.Set_TCP_IP(QStringLiteral("127.0.0.1"));
-        s_.Set_PORT_TCP_IP(linha.mid(5));
-        s_.Set_SerialEnable(COM_TCP);
+        c_.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+        c_.Set_PORT_TCP_IP(linha.mid(5));
+        c_.Set_SerialEnable(COM_TCP);
     }
     Processo peer_;
 };
@@ -243,7 +244,7 @@ protected:
 TEST_F(TcpTest, EveryRequestGoesToUnit1)
 {
     ASSERT_TRUE(s_.Open_Port_TCP(true));
-    s_.Set_Address(3);
+    c_.Set_Address(3);
     s_.config_Address_Read(5, 0.0);
     EXPECT_EQ(s_.readHoldingRegistersSingle(28).valor, 1028);
     EXPECT_EQ(ultimaLinha(), QStringLiteral("R 1 28 1"));
@@ -286,10 +287,11 @@ int portaLivre()
 
 TEST(TcpOpenTest, NothingListeningIsRefusedAtOnce)
 {
-    Supervisorio_Modbus s;
-    s.Set_SerialEnable(COM_TCP);
-    s.Set_TCP_IP(QStringLiteral("127.0.0.1"));
-    s.Set_PORT_TCP_IP(portaLivre());
+    Config_Comunicacao c;
+    Transporte_Modbus s(c);
+    c.Set_SerialEnable(COM_TCP);
+    c.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+    c.Set_PORT_TCP_IP(portaLivre());
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(s.Open_Port_TCP(true));
@@ -317,10 +319,11 @@ TEST(TcpOpenTest, APeerThatAcceptsNothingTimesOutAfterFiveSeconds)
     }
     QThread::msleep(200);
 
-    Supervisorio_Modbus s;
-    s.Set_SerialEnable(COM_TCP);
-    s.Set_TCP_IP(QStringLiteral("127.0.0.1"));
-    s.Set_PORT_TCP_IP(ntohs(a.sin_port));
+    Config_Comunicacao c;
+    Transporte_Modbus s(c);
+    c.Set_SerialEnable(COM_TCP);
+    c.Set_TCP_IP(QStringLiteral("127.0.0.1"));
+    c.Set_PORT_TCP_IP(ntohs(a.sin_port));
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(s.Open_Port_TCP(true));

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Comunicacao: the program's communication pieces built together, in the
+// order they depend on each other: the settings, then the device transport
+// and the Firebase gateway that read them. It only owns them; each piece is
+// handed on to the code that needs it.
+#pragma once
+
+#include "Defaut_Setup.h"
+#include "Firebase_Gateway.h"
+#include "Transporte_Modbus.h"
+
+struct Comunicacao {
+    // Built-in settings; touches no file.
+    Comunicacao() = default;
+    // The settings of `diretorio` (Log and Conf created, Config.Conf loaded or written).
+    explicit Comunicacao(const QString &diretorio) : config(diretorio) {}
+    Comunicacao(const Comunicacao &) = delete;
+    Comunicacao &operator=(const Comunicacao &) = delete;
+
+    Config_Comunicacao config;
+    Transporte_Modbus transporte{config};
+    Gateway_Firebase firebase{config};
+};

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Firebase_Gateway: the Firebase gateway channel (Gateway_Firebase): the
+// registers mirrored by the field gateway, its heartbeat, write requests and
+// its data logger, reached with the Firebase settings it is given. Poll
+// worker only, but for the atomics. Trace lines never name the API key.
+#pragma once
+
+#include "Defaut_Setup.h"
+#include "Firebase_Leitura.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace calvetra {
+class Cliente_Firebase;
+}
+
+// "Log/LogAddress_{endereco}_Firebase.RV" under the working directory: the
+// data log of the Firebase device at that address.
+QString Arquivo_Log_Firebase(int endereco);
+
+class Gateway_Firebase {
+public:
+    // `config` outlives the gateway.
+    explicit Gateway_Firebase(const Config_Comunicacao &config);
+    Gateway_Firebase(const Gateway_Firebase &) = delete;
+    Gateway_Firebase &operator=(const Gateway_Firebase &) = delete;
+
+    // A database client from the Firebase settings (one per operation).
+    calvetra::Cliente_Firebase Init_Firebase() const;
+    // which 0: device data, otherwise the gateway heartbeat. True, and the
+    // stamp kept as the last one seen, when it differs from the last one seen
+    // and is not far ahead of the clock (Firebase_Leitura); a stamp far ahead
+    // is not kept and is said in Aviso_Firebase.
+    bool Delta_TimeStamp_Firebase(int which = 0, double timestamp = 0);
+    // The registers mirrored for the Firebase device address; empty when
+    // nothing is new or the database cannot be read.
+    std::vector<Registro_Firebase> Read_Holding_Firebase();
+    // The value of the first entry with that address and register: the
+    // failure marker when it holds no register value or one above the limit;
+    // nothing when there is no entry.
+    static std::optional<Leitura_Registro> Verifica_Firabase_Registers(const std::vector<Registro_Firebase> &buffer,
+                                                                       int address = 1, int registro = 0,
+                                                                       long long limit = 65534);
+    // Posts a write request to the gateway; true when the gateway reports it done.
+    bool WriteSingleRegister_Firebase(int address = 1, int registro = 0, long long value = 0);
+    // The data-logger records of the Firebase device address as log lines.
+    // Empty on any failure, with why in `motivo` (Portuguese, for the operator);
+    // a node that gives no record at all is a failure too.
+    QStringList Read_Dados_Log_Firebase(QString *motivo = nullptr);
+    // Replaces the Firebase data log file with Lista_Log_Firebase, then empties it.
+    bool Write_Log_Firebase(int naoUsado = 0);
+    // The data log file of the configured Firebase device address.
+    QString Arquivo_Log_Firebase() const;
+
+    // The last stamps seen; NaN before the first.
+    std::atomic<double> TimeStamp_Firebase_ESP{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<double> TimeStamp_Firebase_Device{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<bool> Error_Gateway{false};
+    std::atomic<int> Falhas_Gateway{0};      // consecutive reads without a new heartbeat
+    QStringList Lista_Log_Firebase;          // poll worker only
+    // What the last Read_Holding_Firebase found that the operator must be
+    // told (Portuguese), empty when nothing; poll worker only.
+    QString Aviso_Firebase;
+    // Per-request time limit of the database client, seconds.
+    std::atomic<double> Limite_Firebase{10.0};
+
+private:
+    const Config_Comunicacao &config_;
+};
