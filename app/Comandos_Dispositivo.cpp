@@ -101,8 +101,8 @@ void VisualizerApp::show_Tela_Scan(int device)
 
     bool emScan = scanDe(device).load();
     if (!scan.Set_Scan_Equipamento.load()) {
-        for (const Modelo_Rele *outro : todosModelos())
-            scan.Scan_Modelo(outro->device) = false;
+        for (Rele *outro : Site_Reles())
+            outro->scan = false;
         Habilita_Leitura_Modelo(device, false);
         emScan = false;
     }
@@ -199,7 +199,7 @@ void VisualizerApp::mostraLido(int device)
 {
     mostraEmScan(device, true);
     ajustaComandosDaVia(device);
-    if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(modeloRele(device).linha))
+    if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(Rele_Padrao(device).linha))
         linha->setCheckState(0, Qt::Checked);
 }
 
@@ -210,13 +210,13 @@ void VisualizerApp::Start_Stop_Device(int device)
     // counterMsgTx, address, register numbering, slot enables and the flag.
     const bool emScan = scan.Alterna_Modelo(device);
     mostraEmScan(device, emScan);
-    if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(modeloRele(device).linha))
+    if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(Rele_Padrao(device).linha))
         linha->setCheckState(0, emScan ? Qt::Checked : Qt::Unchecked);
 
     // The first relay started starts the scan; the last one stopped pauses it.
     bool algum = false;
-    for (const Modelo_Rele *m : todosModelos())
-        algum = algum || scan.Scan_Modelo(m->device).load();
+    for (const Rele *r : Site_Reles())
+        algum = algum || r->scan.load();
     if (algum && !scan.Set_Scan_Equipamento.load())
         Set_Scan_Play();
     else if (!algum && scan.Set_Scan_Equipamento.load())
@@ -238,10 +238,10 @@ void VisualizerApp::fechaFamilia(int device)
 
 void VisualizerApp::Reset_Statisca(int device, int Opcao)
 {
-    const Modelo_Rele &m = modeloRele(device);
-    m.tx->store(0);
-    m.rx->store(0);
-    m.err->store(0);
+    Rele &r = Rele_Padrao(modeloRele(device).device);
+    r.tx = 0;
+    r.rx = 0;
+    r.err = 0;
     if (auto *c = scan.log.counterMsgTx(device))
         *c = 0;
     atualizaDe(device)->Mostra_Estatistica_Zerada(Opcao);

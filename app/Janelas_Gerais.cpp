@@ -193,12 +193,12 @@ void VisualizerApp::constroiJanelasGerais()
     App_Status->setupUi(Tela_Status);
     Tabela_RX_TX = App_Status->Tabela_RX_TX;
     int numero = 1;
-    for (const Modelo_Rele *m : todosModelos()) {
+    for (const Rele *r : Site_Reles()) {
         auto *item = new QTreeWidgetItem(Tabela_RX_TX);
         item->setText(0, QStringLiteral("%1").arg(numero++, 2, 10, QLatin1Char('0')));
         item->setCheckState(0, Qt::Unchecked);
         item->setText(1, QStringLiteral("None"));
-        item->setText(2, QStringLiteral("Relé de Proteção Térmica ") + QLatin1String(m->code));
+        item->setText(2, QStringLiteral("Relé de Proteção Térmica ") + r->nome);
         for (int col : {3, 4, 5})
             item->setText(col, QStringLiteral("0"));
         for (int col : {6, 7})
@@ -229,7 +229,7 @@ void VisualizerApp::constroiJanelasGerais()
     for (Janelas_Modelo &j : janelas_) {
         j.estatistica = j.status->findChild<QTreeWidget *>(QStringLiteral("Tabela_RX_TX"));
         preencheTabelaPropria(j.estatistica, *j.modelo);
-        connect(resetsProprios[j.modelo->indice], &QAction::triggered, this,
+        connect(resetsProprios[Rele_Padrao(j.modelo->device).posicao], &QAction::triggered, this,
                 [this, d = j.modelo->device] { Reset_Statisca(d, 1); });
     }
 
@@ -253,9 +253,9 @@ void VisualizerApp::constroiJanelasGerais()
     // A serial port that cannot be opened when polling starts: offer to reconfigure.
     connect(&scan, &ScanControl::erroComunicacaoSerial, this, [this] {
         int device = 0;
-        for (const Modelo_Rele *m : todosModelos())
-            if (device == 0 && scan.Scan_Modelo(m->device).load())
-                device = m->device;
+        for (const Rele *r : Site_Reles())
+            if (device == 0 && r->scan.load())
+                device = r->id;
         Show_Tela_Error_Comunicacao(device);
     });
 
@@ -339,14 +339,14 @@ void VisualizerApp::Show_Tela_Status_Modelo(int device)
 
 void VisualizerApp::Atualiza_Tele_Status()
 {
-    for (const Modelo_Rele *m : todosModelos()) {
-        QTreeWidgetItem *item = Tabela_RX_TX->topLevelItem(m->linha);
+    for (const Rele *r : Site_Reles()) {
+        QTreeWidgetItem *item = Tabela_RX_TX->topLevelItem(r->linha);
         if (!item)
             continue;
-        item->setText(1, QString::number(supervisorio_Modbus.Get_Address_Modelo(m->device)));
-        item->setText(3, Texto_Contador_Geral(m->tx->load()));
-        item->setText(4, Texto_Contador_Geral(m->rx->load()));
-        item->setText(5, Texto_Contador_Geral(m->err->load()));
+        item->setText(1, QString::number(supervisorio_Modbus.Get_Address_Modelo(r->id)));
+        item->setText(3, Texto_Contador_Geral(r->tx.load()));
+        item->setText(4, Texto_Contador_Geral(r->rx.load()));
+        item->setText(5, Texto_Contador_Geral(r->err.load()));
         for (int col : {1, 6, 7})
             item->setTextAlignment(col, Qt::AlignCenter);
     }
@@ -354,8 +354,8 @@ void VisualizerApp::Atualiza_Tele_Status()
 
 void VisualizerApp::Reset_Statisca_ALL()
 {
-    for (const Modelo_Rele *m : todosModelos())
-        Reset_Statisca(m->device, 0);
+    for (const Rele *r : Site_Reles())
+        Reset_Statisca(r->id, 0);
 }
 
 void VisualizerApp::Habilita_Desabilita_Eqipamento(QTreeWidgetItem *item, int column)
@@ -367,9 +367,9 @@ void VisualizerApp::Habilita_Desabilita_Eqipamento(QTreeWidgetItem *item, int co
         return;
     const int indice = item->text(0).toInt();
     const bool ligado = estado == Qt::Checked;
-    const auto &modelos = todosModelos();
-    if (indice >= 1 && indice <= static_cast<int>(modelos.size())) {
-        const int device = modelos[static_cast<std::size_t>(indice - 1)]->device;
+    const auto &reles = Site_Reles();
+    if (indice >= 1 && indice <= static_cast<int>(reles.size())) {
+        const int device = reles[static_cast<std::size_t>(indice - 1)]->id;
         // A box the program ticked to match the relay's state (its window's
         // Play) changes nothing.
         if (scan.Scan_Modelo(device).load() == ligado)
@@ -382,8 +382,8 @@ void VisualizerApp::Habilita_Desabilita_Eqipamento(QTreeWidgetItem *item, int co
             mostraEmScan(device, ligado);
     }
     bool algum = false;
-    for (const Modelo_Rele *m : modelos)
-        algum = algum || scan.Scan_Modelo(m->device).load();
+    for (const Rele *r : reles)
+        algum = algum || r->scan.load();
     if (!algum)
         Set_Scan_Stop();
 }
@@ -401,15 +401,17 @@ void VisualizerApp::Show_Config_Time()
         // The reply time limit is the communication settings' one, for every
         // relay: shown here, changed there.
         const QString limite = QString::number(supervisorio_Modbus.Get_TimeOut() * 1000.0);
-        for (const Modelo_Rele *m : todosModelos()) {
-            const ReadSlot s = Read_Registro_RS485.get(m->base);
-            Tabela_Time->item(m->indice, 0)->setText(QString::number(supervisorio_Modbus.Get_Address_Modelo(m->device)));
-            QTableWidgetItem *tempo = Tabela_Time->item(m->indice, 2);
+        for (const Rele *r : Site_Reles()) {
+            if (r->posicao >= Tabela_Time->rowCount())
+                break;   // the form's rows
+            const ReadSlot s = Read_Registro_RS485.get(r->base);
+            Tabela_Time->item(r->posicao, 0)->setText(QString::number(supervisorio_Modbus.Get_Address_Modelo(r->id)));
+            QTableWidgetItem *tempo = Tabela_Time->item(r->posicao, 2);
             tempo->setText(limite);
             tempo->setFlags(tempo->flags() & ~Qt::ItemIsEditable);
             tempo->setToolTip(QStringLiteral("Time Out da Configuração de Comunicação"));
-            Tabela_Time->item(m->indice, 3)->setText(QString::number(static_cast<long long>(s.Sleep * 1000.0)));
-            Tabela_Time->item(m->indice, 4)->setText(QString::number(static_cast<long long>(s.InterDevice * 1000.0)));
+            Tabela_Time->item(r->posicao, 3)->setText(QString::number(static_cast<long long>(s.Sleep * 1000.0)));
+            Tabela_Time->item(r->posicao, 4)->setText(QString::number(static_cast<long long>(s.InterDevice * 1000.0)));
         }
     }
     mostraNaFrente(Config_Time);
@@ -426,9 +428,9 @@ void VisualizerApp::Configura_TimeOut_PollTime(QTableWidget *tabela)
     if (!celula)
         return;
     const int linha = celula->row(), coluna = celula->column();
-    if (linha < 0 || linha >= static_cast<int>(todosModelos().size()) || coluna < 3 || coluna > 4)
+    if (linha < 0 || linha >= static_cast<int>(Site_Reles().size()) || coluna < 3 || coluna > 4)
         return;
-    const Modelo_Rele &m = *todosModelos()[static_cast<std::size_t>(linha)];
+    const Rele &m = *Site_Reles()[static_cast<std::size_t>(linha)];
     const QSignalBlocker bloqueio(tabela);
 
     QString motivo;
@@ -447,9 +449,9 @@ void VisualizerApp::Configura_TimeOut_PollTime(QTableWidget *tabela)
     std::printf("linha: %d, Coluna: %d, Valor: %s\n", linha, coluna, qPrintable(Texto_Real(segundos)));
     std::fflush(stdout);
     if (coluna == 3)
-        Configura_Sleep_Modelo(m.device, segundos);
+        Configura_Sleep_Modelo(m.id, segundos);
     else
-        Configura_InterDevice_Modelo(m.device, segundos);
+        Configura_InterDevice_Modelo(m.id, segundos);
 }
 
 // ---------------------------------------------------------------- small dialogs

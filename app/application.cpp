@@ -77,9 +77,10 @@ VisualizerApp::VisualizerApp()
     timer.start();
 
     // 6. Reading disabled for every model until it is started; 7. statistics rows unchecked.
-    for (const Modelo_Rele *m : todosModelos()) {
-        Habilita_Leitura_Modelo(m->device, false);
-        Tabela_RX_TX->topLevelItem(m->linha)->setCheckState(0, Qt::Unchecked);
+    for (const Rele *r : Site_Reles()) {
+        Habilita_Leitura_Modelo(r->id, false);
+        if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(r->linha))
+            linha->setCheckState(0, Qt::Unchecked);
     }
 
     // 8. Graph windows and their plots.
@@ -118,10 +119,10 @@ VisualizerApp::~VisualizerApp()
 void VisualizerApp::constroiJanelas()
 {
     // Each model's device window with its status bar.
-    for (const Modelo_Rele *m : todosModelos()) {
-        Janelas_Modelo &j = janelas_[static_cast<std::size_t>(m->indice)];
-        j.modelo = m;
-        j.tela = new Tela_Dispositivo(*m, carregaImagem);
+    for (const Rele *r : Site_Reles()) {
+        Janelas_Modelo &j = janelas_[static_cast<std::size_t>(r->posicao)];
+        j.modelo = r->modelo;
+        j.tela = new Tela_Dispositivo(*r->modelo, carregaImagem);
     }
     const QIcon logo = carregaIcone(QStringLiteral("Imagem/logo_vellomar7.png"));
 
@@ -205,8 +206,8 @@ void VisualizerApp::conectaScan()
     });
     // A stopped relay shows "Off Line" in every connection field, the RVA's too.
     connect(&scan, &ScanControl::indicadoresParados, this, [this] {
-        for (const Modelo_Rele *m : todosModelos())
-            mostraEmScan(m->device, false);
+        for (const Rele *r : Site_Reles())
+            mostraEmScan(r->id, false);
     });
     // Communication log lines into the RVA and RVB windows' Read, Write and Error boxes.
     connect(&scan.log, &Log_Comunicacao::linha, this, [this](int device, const QString &kind, const QString &text) {
@@ -242,14 +243,16 @@ void VisualizerApp::mostraWarning(int mask)
 
 const Janelas_Modelo &VisualizerApp::janelasDe(int device) const
 {
-    return janelas_[static_cast<std::size_t>(modeloRele(device).indice)];
+    const Rele *r = releOuNada(device);
+    return janelas_[r ? static_cast<std::size_t>(r->posicao) : 0];
 }
 
 void VisualizerApp::show_tela_escolha()
 {
-    for (const Modelo_Rele *m : todosModelos()) {
-        scan.Scan_Modelo(m->device) = false;
-        Tabela_RX_TX->topLevelItem(m->linha)->setCheckState(0, Qt::Checked);
+    for (Rele *r : Site_Reles()) {
+        r->scan = false;
+        if (QTreeWidgetItem *linha = Tabela_RX_TX->topLevelItem(r->linha))
+            linha->setCheckState(0, Qt::Checked);
     }
 
     Ui::Maim_Mala_RV &ui = *App_show;
@@ -283,15 +286,15 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
 {
     ++counter;
 
-    for (const Modelo_Rele *m : todosModelos()) {
-        if (Atualiza_Equipamento_take(m->refreshEntry)) {
-            atualizaTela(m->device);
-        } else if (!scan.Scan_Modelo(m->device).load()) {
-            // A model that is not polled alternates a simulation step and a refresh.
-            Atualiza_Equipamento_set(m->refreshEntry, true);
-            Simula_Acionamento(*m);
+    for (Rele *r : Site_Reles()) {
+        if (r->atualiza.exchange(false)) {
+            atualizaTela(r->id);
+        } else if (!r->scan.load()) {
+            // A relay that is not polled alternates a simulation step and a refresh.
+            r->atualiza = true;
+            Simula_Acionamento(*r->modelo);
             if (aoSimular)
-                aoSimular(m->device);
+                aoSimular(r->id);
         }
     }
 
@@ -300,8 +303,8 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
     if (counter % 3 == 0)
         sincronizaIndicadores();
 
-    for (const Modelo_Rele *m : todosModelos())
-        mostraIdade(m->device, scan.Scan_Modelo(m->device).load());
+    for (const Rele *r : Site_Reles())
+        mostraIdade(r->id, r->scan.load());
 }
 
 void VisualizerApp::mostraNasBarras(const QString &texto, int ms)
@@ -348,8 +351,8 @@ void VisualizerApp::mostraIdade(int device, bool emScan)
 
 void VisualizerApp::sincronizaIndicadores()
 {
-    for (const Modelo_Rele *m : todosModelos())
-        mostraEmScan(m->device, scanDe(m->device).load());
+    for (const Rele *r : Site_Reles())
+        mostraEmScan(r->id, r->scan.load());
 }
 
 void VisualizerApp::atualizaTela(int device)

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <array>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -242,8 +243,8 @@ private:
     void atualizaTela(int device);
     // Hides the model's device window and the windows opened from it.
     void fechaFamilia(int device);
-    // By model position (Modelo_Rele::indice).
-    std::array<Janelas_Modelo, 3> janelas_;
+    // One per relay of the site, in its order (Rele::posicao).
+    std::vector<Janelas_Modelo> janelas_{Site_Reles().size()};
     std::unique_ptr<Tela_Configuracao> telaConfiguracao_;
     void constroiJanelasGerais();
     void destroiJanelasGerais();

@@ -55,13 +55,14 @@ public:
     explicit ScanControl(QObject *parent = nullptr);
     ~ScanControl() override;
 
-    // Run flag and per-model flags. The run flag is read by the worker on every pass.
+    // Run flag, read by the worker on every pass, and the standard site's
+    // relays' own flags (Rele::scan) under their usual names.
     std::atomic<bool> Set_Scan_Equipamento{false};
-    std::atomic<bool> Set_Scan_Equipamento_RVA{false};
-    std::atomic<bool> Set_Scan_Equipamento_RVB{false};
-    std::atomic<bool> Set_Scan_Equipamento_RVC{false};
+    std::atomic<bool> &Set_Scan_Equipamento_RVA = Rele_Padrao(EQ_RVA).scan;
+    std::atomic<bool> &Set_Scan_Equipamento_RVB = Rele_Padrao(EQ_RVB).scan;
+    std::atomic<bool> &Set_Scan_Equipamento_RVC = Rele_Padrao(EQ_RVC).scan;
 
-    // The per-model flag of EQ_RVA, EQ_RVB or EQ_RVC (others: RVA).
+    // The scan flag of the relay `device` (an unknown key: the first relay's).
     std::atomic<bool> &Scan_Modelo(int device);
     // A polled model that has not answered lately, or at all: its slots hold
     // no current reading. (A model not polled holds what the user set or
@@ -198,7 +199,6 @@ private:
     Loops loops_;
     QTimer vigia_;
     std::atomic<bool> portaPerdida_{false};
-    std::array<double, 3> ligadoDesde_{};   // by model position: when the link check first saw it polled
     std::unique_ptr<Barramento_Serial> barramento_;
     mutable std::mutex serialMutex_;
     QString serial_ = QStringLiteral("COM_RS485");

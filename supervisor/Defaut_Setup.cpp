@@ -287,9 +287,29 @@ static QString chaveEndereco(int device)
     return m ? QString::fromLatin1(m->chaveEndereco) : kAddressRVC;
 }
 
-int Supervisorio_Modbus::Get_Address_Modelo(int device) const { return Conf_Port_Comm(chaveEndereco(device)).toInt(); }
+// The settings name the address of each model's first relay; a further
+// relay of a model is at the address the site gives it.
+static const Rele *releSemChave(int device)
+{
+    const Rele *r = releOuNada(device);
+    return r && r->id != r->modelo->device ? r : nullptr;
+}
 
-void Supervisorio_Modbus::Set_Address_Modelo(int device, int address) { defineEndereco(chaveEndereco(device), address); }
+int Supervisorio_Modbus::Get_Address_Modelo(int device) const
+{
+    if (const Rele *r = releSemChave(device))
+        return r->endereco;
+    const QVariant v = Conf_Port_Comm(chaveEndereco(device));
+    // A relay the settings do not name is at its built-in address.
+    const Rele *r = releOuNada(device);
+    return !v.isValid() && r ? r->endereco : v.toInt();
+}
+
+void Supervisorio_Modbus::Set_Address_Modelo(int device, int address)
+{
+    if (!releSemChave(device))
+        defineEndereco(chaveEndereco(device), address);
+}
 
 void Supervisorio_Modbus::Set_Address_RVA(int address) { defineEndereco(kAddressRVA, address); }
 
@@ -397,20 +417,19 @@ void Supervisorio_Modbus::FirebaseAddress(const QString &address)
 
 int Supervisorio_Modbus::Get_AlteracaoParametros() const
 {
-    std::lock_guard<std::mutex> g(m_);
     int mascara = 0;
-    for (std::size_t i = 0; i < std::size(alteracao_); ++i)
-        mascara |= alteracao_[i] ? 1 << i : 0;
+    for (const Rele *r : Site_Reles())
+        mascara |= r->alteracao.load() ? r->bitEdicao() : 0;
     return mascara;
 }
 
 void Supervisorio_Modbus::Set_AlteracaoParametros(int device, bool flag)
 {
-    std::lock_guard<std::mutex> g(m_);
-    if (const Modelo_Rele *m = modeloOuNada(device))
-        alteracao_[m->indice] = flag;
+    if (Rele *r = releOuNada(device))
+        r->alteracao = flag;
     else
-        std::fill(std::begin(alteracao_), std::end(alteracao_), false);
+        for (Rele *x : Site_Reles())
+            x->alteracao = false;
 }
 
 // ---------------------------------------------------------------- settings file

@@ -176,9 +176,10 @@ public:
     // Communication-error flag (0 or 1).
     std::atomic<int> viewError{0};
 
-    // Parameters changed while a model was not polled: bit 1 RVA, 2 RVB, 4 RVC.
+    // Parameters changed while a relay was not polled (Rele::alteracao), one
+    // bit per relay of the site (Rele::bitEdicao): 1 RVA, 2 RVB, 4 RVC.
     int Get_AlteracaoParametros() const;
-    // Sets the flag of EQ_RVA / EQ_RVB / EQ_RVC; any other id clears all three.
+    // Sets the flag of the relay `device`; any other key clears every relay's.
     void Set_AlteracaoParametros(int device = 0, bool flag = false);
 
     // ------------------------------------------------------------ settings file
@@ -334,7 +335,6 @@ private:
     QString viewFirebaseProjectId;
     QString viewFirebaseMac_ID;
     int viewFirebaseAddress = 1;
-    bool alteracao_[3] = {false, false, false};
 
     // The Modbus client (never null) and the address the worker last switched
     // the bus to (-1: none yet, the current device address is used). Reads and

@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(s2->text(), QStringLiteral("20.0 \u00BAC"));
         QCOMPARE(s2->styleSheet(), ESTILO_NORMAL);
         QVERIFY(s2->isEnabled());
-        QCOMPARE(m.statusSensor[0].load() != 0, stSen != 0);
+        QCOMPARE(Rele_Padrao(m.device).statusSensor[0].load() != 0, stSen != 0);
         // The failure LED follows the failure bit on every model (RVC: its LED page on view).
         if (device == EQ_RVC)
             tela(device)->controles().paginasLed->setCurrentIndex(3);
