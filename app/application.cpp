@@ -118,7 +118,8 @@ VisualizerApp::~VisualizerApp()
 
 void VisualizerApp::constroiJanelas()
 {
-    // Each model's device window with its status bar.
+    // Each relay's device window with its status bar.
+    janelas_.resize(Site_Reles().size());
     for (const Rele *r : Site_Reles()) {
         Janelas_Modelo &j = janelas_[static_cast<std::size_t>(r->posicao)];
         j.modelo = r->modelo;

@@ -243,8 +243,8 @@ private:
     void atualizaTela(int device);
     // Hides the model's device window and the windows opened from it.
     void fechaFamilia(int device);
-    // One per relay of the site, in its order (Rele::posicao).
-    std::vector<Janelas_Modelo> janelas_{Site_Reles().size()};
+    // One per relay of the site, in its order (Rele::posicao); built first of all windows.
+    std::vector<Janelas_Modelo> janelas_;
     std::unique_ptr<Tela_Configuracao> telaConfiguracao_;
     void constroiJanelasGerais();
     void destroiJanelasGerais();
