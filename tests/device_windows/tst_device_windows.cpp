@@ -811,7 +811,7 @@ private slots:
             QVERIFY(app_->scan.Scan_Modelo(m->device).load());
             QVERIFY(Read_Registro_RS485.enabled(m->campos.tempS1));
             QTRY_COMPARE(tela(m->device)->campoRede()->text(), QStringLiteral("On Line"));
-            QCOMPARE(app_->Tabela_RX_TX->topLevelItem(m->linha)->checkState(0), Qt::Checked);
+            QCOMPARE(app_->Tabela_RX_TX->topLevelItem(Rele_Padrao(m->device).linha)->checkState(0), Qt::Checked);
         }
         QVERIFY(tela(EQ_RVA)->actionPlay()->isChecked());
         QCOMPARE(tela(EQ_RVC)->botaoStart()->text(), QStringLiteral("Stop"));
