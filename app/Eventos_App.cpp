@@ -17,8 +17,8 @@ namespace {
 
 std::size_t posicao(int device)
 {
-    const Modelo_Rele *m = modeloOuNada(device);
-    return m ? static_cast<std::size_t>(m->indice) + 1 : 0;
+    const Rele *r = releOuNada(device);
+    return r ? static_cast<std::size_t>(r->posicao) + 1 : 0;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Janelas_Rele.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
+#include "Rele.h"
 #include "Tela_Dispositivo.h"
 
 #include "ui_Config_Time.h"
@@ -170,12 +171,12 @@ Janela_Estatistica::Janela_Estatistica(ScanControl &scan, Config_Comunicacao &co
     ui_->setupUi(janela_);
     tabela_ = ui_->Tabela_RX_TX;
     int numero = 1;
-    for (const Modelo_Rele *m : todosModelos()) {
+    for (const Rele *r : Site_Reles()) {
         auto *item = new QTreeWidgetItem(tabela_);
         item->setText(0, QStringLiteral("%1").arg(numero++, 2, 10, QLatin1Char('0')));
         item->setCheckState(0, Qt::Unchecked);
         item->setText(1, QStringLiteral("None"));
-        item->setText(2, QStringLiteral("Relé de Proteção Térmica ") + QLatin1String(m->code));
+        item->setText(2, QStringLiteral("Relé de Proteção Térmica ") + r->nome);
         for (int col : {3, 4, 5})
             item->setText(col, QStringLiteral("0"));
         for (int col : {6, 7})
@@ -215,14 +216,14 @@ void Janela_Estatistica::mostra()
 
 void Janela_Estatistica::atualiza()
 {
-    for (const Modelo_Rele *m : todosModelos()) {
-        QTreeWidgetItem *item = tabela_->topLevelItem(m->linha);
+    for (const Rele *r : Site_Reles()) {
+        QTreeWidgetItem *item = tabela_->topLevelItem(r->linha);
         if (!item)
             continue;
-        item->setText(1, QString::number(config_.Get_Address_Modelo(m->device)));
-        item->setText(3, Texto_Contador_Geral(m->tx->load()));
-        item->setText(4, Texto_Contador_Geral(m->rx->load()));
-        item->setText(5, Texto_Contador_Geral(m->err->load()));
+        item->setText(1, QString::number(config_.Get_Address_Modelo(r->id)));
+        item->setText(3, Texto_Contador_Geral(r->tx.load()));
+        item->setText(4, Texto_Contador_Geral(r->rx.load()));
+        item->setText(5, Texto_Contador_Geral(r->err.load()));
         for (int col : {1, 6, 7})
             item->setTextAlignment(col, Qt::AlignCenter);
     }
@@ -230,8 +231,8 @@ void Janela_Estatistica::atualiza()
 
 void Janela_Estatistica::zeraTodas()
 {
-    for (const Modelo_Rele *m : todosModelos())
-        janelasDe_(m->device).zeraEstatistica(0);
+    for (const Rele *r : Site_Reles())
+        janelasDe_(r->id).zeraEstatistica(0);
 }
 
 void Janela_Estatistica::habilitaEquipamento(QTreeWidgetItem *item, int column)
@@ -243,9 +244,9 @@ void Janela_Estatistica::habilitaEquipamento(QTreeWidgetItem *item, int column)
         return;
     const int indice = item->text(0).toInt();
     const bool ligado = estado == Qt::Checked;
-    const auto &modelos = todosModelos();
-    if (indice >= 1 && indice <= static_cast<int>(modelos.size())) {
-        const int device = modelos[static_cast<std::size_t>(indice - 1)]->device;
+    const auto &reles = Site_Reles();
+    if (indice >= 1 && indice <= static_cast<int>(reles.size())) {
+        const int device = reles[static_cast<std::size_t>(indice - 1)]->id;
         // A box the program ticked to match the relay's state (its window's
         // Play) changes nothing.
         if (scan_.Scan_Modelo(device).load() == ligado)
@@ -258,8 +259,8 @@ void Janela_Estatistica::habilitaEquipamento(QTreeWidgetItem *item, int column)
             janelasDe_(device).mostraEmScan(ligado);
     }
     bool algum = false;
-    for (const Modelo_Rele *m : modelos)
-        algum = algum || scan_.Scan_Modelo(m->device).load();
+    for (const Rele *r : reles)
+        algum = algum || r->scan.load();
     if (!algum)
         scan_.Set_Scan_Stop();
 }
@@ -292,15 +293,17 @@ void Janela_Tempo::mostra()
         // The reply time limit is the communication settings' one, for every
         // relay: shown here, changed there.
         const QString limite = QString::number(config_.Get_TimeOut() * 1000.0);
-        for (const Modelo_Rele *m : todosModelos()) {
-            const ReadSlot s = Read_Registro_RS485.get(m->base);
-            Tabela_Time->item(m->indice, 0)->setText(QString::number(config_.Get_Address_Modelo(m->device)));
-            QTableWidgetItem *tempo = Tabela_Time->item(m->indice, 2);
+        for (const Rele *r : Site_Reles()) {
+            if (r->posicao >= Tabela_Time->rowCount())
+                break;   // the form's rows
+            const ReadSlot s = Read_Registro_RS485.get(r->base);
+            Tabela_Time->item(r->posicao, 0)->setText(QString::number(config_.Get_Address_Modelo(r->id)));
+            QTableWidgetItem *tempo = Tabela_Time->item(r->posicao, 2);
             tempo->setText(limite);
             tempo->setFlags(tempo->flags() & ~Qt::ItemIsEditable);
             tempo->setToolTip(QStringLiteral("Time Out da Configuração de Comunicação"));
-            Tabela_Time->item(m->indice, 3)->setText(QString::number(static_cast<long long>(s.Sleep * 1000.0)));
-            Tabela_Time->item(m->indice, 4)->setText(QString::number(static_cast<long long>(s.InterDevice * 1000.0)));
+            Tabela_Time->item(r->posicao, 3)->setText(QString::number(static_cast<long long>(s.Sleep * 1000.0)));
+            Tabela_Time->item(r->posicao, 4)->setText(QString::number(static_cast<long long>(s.InterDevice * 1000.0)));
         }
     }
     mostraNaFrente(janela_);
@@ -316,9 +319,9 @@ void Janela_Tempo::configura(QTableWidget *tabela)
     if (!celula)
         return;
     const int linha = celula->row(), coluna = celula->column();
-    if (linha < 0 || linha >= static_cast<int>(todosModelos().size()) || coluna < 3 || coluna > 4)
+    if (linha < 0 || linha >= static_cast<int>(Site_Reles().size()) || coluna < 3 || coluna > 4)
         return;
-    const Modelo_Rele &m = *todosModelos()[static_cast<std::size_t>(linha)];
+    const Rele &m = *Site_Reles()[static_cast<std::size_t>(linha)];
     const QSignalBlocker bloqueio(tabela);
 
     QString motivo;
@@ -337,9 +340,9 @@ void Janela_Tempo::configura(QTableWidget *tabela)
     std::printf("linha: %d, Coluna: %d, Valor: %s\n", linha, coluna, qPrintable(Texto_Real(segundos)));
     std::fflush(stdout);
     if (coluna == 3)
-        Configura_Sleep_Modelo(m.device, segundos);
+        Configura_Sleep_Modelo(m.id, segundos);
     else
-        Configura_InterDevice_Modelo(m.device, segundos);
+        Configura_InterDevice_Modelo(m.id, segundos);
 }
 
 // ---------------------------------------------------------------- communication errors
@@ -357,11 +360,11 @@ Janelas_Erro::Janelas_Erro(ScanControl &scan, std::function<void(int device)> ab
             [this, abre = std::move(abreConfiguracao)] { abre(device_); });
     connect(uiPergunta_->pushButton_Error_No, &QPushButton::clicked, this, &Janelas_Erro::fechaPergunta);
     // A serial port that cannot be opened when polling starts: offer to reconfigure.
-    connect(&scan, &ScanControl::erroComunicacaoSerial, this, [this, &scan] {
+    connect(&scan, &ScanControl::erroComunicacaoSerial, this, [this] {
         int device = 0;
-        for (const Modelo_Rele *m : todosModelos())
-            if (device == 0 && scan.Scan_Modelo(m->device).load())
-                device = m->device;
+        for (const Rele *r : Site_Reles())
+            if (device == 0 && r->scan.load())
+                device = r->id;
         mostraPergunta(device);
     });
 

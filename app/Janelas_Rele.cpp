@@ -10,6 +10,7 @@
 #include "Mapa_Variaveis.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
+#include "Rele.h"
 #include "Simulador.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Exit.h"
@@ -71,11 +72,11 @@ void preencheTabelaPropria(QTreeWidget *t, const Modelo_Rele &m)
 
 } // namespace
 
-Janelas_Rele::Janelas_Rele(const Modelo_Rele &modelo, Ambiente_Rele ambiente, QObject *parent)
-    : QObject(parent), modelo_(modelo), amb_(std::move(ambiente))
+Janelas_Rele::Janelas_Rele(Rele &rele, Ambiente_Rele ambiente, QObject *parent)
+    : QObject(parent), rele_(rele), modelo_(*rele.modelo), amb_(std::move(ambiente))
 {
     tela_ = new Tela_Dispositivo(modelo_, carregaImagem);
-    mapa_ = amb_.mapas->janela(modelo_.device);
+    mapa_ = amb_.mapas->janela(rele_.id);
     constroiEstatistica();
     // The simulator dialog, for a model whose switches are not in its window.
     simulador_ = Cria_Simulador(modelo_, carregaImagem);
@@ -104,13 +105,13 @@ void Janelas_Rele::constroiEstatistica()
 
 std::atomic<bool> &Janelas_Rele::emScan() const
 {
-    return amb_.scan->Scan_Modelo(modelo_.device);
+    return amb_.scan->Scan_Modelo(rele_.id);
 }
 
 void Janelas_Rele::constroiAtualizacao()
 {
     ScanControl &scan = *amb_.scan;
-    const int device = modelo_.device;
+    const int device = rele_.id;
     Contexto_Tela c;
     c.emScan = &emScan();
     c.counterMsgTx = scan.log.counterMsgTx(device);
@@ -138,7 +139,7 @@ void Janelas_Rele::conectaArquivosParametros()
 {
     if (!modelo_.mapaParametros)
         return;
-    const int device = modelo_.device;
+    const int device = rele_.id;
     const struct {
         const char *acao;
         std::function<void()> faz;
@@ -165,10 +166,10 @@ void Janelas_Rele::abreGrafico()
 {
     // Nothing to plot without a running scan: offer the relay's settings instead.
     if (!amb_.scan->Set_Scan_Equipamento.load()) {
-        amb_.abreErroComunicacao(modelo_.device);
+        amb_.abreErroComunicacao(rele_.id);
         return;
     }
-    grafico_->Abre_Grafico_RV(amb_.config->Get_Address_Modelo(modelo_.device));
+    grafico_->Abre_Grafico_RV(amb_.config->Get_Address_Modelo(rele_.id));
 }
 
 // Play / Start and the connection fields as the relay's scan flag says.
@@ -193,8 +194,8 @@ void Janelas_Rele::mostra()
 
     bool emScan = this->emScan().load();
     if (!scan.Set_Scan_Equipamento.load()) {
-        for (const Modelo_Rele *outro : todosModelos())
-            scan.Scan_Modelo(outro->device) = false;
+        for (Rele *outro : Site_Reles())
+            outro->scan = false;
         Habilita_Leitura_Modelo(device, false);
         emScan = false;
     }
@@ -218,7 +219,7 @@ void Janelas_Rele::mostra()
 void Janelas_Rele::conecta()
 {
     Tela_Dispositivo *tela = tela_;
-    const int device = modelo_.device;
+    const int device = rele_.id;
     tela->conectada = true;
     const Controles_Tela &c = tela->controles();
 
@@ -283,7 +284,7 @@ void Janelas_Rele::mostraLido()
 {
     mostraEmScan(true);
     ajustaComandosDaVia();
-    if (QTreeWidgetItem *linha = amb_.tabelaGeral->topLevelItem(modelo_.linha))
+    if (QTreeWidgetItem *linha = amb_.tabelaGeral->topLevelItem(rele_.linha))
         linha->setCheckState(0, Qt::Checked);
 }
 
@@ -293,15 +294,15 @@ void Janelas_Rele::alterna()
     ajustaComandosDaVia();
 
     // counterMsgTx, address, register numbering, slot enables and the flag.
-    const bool emScan = scan.Alterna_Modelo(modelo_.device);
+    const bool emScan = scan.Alterna_Modelo(rele_.id);
     mostraEmScan(emScan);
-    if (QTreeWidgetItem *linha = amb_.tabelaGeral->topLevelItem(modelo_.linha))
+    if (QTreeWidgetItem *linha = amb_.tabelaGeral->topLevelItem(rele_.linha))
         linha->setCheckState(0, emScan ? Qt::Checked : Qt::Unchecked);
 
     // The first relay started starts the scan; the last one stopped pauses it.
     bool algum = false;
-    for (const Modelo_Rele *m : todosModelos())
-        algum = algum || scan.Scan_Modelo(m->device).load();
+    for (const Rele *r : Site_Reles())
+        algum = algum || r->scan.load();
     if (algum && !scan.Set_Scan_Equipamento.load())
         scan.Set_Scan_Play();
     else if (!algum && scan.Set_Scan_Equipamento.load())
@@ -319,11 +320,10 @@ void Janelas_Rele::fechaFamilia()
 
 void Janelas_Rele::zeraEstatistica(int Opcao)
 {
-    const Modelo_Rele &m = modelo_;
-    m.tx->store(0);
-    m.rx->store(0);
-    m.err->store(0);
-    if (auto *c = amb_.scan->log.counterMsgTx(m.device))
+    rele_.tx = 0;
+    rele_.rx = 0;
+    rele_.err = 0;
+    if (auto *c = amb_.scan->log.counterMsgTx(rele_.id))
         *c = 0;
     atualiza_->Mostra_Estatistica_Zerada(Opcao);
     if (Opcao == 0 && amb_.atualizaEstatisticaGeral)
@@ -351,7 +351,7 @@ void Janelas_Rele::mostraIdade(bool emScan, const QString &ultimoAviso)
     // Values not refreshed for too long are greyed out with the time of the
     // last good read, and the relay is shown off line: never stale as if live.
     ScanControl &scan = *amb_.scan;
-    const int device = modelo_.device;
+    const int device = rele_.id;
     Tela_Dispositivo *tela = tela_;
     const bool velho = emScan && scan.log.valoresVelhos(device);
     QString dica;

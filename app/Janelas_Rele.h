@@ -16,6 +16,7 @@
 #include <memory>
 
 class Config_Comunicacao;
+struct Rele;
 class Atualiza_Tela;
 class Mapas_Registro;
 class QDialog;
@@ -49,13 +50,15 @@ struct Ambiente_Rele {
 class Janelas_Rele : public QObject {
     Q_OBJECT
 public:
-    Janelas_Rele(const Modelo_Rele &modelo, Ambiente_Rele ambiente, QObject *parent = nullptr);
+    Janelas_Rele(Rele &rele, Ambiente_Rele ambiente, QObject *parent = nullptr);
     ~Janelas_Rele() override;
     Janelas_Rele(const Janelas_Rele &) = delete;
     Janelas_Rele &operator=(const Janelas_Rele &) = delete;
 
     const Modelo_Rele &modelo() const { return modelo_; }
-    int device() const { return modelo_.device; }
+    const Rele &rele() const { return rele_; }
+    // The relay's key (Rele::id; the model id for the standard site's relays).
+    int device() const { return rele_.id; }
 
     Tela_Dispositivo *tela() const { return tela_; }
     QMainWindow *status() const { return status_; }          // its statistics window
@@ -99,6 +102,7 @@ private:
     void ajustaComandosDaVia();
     std::atomic<bool> &emScan() const;
 
+    Rele &rele_;
     const Modelo_Rele &modelo_;
     Ambiente_Rele amb_;
     Tela_Dispositivo *tela_ = nullptr;

@@ -38,11 +38,12 @@ QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const L
     QString linha = QStringLiteral("ciclo %1 (%2 s)").arg(ciclo).arg(duracao, 0, 'f', 3);
     for (int d : devices) {
         const Modelo_Rele &m = modeloRele(d);
+        const Rele &r = Rele_Padrao(m.device);
         linha += QStringLiteral(" | %1 tx=%2 rx=%3 err=%4 T=")
                      .arg(QString::fromLatin1(m.code))
-                     .arg(m.tx->load())
-                     .arg(m.rx->load())
-                     .arg(m.err->load());
+                     .arg(r.tx.load())
+                     .arg(r.rx.load())
+                     .arg(r.err.load());
         // A relay that never answered has no temperatures: the table's initial
         // values (-100.0 for an RVC) are no readings. Each value has its own age.
         const bool nunca = log.ultimaResposta(d) <= 0.0;
@@ -81,8 +82,8 @@ int Executa_Headless(const Opcoes_Headless &opcoes, Comunicacao &com)
     // addresses, every model off until it is switched on below.
     Configura_Valores_Iniciais();
     Configura_Endereco_Equipamento();
-    for (const Modelo_Rele *m : todosModelos())
-        Habilita_Leitura_Modelo(m->device, false);
+    for (const Rele *r : Site_Reles())
+        Habilita_Leitura_Modelo(r->id, false);
 
     ScanControl scan(com.config, com.transporte, com.firebase);
     const QList<int> &devices = opcoes.devices;

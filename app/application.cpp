@@ -61,9 +61,10 @@ VisualizerApp::VisualizerApp(Comunicacao &comunicacao) : com(comunicacao)
     timer.start();
 
     // 6. Reading disabled for every model until it is started; 7. statistics rows unchecked.
-    for (const Modelo_Rele *m : todosModelos()) {
-        Habilita_Leitura_Modelo(m->device, false);
-        Tabela_RX_TX()->topLevelItem(m->linha)->setCheckState(0, Qt::Unchecked);
+    for (const Rele *r : Site_Reles()) {
+        Habilita_Leitura_Modelo(r->id, false);
+        if (QTreeWidgetItem *linha = Tabela_RX_TX()->topLevelItem(r->linha))
+            linha->setCheckState(0, Qt::Unchecked);
     }
 
     // 8. Graph windows and their plots.
@@ -219,8 +220,8 @@ void VisualizerApp::constroiReles()
     amb.atualizaEstatisticaGeral = [this] { Atualiza_Tele_Status(); };
     amb.gravaMapa = [this](int device) { Grava_Mapa_Registrador(device); };
     amb.abreMapa = [this](int device, int opcao) { Open_Mapa_Registrador(device, opcao); };
-    for (const Modelo_Rele *m : todosModelos())
-        janelas_.push_back(std::make_unique<Janelas_Rele>(*m, amb));
+    for (Rele *r : Site_Reles())
+        janelas_.push_back(std::make_unique<Janelas_Rele>(*r, amb));
 }
 
 void VisualizerApp::conectaScan()
@@ -232,8 +233,8 @@ void VisualizerApp::conectaScan()
     });
     // A stopped relay shows "Off Line" in every connection field, the RVA's too.
     connect(&scan, &ScanControl::indicadoresParados, this, [this] {
-        for (const Modelo_Rele *m : todosModelos())
-            mostraEmScan(m->device, false);
+        for (const Rele *r : Site_Reles())
+            mostraEmScan(r->id, false);
     });
     // Communication log lines into the RVA and RVB windows' Read, Write and Error boxes.
     connect(&scan.log, &Log_Comunicacao::linha, this, [this](int device, const QString &kind, const QString &text) {
@@ -267,9 +268,10 @@ Janelas_Rele &VisualizerApp::janelasDe(int device) const
 
 void VisualizerApp::show_tela_escolha()
 {
-    for (const Modelo_Rele *m : todosModelos()) {
-        scan.Scan_Modelo(m->device) = false;
-        Tabela_RX_TX()->topLevelItem(m->linha)->setCheckState(0, Qt::Checked);
+    for (Rele *r : Site_Reles()) {
+        r->scan = false;
+        if (QTreeWidgetItem *linha = Tabela_RX_TX()->topLevelItem(r->linha))
+            linha->setCheckState(0, Qt::Checked);
     }
 
     Ui::Maim_Mala_RV &ui = *App_show_;
@@ -303,15 +305,15 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
 {
     ++counter;
 
-    for (const Modelo_Rele *m : todosModelos()) {
-        if (Atualiza_Equipamento_take(m->refreshEntry)) {
-            atualizaTela(m->device);
-        } else if (!scan.Scan_Modelo(m->device).load()) {
-            // A model that is not polled alternates a simulation step and a refresh.
-            Atualiza_Equipamento_set(m->refreshEntry, true);
-            Simula_Acionamento(*m);
+    for (Rele *r : Site_Reles()) {
+        if (r->atualiza.exchange(false)) {
+            atualizaTela(r->id);
+        } else if (!r->scan.load()) {
+            // A relay that is not polled alternates a simulation step and a refresh.
+            r->atualiza = true;
+            Simula_Acionamento(*r->modelo);
             if (aoSimular)
-                aoSimular(m->device);
+                aoSimular(r->id);
         }
     }
 
@@ -346,8 +348,8 @@ void VisualizerApp::mostraAviso(const QString &texto)
 
 void VisualizerApp::sincronizaIndicadores()
 {
-    for (const Modelo_Rele *m : todosModelos())
-        mostraEmScan(m->device, scanDe(m->device).load());
+    for (const Rele *r : Site_Reles())
+        mostraEmScan(r->id, r->scan.load());
 }
 
 void VisualizerApp::atualizaTela(int device)

@@ -18,6 +18,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <array>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <vector>

@@ -41,8 +41,8 @@ int main(int argc, char *argv[])
     app.Show_Mapa_RVC();
     app.Show_Mapa_Device();
     app.Show_Tela_Status();
-    for (const Modelo_Rele *m : todosModelos())
-        *m->setMapa = true;
+    for (Rele *r : Site_Reles())
+        r->setMapa = true;
     Read_Registro_RS485.setValue(Read_RVA_ST_SEN, 7);
     Read_Registro_RS485.setValue(Read_RVB_ST_SEN, 15);
     Read_Registro_RS485.setValue(Read_RVC_ST_SEN, 511);
@@ -57,10 +57,11 @@ int main(int argc, char *argv[])
             for (int s = m->campos.tempS1 + m->sensors; s < m->end; ++s)
                 if (s != Read_RVA_ST_SEN && s != Read_RVB_ST_SEN && s != Read_RVC_ST_SEN)
                     Read_Registro_RS485.setValue(s, st);
-            m->tx->fetch_add(static_cast<std::uint64_t>(m->end - m->base));
-            m->rx->fetch_add(static_cast<std::uint64_t>(m->end - m->base - (i % 3)));
-            m->err->fetch_add(static_cast<std::uint64_t>(i % 3));
-            Atualiza_Equipamento_set(m->refreshEntry, true);
+            Rele &r = Rele_Padrao(m->device);
+            r.tx.fetch_add(static_cast<std::uint64_t>(m->end - m->base));
+            r.rx.fetch_add(static_cast<std::uint64_t>(m->end - m->base - (i % 3)));
+            r.err.fetch_add(static_cast<std::uint64_t>(i % 3));
+            r.atualiza = true;
         }
         t.start();
         app.Manipula_Tela_Apresentacao();

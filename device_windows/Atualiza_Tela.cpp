@@ -142,7 +142,7 @@ void seleciona(QRadioButton *sim, QRadioButton *nao, bool valor)
 
 // ---------------------------------------------------------------- refresh
 Atualiza_Tela::Atualiza_Tela(Tela_Dispositivo &tela, Contexto_Tela contexto)
-    : tela_(tela), c_(tela.controles()), m_(tela.model()), ctx_(std::move(contexto))
+    : tela_(tela), c_(tela.controles()), m_(tela.model()), rele_(Rele_Padrao(m_.device)), ctx_(std::move(contexto))
 {
 }
 
@@ -225,7 +225,7 @@ void Atualiza_Tela::sensores(int slotStSen)
     const int stSen = valor(slotStSen);
     for (int n = 0; n < m_.sensors; ++n) {
         const bool on = bit(stSen, n);
-        m_.statusSensor[n] = on ? 1 : 0;
+        rele_.statusSensor[n] = on ? 1 : 0;
         if (QCheckBox *b = c_.habilita.value(n)) {
             if (b->isChecked() != on) {
                 const QSignalBlocker bs(b);
@@ -281,7 +281,7 @@ void Atualiza_Tela::seletor()
 {
     if (!c_.seletor || !c_.estatistica)
         return;
-    const std::uint64_t tx = m_.tx->load(), rx = m_.rx->load(), err = m_.err->load();
+    const std::uint64_t tx = rele_.tx.load(), rx = rele_.rx.load(), err = rele_.err.load();
     QString s;
     switch (c_.seletor->currentIndex()) {
     case 1: s = QString::number(rx); break;
@@ -295,9 +295,9 @@ void Atualiza_Tela::seletor()
 
 void Atualiza_Tela::Atualiza_Estatistica()
 {
-    const std::uint64_t tx = m_.tx->load(), rx = m_.rx->load(), err = m_.err->load();
+    const std::uint64_t tx = rele_.tx.load(), rx = rele_.rx.load(), err = rele_.err.load();
     const int endereco = ctx_.endereco ? ctx_.endereco() : m_.defaultAddress;
-    const int linha = m_.linha;
+    const int linha = rele_.linha;
     celula(ctx_.tabelaGeral, linha, 1, QString::number(endereco));
     celula(ctx_.tabelaGeral, linha, 3, Texto_Contador_Geral(tx));
     celula(ctx_.tabelaGeral, linha, 4, Texto_Contador_Geral(rx));
@@ -315,11 +315,11 @@ void Atualiza_Tela::Atualiza_Estatistica()
 void Atualiza_Tela::Mostra_Estatistica_Zerada(int opcao)
 {
     if (opcao == 0) {
-        celula(ctx_.tabelaGeral, m_.linha, 6, Texto_Percentual(0.0));
-        celula(ctx_.tabelaGeral, m_.linha, 7, Texto_Percentual(0.0));
+        celula(ctx_.tabelaGeral, rele_.linha, 6, Texto_Percentual(0.0));
+        celula(ctx_.tabelaGeral, rele_.linha, 7, Texto_Percentual(0.0));
         const QString zero = Texto_Contador_Geral(0);
         for (int col : {3, 4, 5})
-            celula(ctx_.tabelaGeral, m_.linha, col, zero);
+            celula(ctx_.tabelaGeral, rele_.linha, col, zero);
     } else {
         const QString zeros[] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                                  Texto_Percentual(0.0), Texto_Percentual(0.0)};
@@ -339,7 +339,7 @@ void Atualiza_Tela::Linhas_Temperatura(int alarme, int falha)
         const Idade_Valor i = idade(slot);
         // Only a current value looks live; a disabled or greyed field keeps
         // its style sheet, so the grey one is set too.
-        const bool habilitado = m_.statusSensor[n].load();
+        const bool habilitado = rele_.statusSensor[n].load();
         const bool vivo = habilitado && i == Idade_Valor::Atual;
         if (e->isEnabled() != vivo)
             e->setEnabled(vivo);
@@ -449,7 +449,7 @@ void Atualiza_Tela::displayFrente()
 {
     std::array<bool, 9> habilitado{};
     for (int n = 0; n < m_.sensors && n < 9; ++n)
-        habilitado[static_cast<size_t>(n)] = m_.statusSensor[n].load() != 0;
+        habilitado[static_cast<size_t>(n)] = rele_.statusSensor[n].load() != 0;
     const Passo_Display_RVC passo = Proximo_Sensor_RVC(cont_Scan_RVC, habilitado);
     cont_Scan_RVC = passo.cont;
     // The front display has no grey: a value that is not current shows none.
@@ -506,7 +506,7 @@ void Atualiza_Tela::St_Equipamento(bool flag)
 {
     bool online = flag && ctx_.emScan && ctx_.emScan->load();
     if (online && ctx_.counterMsgTx)
-        online = Rele_Em_Linha(ctx_.counterMsgTx->load(), ctx_.retries ? ctx_.retries() : 10, m_.tx->load());
+        online = Rele_Em_Linha(ctx_.counterMsgTx->load(), ctx_.retries ? ctx_.retries() : 10, rele_.tx.load());
     if (ctx_.gatewayResponde && ctx_.gatewayResponde())
         Tela_Dispositivo::Mostra_Conexao(c_.gateway, online);
     if (c_.equipamento && c_.equipamento->text() == (online ? TEXTO_ON_LINE : TEXTO_OFF_LINE))

@@ -143,5 +143,6 @@ private:
     Tela_Dispositivo &tela_;
     const Controles_Tela &c_;
     const Modelo_Rele &m_;
+    Rele &rele_;   // the relay the window shows
     Contexto_Tela ctx_;
 };

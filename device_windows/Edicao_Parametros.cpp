@@ -46,7 +46,7 @@ void foraDaFaixa()
 } // namespace
 
 Edicao_Parametros::Edicao_Parametros(Tela_Dispositivo &tela, Contexto_Edicao contexto, QObject *parent)
-    : QObject(parent), tela_(tela), m_(tela.model()), ctx_(std::move(contexto))
+    : QObject(parent), tela_(tela), m_(tela.model()), rele_(Rele_Padrao(m_.device)), ctx_(std::move(contexto))
 {
 }
 
@@ -146,14 +146,14 @@ void Edicao_Parametros::aplica(int leitura, int v)
     Edicao_Conclui(leitura, Indice_Escrita(leitura), v, polled);
     if (!polled && ctx_.marcaAlteracao)
         ctx_.marcaAlteracao();
-    Atualiza_Equipamento_set(m_.refreshEntry, true);
+    rele_.atualiza = true;
 }
 
 void Edicao_Parametros::escreve(int leitura, int escrita, int v)
 {
     Read_Registro_RS485.setValue(leitura, v);
     Write_Registro_RS485.queue(escrita, v);
-    Atualiza_Equipamento_set(m_.refreshEntry, true);
+    rele_.atualiza = true;
 }
 
 void Edicao_Parametros::Selec_Config_Alarme(int Device, int Sensor) { marca(slotDe(Device, ATA, Sensor)); }
@@ -299,7 +299,7 @@ void Edicao_Parametros::Status_Sensores(int Opcao)
         }
     }
     for (int i = 0; i < n; ++i) {
-        m_.statusSensor[i] = on[i] ? 1 : 0;
+        rele_.statusSensor[i] = on[i] ? 1 : 0;
         if (QLineEdit *e = c.temperatura.value(i))
             e->setEnabled(on[i]);
         if (QCheckBox *s = ctx_.simulaSensor.value(i)) {

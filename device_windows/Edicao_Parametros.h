@@ -113,5 +113,6 @@ private:
 
     Tela_Dispositivo &tela_;
     const Modelo_Rele &m_;
+    Rele &rele_;   // the relay the window edits
     Contexto_Edicao ctx_;
 };

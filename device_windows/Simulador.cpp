@@ -12,6 +12,7 @@
 #include <QIcon>
 
 #include <algorithm>
+#include <vector>
 #include <array>
 #include <functional>
 
@@ -44,7 +45,7 @@ void Simula_Acionamento(const Modelo_Rele &m)
 {
     const Campos_Modelo &c = m.campos;
     // One consistent copy of the model's slots; only the status words are written back.
-    std::array<int, DEFAULT_MAX_REGISTRE> v{};
+    std::vector<int> v(static_cast<size_t>(m.end), 0);
     Read_Registro_RS485.readRange(m.base, m.end, [&v](int i, const ReadSlot &s) { v[static_cast<size_t>(i)] = s.Value; });
     const auto val = [&v](int slot) { return v[static_cast<size_t>(slot)]; };
     const auto temp = [&](int n) { return val(c.tempS1 + n); };
@@ -83,7 +84,7 @@ void Simula_Temperatura(int Device, int Sensor, int Value_Config, bool emScan)
     const int slot = m->campos.tempS1 + Sensor;
     if (emScan || !m->simulaSoEmScan) {
         Write_Registro_RS485.queue(Indice_Escrita(slot), raw);
-        Atualiza_Equipamento_set(m->refreshEntry, true);
+        Rele_Padrao(m->device).atualiza = true;
     }
     // Switched off, the sensor's next reading is its measurement: a 0 here
     // would be shown as a temperature that nothing read.

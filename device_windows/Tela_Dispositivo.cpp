@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <utility>
+#include <vector>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -49,7 +51,18 @@ bool eTemperatura(const QString &n)
     return n.startsWith(QLatin1String("ATA")) || n.startsWith(QLatin1String("DTA")) || n.startsWith(QLatin1String("TAR"));
 }
 
+std::vector<std::pair<QString, std::function<void(QMainWindow *)>>> &formulariosRegistrados()
+{
+    static std::vector<std::pair<QString, std::function<void(QMainWindow *)>>> f;
+    return f;
+}
+
 } // namespace
+
+void Tela_Dispositivo::Registra_Formulario(const char *nome, std::function<void(QMainWindow *)> monta)
+{
+    formulariosRegistrados().emplace_back(QString::fromLatin1(nome), std::move(monta));
+}
 
 Tela_Dispositivo::Tela_Dispositivo(const Modelo_Rele &model, Carregador_Imagem carregador, QWidget *parent)
     : QMainWindow(parent), model_(model), carregador_(std::move(carregador))
@@ -80,6 +93,9 @@ Tela_Dispositivo::Tela_Dispositivo(const Modelo_Rele &model, Carregador_Imagem c
     for (const auto &f : formularios)
         if (qstrcmp(f.nome, model.janela.formulario) == 0)
             f.monta(*this);
+    for (const auto &f : formulariosRegistrados())
+        if (model.janela.formulario && f.first == QLatin1String(model.janela.formulario))
+            f.second(this);
     localizaControles();
     aplicaImagens();
     fixaFontes();

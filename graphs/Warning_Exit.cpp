@@ -181,7 +181,7 @@ void Warning_Exit::Atualizar_Log_RV()
     if (via == COM_Firebase) {
         // The poll worker downloads the gateway's log at its next pass and then
         // has this plot read it; one download serves every model that asked.
-        pedidoFirebase_ |= 1 << modelo_.indice;
+        pedidoFirebase_ |= Rele_Padrao(modelo_.device).bitEdicao();
         mostra(QStringLiteral("Pedido enviado ao gateway; o histórico chega no próximo ciclo"), 10000);
     } else {
         // RS-485 and Modbus TCP both write the relay's local temperature log.

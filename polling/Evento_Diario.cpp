@@ -234,12 +234,16 @@ std::optional<QDate> Dia_Do_Arquivo(const QString &nome)
 // ---------------------------------------------------------------- detector
 void Detector_Eventos::leitura(int index, int valor, double quando)
 {
-    const Modelo_Rele *m = modeloDoIndice(index);
-    if (!m)
+    const Rele *r = releDoSlot(index);
+    if (!r)
         return;
-    // Only the status words carry events: the bits this word means, if any.
+    const Modelo_Rele *m = r->modelo;
+    // Only the status words carry events: the bits this word means, if any
+    // (the description numbers the relay's slots from the model's base).
+    const int slotDoModelo = index - r->base + m->base;
     std::vector<Sinal_Status> sinais = Sinais_Status(*m);
-    sinais.erase(std::remove_if(sinais.begin(), sinais.end(), [index](const Sinal_Status &s) { return s.slot != index; }),
+    sinais.erase(std::remove_if(sinais.begin(), sinais.end(),
+                                [slotDoModelo](const Sinal_Status &s) { return s.slot != slotDoModelo; }),
                  sinais.end());
     if (sinais.empty())
         return;
@@ -258,13 +262,13 @@ void Detector_Eventos::leitura(int index, int valor, double quando)
                 continue;
             Evento ev;
             ev.quando = quando;
-            ev.device = m->device;
+            ev.device = r->id;
             ev.endereco = endereco;
             ev.sensor = s.sensor;
             ev.tipo = s.tipo;
             ev.ativo = e;
             if (s.sensor > 0 && c.tempS1 >= 0)
-                ev.temperatura = (Read_Registro_RS485.value(c.tempS1 + s.sensor - 1) - m->tempOffset) / 10.0;
+                ev.temperatura = (Read_Registro_RS485.value(r->slot(c.tempS1) + s.sensor - 1) - m->tempOffset) / 10.0;
             eventos.push_back(ev);
         }
     }
@@ -287,7 +291,8 @@ void Detector_Eventos::ligacao(int device, bool emLinha, double quando, const QS
     Evento e;
     e.quando = quando;
     e.device = device;
-    e.endereco = Read_Registro_RS485.get(m->base).Address;
+    const Rele *r = releOuNada(device);
+    e.endereco = Read_Registro_RS485.get(r ? r->base : m->base).Address;
     e.tipo = Tipo_Evento::Fora_De_Linha;
     e.ativo = !emLinha;
     e.detalhe = detalhe;

@@ -10,9 +10,11 @@
 
 std::optional<bool> Identidade_Confere(int n, int valor, int endereco)
 {
-    const Modelo_Rele *m = modeloDoIndice(n);
-    if (!m)
+    const Rele *r = releDoSlot(n);
+    if (!r)
         return std::nullopt;
+    const Modelo_Rele *m = r->modelo;
+    n = n - r->base + m->base;   // the description's number of the slot
     if (n == m->campos.ers)
         return valor == endereco;
     if (n == m->campos.firmware && m->firmwareMinimo <= m->firmwareMaximo)
@@ -57,14 +59,14 @@ void Identidade_Rele::guarda(const Leitura &l)
 {
     // A failed read stores nothing, whoever answers: counted at once, so the
     // statistics of a silent relay do not wait for the end of its slots.
-    const Modelo_Rele *m = modeloDoIndice(l.n);
-    if (!m || !l.valor || Registros_Identidade(*m).empty()) {
+    const Rele *r = releDoSlot(l.n);
+    if (!r || !l.valor || Registros_Identidade(*r->modelo).empty()) {
         registra_(l, true);
         return;
     }
-    if (!lote_.empty() && device_ != m->device)
+    if (!lote_.empty() && device_ != r->id)
         decide();
-    device_ = m->device;
+    device_ = r->id;
     lote_.push_back(l);
 }
 
@@ -74,7 +76,9 @@ void Identidade_Rele::decide()
         return;
     std::vector<Leitura> lote;
     lote.swap(lote_);
-    const Modelo_Rele &m = modeloRele(device_);
+    const Rele *r = releOuNada(device_);
+    const Modelo_Rele &m = r ? *r->modelo : modeloRele(device_);
+    const int deslocamento = r ? m.base - r->base : 0;   // slot -> the description's number
     const int endereco = lote.back().endereco;
 
     // What this cycle's identity registers say.
@@ -87,7 +91,7 @@ void Identidade_Rele::decide()
         if (!c)
             continue;
         if (*c) {
-            conferem.insert(l.n);
+            conferem.insert(l.n + deslocamento);
         } else if (porque.isEmpty()) {
             const RegistroModelo *q = Registro_Da_Leitura(l.n);
             porque = QStringLiteral("%1 = %2").arg(q ? q->nome : QString::number(l.n)).arg(*l.valor);

@@ -30,14 +30,17 @@ std::atomic<Log_Comunicacao::EscreveFn> g_escreve{escreveSistema};
 } // namespace
 
 Log_Comunicacao::Log_Comunicacao(const Config_Comunicacao &config, Endereco_Modelo enderecoDe, QObject *parent)
-    : QObject(parent), config_(config), enderecoDe_(std::move(enderecoDe))
+    : QObject(parent), config_(config), enderecoDe_(std::move(enderecoDe)), nSlots_(static_cast<std::size_t>(Fim_Slots_Site())),
+      leituraSlot_(new std::atomic<double>[nSlots_])
 {
+    for (std::size_t i = 0; i < nSlots_; ++i)
+        leituraSlot_[i] = 0.0;
 }
 
 std::atomic<std::uint64_t> *Log_Comunicacao::counterMsgTx(int device)
 {
-    const Modelo_Rele *m = modeloOuNada(device);
-    return m && m->numeracaoPropria ? &contadoresTx_[static_cast<std::size_t>(m->indice)] : nullptr;
+    Rele *r = releOuNada(device);
+    return r && r->modelo->numeracaoPropria ? &r->txNaResposta : nullptr;
 }
 
 QString Log_Comunicacao::arquivoTemperatura(int device, int address)
@@ -66,24 +69,27 @@ void Log_Comunicacao::Stamp_Log_Status(const QString &kind, int index, double ti
 {
     if (kind != QStringLiteral("Read") && kind != QStringLiteral("Write") && kind != QStringLiteral("Error"))
         return;
-    const Modelo_Rele *m = modeloDoIndice(index);
-    if (!m || !m->logComunicacao)
+    const Rele *r = releDoSlot(index);
+    if (!r || !r->modelo->logComunicacao)
         return;
-    emit linha(m->device, kind, linhaLog(kind, index, timestamp, valor));
+    emit linha(r->id, kind, linhaLog(kind, index, timestamp, valor));
 }
 
 bool Log_Comunicacao::GravaLogDados(int index, int address, int registry, int value, double timestamp)
 {
-    // An index past every model counts as the last one's.
-    const Modelo_Rele *m = modeloDoIndice(index);
-    if (!m)
-        m = index < todosModelos().front()->base ? todosModelos().front() : todosModelos().back();
+    // An index past every relay counts as the last one's.
+    const std::vector<Rele *> &reles = Site_Reles();
+    const Rele *r = releDoSlot(index);
+    if (!r)
+        r = index < reles.front()->base ? reles.front() : reles.back();
+    const Modelo_Rele *m = r->modelo;
     // Temperatures by their slot: every road reads them into the same slots,
     // whatever number the register has on the road.
-    if (index < m->campos.tempS1 || index >= m->campos.tempS1 + m->sensors)
+    const int temp1 = r->slot(m->campos.tempS1);
+    if (index < temp1 || index >= temp1 + m->sensors)
         return true;
 
-    const QString nome = arquivoTemperatura(m->device, address);
+    const QString nome = arquivoTemperatura(r->id, address);
     QString porque;
     const bool ok = acrescentaRegistro(nome, Registro_Temperatura(address, registry, value, timestamp) + FIM_DE_LINHA, &porque);
     // Announce only a change: a full disk must not flood the operator.
@@ -227,13 +233,13 @@ bool Log_Comunicacao::semRespostaRecente(int device) const
 
 void Log_Comunicacao::marcaLeituraSlot(int n, double quando)
 {
-    if (Read_Registro_RS485.valid(n))
+    if (n >= 0 && static_cast<std::size_t>(n) < nSlots_)
         leituraSlot_[static_cast<std::size_t>(n)].store(quando);
 }
 
 double Log_Comunicacao::ultimaLeituraSlot(int n) const
 {
-    return Read_Registro_RS485.valid(n) ? leituraSlot_[static_cast<std::size_t>(n)].load() : 0.0;
+    return n >= 0 && static_cast<std::size_t>(n) < nSlots_ ? leituraSlot_[static_cast<std::size_t>(n)].load() : 0.0;
 }
 
 Idade_Valor Log_Comunicacao::idadeValor(int n) const
@@ -248,31 +254,31 @@ Idade_Valor Log_Comunicacao::idadeValor(int n) const
 
 void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)
 {
-    for (const Modelo_Rele *m : todosModelos()) {
-        if (!enderecoDe_ || enderecoDe_(m->device) != address)
+    for (Rele *r : Site_Reles()) {
+        if (!enderecoDe_ || enderecoDe_(r->id) != address)
             continue;
         if (kind == 0) {
             {
                 std::lock_guard<std::mutex> g(leiturasMutex_);
                 const double agora = calvetra::now();
-                ultimaLeitura_.insert(m->device, agora);
-                ultimaResposta_.insert(m->device, agora);
+                ultimaLeitura_.insert(r->id, agora);
+                ultimaResposta_.insert(r->id, agora);
             }
-            ++*m->rx;
-            if (auto *c = counterMsgTx(m->device))
-                *c = m->tx->load();
+            ++r->rx;
+            if (auto *c = counterMsgTx(r->id))
+                *c = r->tx.load();
         } else {
-            ++*m->err;
+            ++r->err;
         }
     }
 }
 
 void Log_Comunicacao::Set_Atualiza_Tela(int address)
 {
-    for (const Modelo_Rele *m : todosModelos()) {
-        if (!enderecoDe_ || enderecoDe_(m->device) != address)
+    for (Rele *r : Site_Reles()) {
+        if (!enderecoDe_ || enderecoDe_(r->id) != address)
             continue;
-        Atualiza_Equipamento_set(m->refreshEntry, true);
-        ++*m->tx;
+        r->atualiza = true;
+        ++r->tx;
     }
 }

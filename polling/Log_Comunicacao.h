@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <mutex>
 
 #include "Idade_Valor.h"
 #include "Mapa_RS485.h"
+#include "Rele.h"
 
 class Config_Comunicacao;
 class Detector_Eventos;
@@ -38,13 +40,12 @@ public:
 private:
     const Config_Comunicacao &config_;
     Endereco_Modelo enderecoDe_;
-    std::array<std::atomic<std::uint64_t>, 3> contadoresTx_{};   // by model position
 
 public:
     // Last transmit count of the RVA and RVB relays at their last good reply.
-    std::atomic<std::uint64_t> &counterMsgTx_RVA = contadoresTx_[0];
-    std::atomic<std::uint64_t> &counterMsgTx_RVB = contadoresTx_[1];
-    // The one of a model; nullptr for a model that keeps none (the RVC).
+    std::atomic<std::uint64_t> &counterMsgTx_RVA = Rele_Padrao(EQ_RVA).txNaResposta;
+    std::atomic<std::uint64_t> &counterMsgTx_RVB = Rele_Padrao(EQ_RVB).txNaResposta;
+    // The one of a relay; nullptr for one whose model keeps none (the RVC).
     std::atomic<std::uint64_t> *counterMsgTx(int device);
 
     // One line of the communication log of slot `index`'s model ("Read",
@@ -130,8 +131,9 @@ private:
     mutable std::mutex leiturasMutex_;
     QHash<int, double> ultimaLeitura_;   // by device
     QHash<int, double> ultimaResposta_;  // by device
-    // By read slot; written by the poll worker, read by any thread.
-    std::array<std::atomic<double>, DEFAULT_MAX_REGISTRE> leituraSlot_{};
+    // By read slot, every slot of the site; written by the poll worker, read by any thread.
+    std::size_t nSlots_;
+    std::unique_ptr<std::atomic<double>[]> leituraSlot_;
     // `ultima` (0: never) lies further back than the limit for the road in use.
     bool passouDoLimite(double ultima) const;
 };

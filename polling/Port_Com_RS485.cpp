@@ -60,6 +60,11 @@ ScanControl::ScanControl(Config_Comunicacao &config, Transporte_Modbus &transpor
     // Stop requests from the worker are carried out in the GUI thread.
     connect(this, &ScanControl::pedeScanStop, this, &ScanControl::Set_Scan_Stop, Qt::QueuedConnection);
     log.eventos = &diario.detector();
+    // A new controller starts with every relay stopped.
+    for (Rele *r : Site_Reles()) {
+        r->scan = false;
+        r->ligadoDesde = 0.0;
+    }
     // A journal that cannot be written is told where a temperature log that
     // cannot be written is.
     connect(&diario, &Diario_Eventos::aviso, &log, &Log_Comunicacao::aviso);
@@ -138,17 +143,21 @@ void ScanControl::scanFirebase()
 
 ScanControl::~ScanControl() { shutdown(); }
 
+int ScanControl::Get_AlteracaoParametros() const
+{
+    int mascara = 0;
+    for (const Rele *r : Site_Reles())
+        mascara |= r->alteracao.load() ? r->bitEdicao() : 0;
+    return mascara;
+}
+
 void ScanControl::Set_AlteracaoParametros(int device, bool flag)
 {
-    if (const Modelo_Rele *m = modeloOuNada(device)) {
-        const int bit = 1 << m->indice;
-        if (flag)
-            alteracao_.fetch_or(bit);
-        else
-            alteracao_.fetch_and(~bit);
-    } else {
-        alteracao_ = 0;
-    }
+    if (Rele *r = releOuNada(device))
+        r->alteracao = flag;
+    else
+        for (Rele *x : Site_Reles())
+            x->alteracao = false;
 }
 
 QString ScanControl::Set_Scan_Equipamento_Serial() const
@@ -189,11 +198,11 @@ void ScanControl::inicia()
 {
     // The main window's Play with no relay switched on reads every relay.
     bool algum = false;
-    for (const Modelo_Rele *m : todosModelos())
-        algum = algum || Scan_Modelo(m->device).load();
+    for (const Rele *r : Site_Reles())
+        algum = algum || r->scan.load();
     if (ligaTodosAoIniciar_ && !algum)
-        for (const Modelo_Rele *m : todosModelos())
-            Liga_Modelo(m->device, true);
+        for (const Rele *r : Site_Reles())
+            Liga_Modelo(r->id, true);
     ligaTodosAoIniciar_ = false;
     emit actionsState(false, true, true);
     Set_Scan_Equipamento = true;
@@ -204,18 +213,19 @@ void ScanControl::Salvar_Mapa_Warning(int mask, const QString &option)
 {
     const bool salvar = option == QStringLiteral("Salvar");
     QStringList naoSalvos;
-    for (const Modelo_Rele *m : todosModelos()) {
-        if (!(mask & (1 << m->indice)))
+    for (const Rele *r : Site_Reles()) {
+        const Modelo_Rele *m = r->modelo;
+        if (!(mask & r->bitEdicao()))
             continue;
         // A model without parameter files has nothing a save could keep; the
         // others lose their mark only by a save that wrote the file (the save
         // clears it), or by "Não Salvar".
         if (salvar && m->mapaParametros && gravaMapaRegistrador)
-            gravaMapaRegistrador(m->device);
+            gravaMapaRegistrador(r->id);
         else
-            Set_AlteracaoParametros(m->device, false);
-        if (Get_AlteracaoParametros() & (1 << m->indice))
-            naoSalvos << QString::fromLatin1(m->code);
+            Set_AlteracaoParametros(r->id, false);
+        if (r->alteracao.load())
+            naoSalvos << r->nome;
     }
     // The answer stays on view a moment before the question closes and the
     // scan starts; the GUI thread goes on meanwhile (never sleeps).
@@ -269,9 +279,9 @@ void ScanControl::Set_Scan_Stop()
     emit actionsState(true, false, false);
     // A stopped relay is not read: its slots go off with its flag, or the
     // next Play would read relays whose windows say they are stopped.
-    for (const Modelo_Rele *m : todosModelos()) {
-        Scan_Modelo(m->device) = false;
-        Habilita_Leitura_Modelo(m->device, false);
+    for (Rele *r : Site_Reles()) {
+        r->scan = false;
+        Habilita_Leitura_Modelo(r->id, false);
     }
     Set_Scan_Equipamento = false;
     emit indicadoresParados();
@@ -344,11 +354,11 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     Diag::Scan = 0;
 
     // Exactly the relays switched on are read, and their windows say so.
-    for (const Modelo_Rele *m : todosModelos()) {
-        const bool ligado = Scan_Modelo(m->device).load();
-        Habilita_Leitura_Modelo(m->device, ligado);
+    for (const Rele *r : Site_Reles()) {
+        const bool ligado = r->scan.load();
+        Habilita_Leitura_Modelo(r->id, ligado);
         if (ligado)
-            emit modeloEmScan(m->device);
+            emit modeloEmScan(r->id);
     }
 
     const QString selector = config_.Get_SerialEnable();
@@ -406,22 +416,21 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
 void ScanControl::Verifica_Ligacoes()
 {
     const double agora = calvetra::now();
-    for (const Modelo_Rele *m : todosModelos()) {
-        double &desde = ligadoDesde_[static_cast<std::size_t>(m->indice)];
-        if (!Set_Scan_Equipamento.load() || !Scan_Modelo(m->device).load()) {
-            desde = 0.0;   // not polled: nothing to tell about it
+    for (Rele *r : Site_Reles()) {
+        if (!Set_Scan_Equipamento.load() || !r->scan.load()) {
+            r->ligadoDesde = 0.0;   // not polled: nothing to tell about it
             continue;
         }
-        const QString parte = Parte_Indisponivel(m->device);
-        if (desde == 0.0) {
-            desde = agora;
+        const QString parte = Parte_Indisponivel(r->id);
+        if (r->ligadoDesde.load() == 0.0) {
+            r->ligadoDesde = agora;
             if (!parte.isEmpty())
                 log.avisa(parte);   // once a run: the window greys that part
         }
-        if (log.valoresVelhos(m->device))
-            diario.detector().ligacao(m->device, false, agora, parte);
-        else if (log.ultimaResposta(m->device) >= desde)
-            diario.detector().ligacao(m->device, true, agora, parte);
+        if (log.valoresVelhos(r->id))
+            diario.detector().ligacao(r->id, false, agora, parte);
+        else if (log.ultimaResposta(r->id) >= r->ligadoDesde.load())
+            diario.detector().ligacao(r->id, true, agora, parte);
     }
 }
 
@@ -433,19 +442,19 @@ bool ScanControl::Sem_Leitura_Atual(int device)
 Idade_Valor ScanControl::Idade_Leitura(int n)
 {
     const Idade_Valor idade = log.idadeValor(n);
-    const Modelo_Rele *m = modeloDoIndice(n);
-    const bool polled = m && Set_Scan_Equipamento.load() && Scan_Modelo(m->device).load();
+    const Rele *r = releDoSlot(n);
+    const bool polled = r && Set_Scan_Equipamento.load() && r->scan.load();
     return idade == Idade_Valor::Atual && !polled ? Idade_Valor::Velho : idade;
 }
 
 QString ScanControl::Parte_Indisponivel(int device) const
 {
-    const Modelo_Rele *m = modeloOuNada(device);
-    if (!m)
+    const Rele *r = releOuNada(device);
+    if (!r)
         return {};
     const QString via = config_.Get_SerialEnable();
     int quantos = 0, primeiro = -1, ultimo = -1;
-    for (int n = m->base; n < m->end; ++n) {
+    for (int n = r->base; n < r->fim(); ++n) {
         if (!Registro_Da_Leitura(n) || Slot_Lido_Pela_Via(n, via))
             continue;
         ++quantos;
@@ -456,7 +465,7 @@ QString ScanControl::Parte_Indisponivel(int device) const
     if (quantos == 0)
         return {};
     return QStringLiteral("%1: %2 registros (%3 a %4) não disponíveis por este gateway")
-        .arg(QLatin1String(m->code))
+        .arg(r->nome)
         .arg(quantos)
         .arg(primeiro)
         .arg(ultimo);
@@ -467,15 +476,14 @@ bool ScanControl::Slot_Sem_Leitura_Atual(int n)
     const Idade_Valor idade = Idade_Leitura(n);
     if (idade == Idade_Valor::Indisponivel)
         return true;
-    const Modelo_Rele *m = modeloDoIndice(n);
-    return m && Set_Scan_Equipamento.load() && Scan_Modelo(m->device).load() && idade != Idade_Valor::Atual;
+    const Rele *r = releDoSlot(n);
+    return r && Set_Scan_Equipamento.load() && r->scan.load() && idade != Idade_Valor::Atual;
 }
 
 std::atomic<bool> &ScanControl::Scan_Modelo(int device)
 {
-    std::atomic<bool> *porModelo[] = {&Set_Scan_Equipamento_RVA, &Set_Scan_Equipamento_RVB,
-                                      &Set_Scan_Equipamento_RVC};
-    return *porModelo[modeloRele(device).indice];
+    Rele *r = releOuNada(device);
+    return r ? r->scan : Site_Reles().front()->scan;
 }
 
 bool ScanControl::Alterna_Modelo(int device)
@@ -487,9 +495,10 @@ bool ScanControl::Alterna_Modelo(int device)
 
 void ScanControl::Liga_Modelo(int device, bool ligado)
 {
-    const Modelo_Rele *m = modeloOuNada(device);
-    if (!m)
+    Rele *r = releOuNada(device);
+    if (!r)
         return;
+    const Modelo_Rele *m = r->modelo;
     const int a = config_.Get_Address_Modelo(device);
     Scan_Modelo(device) = ligado;
     if (ligado)
@@ -500,7 +509,7 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
     Configura_Endereco_Modelo(device, a);
     if (!m->numeracaoPropria)
         return;   // no on-line count, current address or numbering of its own
-    *log.counterMsgTx(device) = m->tx->load();
+    *log.counterMsgTx(device) = r->tx.load();
     config_.Set_Address_Modelo(device, a);
     // Register numbering on the RS-485 line: the table numbers as they are for
     // older firmware, otherwise one more.

@@ -60,13 +60,14 @@ public:
                 QObject *parent = nullptr);
     ~ScanControl() override;
 
-    // Run flag and per-model flags. The run flag is read by the worker on every pass.
+    // Run flag, read by the worker on every pass, and the standard site's
+    // relays' own flags (Rele::scan) under their usual names.
     std::atomic<bool> Set_Scan_Equipamento{false};
-    std::atomic<bool> Set_Scan_Equipamento_RVA{false};
-    std::atomic<bool> Set_Scan_Equipamento_RVB{false};
-    std::atomic<bool> Set_Scan_Equipamento_RVC{false};
+    std::atomic<bool> &Set_Scan_Equipamento_RVA = Rele_Padrao(EQ_RVA).scan;
+    std::atomic<bool> &Set_Scan_Equipamento_RVB = Rele_Padrao(EQ_RVB).scan;
+    std::atomic<bool> &Set_Scan_Equipamento_RVC = Rele_Padrao(EQ_RVC).scan;
 
-    // The per-model flag of EQ_RVA, EQ_RVB or EQ_RVC (others: RVA).
+    // The scan flag of the relay `device` (an unknown key: the first relay's).
     std::atomic<bool> &Scan_Modelo(int device);
     // A polled model that has not answered lately, or at all: its slots hold
     // no current reading. (A model not polled holds what the user set or
@@ -90,9 +91,10 @@ public:
     QString Set_Scan_Equipamento_Serial() const;
     void set_Scan_Equipamento_Serial(const QString &s);
 
-    // Parameters changed while a model was not polled: bit 1 RVA, 2 RVB, 4 RVC.
-    int Get_AlteracaoParametros() const { return alteracao_.load(); }
-    // Sets the mark of EQ_RVA / EQ_RVB / EQ_RVC; any other id clears all three.
+    // Parameters changed while a relay was not polled (Rele::alteracao), one
+    // bit per relay of the site (Rele::bitEdicao): 1 RVA, 2 RVB, 4 RVC.
+    int Get_AlteracaoParametros() const;
+    // Sets the mark of the relay `device`; any other key clears every relay's.
     void Set_AlteracaoParametros(int device = 0, bool flag = false);
 
     QThreadPool threadpool;
@@ -215,14 +217,12 @@ private:
     Config_Comunicacao &config_;
     Transporte_Modbus &transporte_;
     Gateway_Firebase &firebase_;
-    std::atomic<int> alteracao_{0};   // Get_AlteracaoParametros
     Loops loops_;
     QTimer vigia_;
     QTimer relogioPasso_;
     std::function<void()> passoAdiado_;
     double prazoPassoAdiado_ = 0.0;
     std::atomic<bool> portaPerdida_{false};
-    std::array<double, 3> ligadoDesde_{};   // by model position: when the link check first saw it polled
     std::unique_ptr<Barramento_Serial> barramento_;
     mutable std::mutex serialMutex_;
     QString serial_ = QStringLiteral("COM_RS485");

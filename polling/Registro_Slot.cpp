@@ -9,11 +9,14 @@
 #include "Log_Comunicacao.h"
 #include "Modelos.h"
 
+#include <algorithm>
 #include <cstdio>
 
 int Fim_Leitura_Via(const QString &via)
 {
-    return via == COM_TCP || via == COM_Firebase ? TOTAL_SCAN_EQUIPAMENTO : FIM_RVC_REGISTRO;
+    // The site's slots; a gateway's image holds the first TOTAL_SCAN_EQUIPAMENTO of them.
+    const int fim = Fim_Slots_Site();
+    return via == COM_TCP || via == COM_Firebase ? std::min(fim, TOTAL_SCAN_EQUIPAMENTO) : fim;
 }
 
 bool Slot_Lido_Pela_Via(int n, const QString &via)

@@ -15,7 +15,8 @@
 class Log_Comunicacao;
 
 // The end of the read slots that the road `via` (COM_RS485, COM_TCP,
-// COM_Firebase) reads: a gateway mirrors slots 0..99 only. Any thread.
+// COM_Firebase) reads: every relay's over RS-485, while a gateway mirrors
+// slots 0..99 only (ScanControl::Parte_Indisponivel tells the rest). Any thread.
 int Fim_Leitura_Via(const QString &via);
 // Whether the road `via` reads slot n at all: below that end, and naming a
 // quantity of its relay. Any thread.

@@ -55,9 +55,9 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
         }
         if (!ok)
             log_.avisa(QStringLiteral("Histórico Firebase não atualizado, o arquivo anterior foi mantido: ") + motivo);
-        for (const Modelo_Rele *m : todosModelos())
-            if ((pedidos & (1 << m->indice)) && aoHistorico)
-                aoHistorico(m->device, ok ? QString() : motivo);
+        for (const Rele *r : Site_Reles())
+            if ((pedidos & r->bitEdicao()) && aoHistorico)
+                aoHistorico(r->id, ok ? QString() : motivo);
         return;
     }
 
@@ -78,7 +78,8 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
     const double lidoEm = calvetra::now();
     if (aoEstadoGateway)
         aoEstadoGateway(canal_.Error_Gateway());
-    for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO; ++n) {
+    const int fim = Fim_Leitura_Via(COM_Firebase);
+    for (int n = 0; n < fim; ++n) {
         if (!Slot_Habilitado(n) || !Registro_Da_Leitura(n))
             continue;   // off, or naming no quantity of its relay
         const ReadSlot r = Read_Registro_RS485.get(n);
@@ -97,7 +98,8 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
 void Scan_Firebase::Scan_Equipamentos_Write_Firebase()
 {
     const double stamp = calvetra::now();
-    for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO_WRITE; ++n) {
+    const int fim = Fim_Leitura_Via(COM_Firebase);
+    for (int n = 0; n < fim; ++n) {
         const WriteSlot w = Write_Registro_RS485.get(n);
         if (w.Flag) {
             const bool ok = canal_.WriteSingleRegister_Firebase(w.Address, w.Registry, w.Value);

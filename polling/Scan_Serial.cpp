@@ -126,7 +126,9 @@ void Scan_Serial::Scan_Equipamentos_Serial()
     Scan_Equipamentos_Write_Serial();
     const double stamp = calvetra::now();
 
-    for (int n = 0; n < FIM_SCAN_SERIAL; ++n) {
+    // Every slot of every relay of the site, in slot order.
+    const int fim = Fim_Slots_Site();
+    for (int n = 0; n < fim; ++n) {
         if (linhaPerdida())
             return;   // lost during a write: the loop reopens the line
         if (!Slot_Habilitado(n))
@@ -136,7 +138,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
             continue;
 
         // Writes first: a pending write anywhere goes before this read.
-        const int pendente = Write_Registro_RS485.primeiroPendente(0, FIM_SCAN_SERIAL);
+        const int pendente = Write_Registro_RS485.primeiroPendente(0, fim);
         if (pendente >= 0) {
             Write_Registro_RS485.modify(pendente, [](WriteSlot &w) { --w.Retry; });
             Scan_Equipamentos_Write_Serial();
@@ -208,7 +210,8 @@ bool Scan_Serial::lerSlot(int n)
 void Scan_Serial::Scan_Equipamentos_Write_Serial()
 {
     const double stamp = calvetra::now();
-    for (int n = 0; n < FIM_SCAN_SERIAL; ++n) {
+    const int fim = Fim_Slots_Site();
+    for (int n = 0; n < fim; ++n) {
         WriteSlot w = Write_Registro_RS485.get(n);
         if (w.Flag) {
             Eddress_Show = w.Address;

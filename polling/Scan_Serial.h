@@ -20,9 +20,6 @@
 
 class Log_Comunicacao;
 
-// The slots the serial cycle and write pass visit: every model slot. (The
-// Modbus TCP gateway's block stays at TOTAL_SCAN_EQUIPAMENTO registers.)
-constexpr int FIM_SCAN_SERIAL = FIM_RVC_REGISTRO;
 
 // What the serial cycle needs of the bus.
 class Barramento_Serial {

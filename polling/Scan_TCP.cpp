@@ -77,7 +77,9 @@ void Scan_TCP::Scan_Equipamentos_TCP()
         religacao_.respondeu();
     }
     const double stamp = calvetra::now();
-    for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO; ++n) {
+    // The relays' slots the gateway's image holds (registers 0..99 = slots 0..99).
+    const int fim = Fim_Leitura_Via(COM_TCP);
+    for (int n = 0; n < fim; ++n) {
         if (!Slot_Habilitado(n))
             continue;
         // A failed block fails every enabled slot once: each keeps its value.
@@ -96,7 +98,8 @@ void Scan_TCP::Scan_Equipamentos_TCP()
 void Scan_TCP::Scan_Equipamentos_Write_TCP()
 {
     const double stamp = calvetra::now();
-    for (int n = 0; n < TOTAL_SCAN_EQUIPAMENTO_WRITE; ++n) {
+    const int fim = Fim_Leitura_Via(COM_TCP);
+    for (int n = 0; n < fim; ++n) {
         const WriteSlot w = Write_Registro_RS485.get(n);
         if (w.Flag) {
             Eddress_Show = w.Address;

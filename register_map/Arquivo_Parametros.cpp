@@ -280,7 +280,7 @@ void Arquivo_Parametros::aplica(const Modelo_Rele &m, const Leitura_Mapa &l, int
         std::printf("%s -> Anterior: %d -> Atual: %d\n", qPrintable(atual.MsgLog), atual.Value, v.valor);
     }
     if (Opcao == 0)
-        Atualiza_Equipamento_set(m.refreshEntry, true);
+        Rele_Padrao(m.device).atualiza = true;
 
     QString texto = Opcao == 1 ? QStringLiteral("Arquivo de parâmetros do %1: %2 valores diferentes do relé enviados")
                                      .arg(QLatin1String(m.code))

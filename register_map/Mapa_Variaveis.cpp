@@ -209,8 +209,7 @@ void Imprime_Mapa(const QTreeWidget &arvore, const QString &titulo, QPrinter &pr
 Mapas_Registro::Mapas_Registro(std::function<bool()> numeroRegistro, QObject *parent)
     : QObject(parent), numeroRegistro_(std::move(numeroRegistro))
 {
-    for (QMainWindow *&w : janelas_)
-        w = new QMainWindow;
+    janelas_ = {new QMainWindow, new QMainWindow, new QMainWindow};   // one per map form below
     geral_ = new QMainWindow;
     uiRVA_ = std::make_unique<Ui::Mapa_RVA>();
     uiRVA_->setupUi(janelas_[0]);
@@ -229,16 +228,22 @@ Mapas_Registro::Mapas_Registro(std::function<bool()> numeroRegistro, QObject *pa
     const auto caixaEm = [](QWidget *onde, const Modelo_Rele &m) {
         return onde->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_Enable").arg(QLatin1String(m.code)));
     };
-    for (const Modelo_Rele *m : todosModelos()) {
-        QMainWindow *propria = janelas_[static_cast<std::size_t>(m->indice)];
+    // The map forms are the standard site's relays'.
+    for (QMainWindow *propria : janelas_) {
+        const Modelo_Rele *m = nullptr;
+        for (const Rele *r : Site_Reles())
+            if (!m && arvoreEm(propria, *r->modelo))
+                m = r->modelo;
+        if (!m)
+            continue;
+        modelos_.push_back(m->device);
         proprias_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(propria, *m), *m, false));
         gerais_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(geral_, *m), *m, true));
-        const int idPropria = 10 + m->indice;
         const int device = m->device;
         connect(caixaEm(propria, *m), &QCheckBox::stateChanged, this,
-                [this, idPropria] { Habilita_Desabilita_Mapa_Variaveis(idPropria); });
+                [this, propria, device] { Habilita_Mapa(propria, device); });
         connect(caixaEm(geral_, *m), &QCheckBox::stateChanged, this,
-                [this, device] { Habilita_Desabilita_Mapa_Variaveis(device); });
+                [this, device] { Habilita_Mapa(geral_, device); });
         for (QAction *a : propria->findChildren<QAction *>())
             if (a->text() == QLatin1String("Fechar"))
                 connect(a, &QAction::triggered, propria, &QWidget::close);
@@ -249,19 +254,28 @@ Mapas_Registro::Mapas_Registro(std::function<bool()> numeroRegistro, QObject *pa
 
 Mapas_Registro::~Mapas_Registro() = default;
 
+std::size_t Mapas_Registro::posicao(int device) const
+{
+    const int id = modeloRele(device).device;
+    for (std::size_t i = 0; i < modelos_.size(); ++i)
+        if (modelos_[i] == id)
+            return i;
+    return 0;
+}
+
 QMainWindow *Mapas_Registro::janela(int device) const
 {
-    return janelas_[static_cast<std::size_t>(modeloRele(device).indice)];
+    return janelas_[posicao(device)];
 }
 
 Tabela_Mapa &Mapas_Registro::tabela(int device)
 {
-    return *proprias_[static_cast<std::size_t>(modeloRele(device).indice)];
+    return *proprias_[posicao(device)];
 }
 
 Tabela_Mapa &Mapas_Registro::tabelaGeral(int device)
 {
-    return *gerais_[static_cast<std::size_t>(modeloRele(device).indice)];
+    return *gerais_[posicao(device)];
 }
 
 void Mapas_Registro::abre(QMainWindow *janela, const std::vector<Tabela_Mapa *> &tabelas)
@@ -287,29 +301,29 @@ void Mapas_Registro::Show_Mapa_Device()
 
 void Mapas_Registro::Habilita_Desabilita_Mapa_Variaveis(int Device)
 {
-    const Modelo_Rele *m = nullptr;
-    QWidget *onde = nullptr;
-    if (Device >= 10 && Device < 10 + static_cast<int>(todosModelos().size())) {
-        m = todosModelos()[static_cast<std::size_t>(Device - 10)];
-        onde = janelas_[static_cast<std::size_t>(m->indice)];
-    } else {
-        m = modeloOuNada(Device);
-        onde = geral_;
-    }
-    if (!m || !m->setMapa)
+    if (Device >= 10 && Device < 10 + static_cast<int>(janelas_.size()))
+        Habilita_Mapa(janelas_[static_cast<std::size_t>(Device - 10)], modelos_[static_cast<std::size_t>(Device - 10)]);
+    else
+        Habilita_Mapa(geral_, Device);
+}
+
+void Mapas_Registro::Habilita_Mapa(QWidget *onde, int device)
+{
+    Rele *r = releOuNada(device);
+    if (!r)
         return;
     const auto *caixa =
-        onde->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_Enable").arg(QLatin1String(m->code)));
-    *m->setMapa = caixa && caixa->isChecked();
+        onde->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_Enable").arg(QLatin1String(r->modelo->code)));
+    r->setMapa = caixa && caixa->isChecked();
 }
 
 void Mapas_Registro::Atualiza_Mapa_Variaveis()
 {
     const bool numero = !numeroRegistro_ || numeroRegistro_();
-    for (const Modelo_Rele *m : todosModelos()) {
-        const bool valores = m->setMapa && m->setMapa->load();
-        tabela(m->device).Atualiza(numero, valores, idade);
-        tabelaGeral(m->device).Atualiza(numero, valores, idade);
+    for (int device : modelos_) {
+        const bool valores = Rele_Padrao(device).setMapa.load();
+        tabela(device).Atualiza(numero, valores, idade);
+        tabelaGeral(device).Atualiza(numero, valores, idade);
     }
 }
 

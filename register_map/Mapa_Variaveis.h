@@ -113,8 +113,14 @@ private:
     std::unique_ptr<Ui::Mapa_RVB> uiRVB_;
     std::unique_ptr<Ui::Mapa_RVC> uiRVC_;
     std::unique_ptr<Ui::Mapa_Device> uiGeral_;
-    std::array<QMainWindow *, 3> janelas_{};
+    // Its register map switch from the box in `onde` (a relay's own window or the general one).
+    void Habilita_Mapa(QWidget *onde, int device);
+    // Position of the model's windows and tables (an unknown model: the first).
+    std::size_t posicao(int device) const;
+    // The forms' windows, in the order of the forms.
+    std::vector<QMainWindow *> janelas_;
     QMainWindow *geral_ = nullptr;
-    std::vector<std::unique_ptr<Tabela_Mapa>> proprias_;   // by model position
+    std::vector<int> modelos_;                              // the model of each, in that order
+    std::vector<std::unique_ptr<Tabela_Mapa>> proprias_;
     std::vector<std::unique_ptr<Tabela_Mapa>> gerais_;
 };

@@ -122,7 +122,6 @@ const Modelo_Rele &Modelo_RVA()
         Modelo_Rele m;
         m.device = EQ_RVA;
         m.code = "RVA";
-        m.indice = 0;
         m.sensors = 3;
         m.base = Read_RVA;
         m.end = FIM_RVA_REGISTRO;
@@ -155,13 +154,6 @@ const Modelo_Rele &Modelo_RVA()
         m.numeracaoPropria = true;
         m.logComunicacao = true;
 
-        m.refreshEntry = 1;
-        m.linha = LINHA_RVA;
-        m.statusSensor = STATUS_SENSOR_RVA.data();
-        m.tx = &Msg_RVA_TX;
-        m.rx = &Msg_RVA_RX;
-        m.err = &Msg_RVA_Error;
-
         m.programa = {"Rele_RVA", "1.0.3", "/software/oficial/Rele_Rva/", "Relé RVA Updater",
                       "Você está executando a versão %1, a versão %2 está disponível. Gostaria de atualizar?"};
         m.janela = {"Display_RVA_V1_1", "tabWidget_Apresentacao_RVA", "action_Play_RVA", nullptr,
@@ -187,7 +179,6 @@ const Modelo_Rele &Modelo_RVA()
         m.ordemArquivo = kOrdemArquivo;
         m.nOrdemArquivo = std::size(kOrdemArquivo);
         m.linhasMapa = kMapa;
-        m.setMapa = &Set_Mapa_RVA;
         m.nLinhasMapa = std::size(kMapa);
         m.nMapaGeralComum = kMapaGeralComum;
         m.linhasMapaGeral = kMapaGeral;

@@ -124,7 +124,6 @@ const Modelo_Rele &Modelo_RVB()
         Modelo_Rele m;
         m.device = EQ_RVB;
         m.code = "RVB";
-        m.indice = 1;
         m.sensors = 4;
         m.base = Read_RVB;
         m.end = FIM_RVB_REGISTRO;
@@ -165,13 +164,6 @@ const Modelo_Rele &Modelo_RVB()
         m.numeracaoPropria = true;
         m.logComunicacao = true;
 
-        m.refreshEntry = 2;
-        m.linha = LINHA_RVB;
-        m.statusSensor = STATUS_SENSOR_RVB.data();
-        m.tx = &Msg_RVB_TX;
-        m.rx = &Msg_RVB_RX;
-        m.err = &Msg_RVB_Error;
-
         m.programa = {"Rele_RVB", "1.0.3", "/software/oficial/Rele_Rvb/", "Rele_RVB Updater",
                       "Você está executando a versão %1 a versão %2 está disponível. Gostaria de atualizar?"};
         m.janela = {"Display_RVB_V1_1", "tabWidget_Apresentacao_RVB", "action_Play_RVB", nullptr,
@@ -201,7 +193,6 @@ const Modelo_Rele &Modelo_RVB()
         m.ordemArquivo = kOrdemArquivo;
         m.nOrdemArquivo = std::size(kOrdemArquivo);
         m.linhasMapa = kMapa;
-        m.setMapa = &Set_Mapa_RVB;
         m.nLinhasMapa = std::size(kMapa);
         m.nMapaGeralComum = std::size(kMapa);
         return m;

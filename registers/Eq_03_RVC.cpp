@@ -94,7 +94,6 @@ const Modelo_Rele &Modelo_RVC()
         Modelo_Rele m;
         m.device = EQ_RVC;
         m.code = "RVC";
-        m.indice = 2;
         m.sensors = 9;
         m.base = Read_RVC;
         m.end = FIM_RVC_REGISTRO;
@@ -120,13 +119,6 @@ const Modelo_Rele &Modelo_RVC()
         m.defaultAddress = DEFAULT_ADDRESS_RVC;
         m.chaveEndereco = "Address-RVC";
 
-        m.refreshEntry = 3;
-        m.linha = LINHA_RVC;
-        m.statusSensor = STATUS_SENSOR_RVC.data();
-        m.tx = &Msg_RVC_TX;
-        m.rx = &Msg_RVC_RX;
-        m.err = &Msg_RVC_Error;
-
         m.programa = {"Rele_RVC", "1.0.0", "/software/oficial/Rele_Rvc/", "Rele_RVC Updater",
                       "Você está executando a versão %1 a versão %2 está disponível. Gostaria de atualizar?"};
         m.janela = {"Display_RVC_V1_0", "tabWidget_RVC_Indicao", nullptr, "pushButtonStart_RVC",
@@ -146,7 +138,6 @@ const Modelo_Rele &Modelo_RVC()
         m.grupos = kGrupos;
         m.nGrupos = std::size(kGrupos);
         m.linhasMapa = kMapa;
-        m.setMapa = &Set_Mapa_RVC;
         m.nLinhasMapa = std::size(kMapa);
         m.nMapaGeralComum = std::size(kMapa);
         return m;

@@ -15,13 +15,15 @@
 #include <QString>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // ---------------------------------------------------------------- sizes
+// Slots beyond any site's (tests look there for the template).
 constexpr int DEFAULT_MAX_REGISTRE = 200;
+// The Modbus TCP gateway's image: registers 0..99 mirror slots 0..99.
 constexpr int TOTAL_SCAN_EQUIPAMENTO = 100;
 constexpr int TOTAL_SCAN_EQUIPAMENTO_WRITE = 100;
 
@@ -185,18 +187,21 @@ extern const WriteSlot Write_Registro_Dic;
 // Shared lock of both tables. Taken only for field copies.
 std::mutex &tablesMutex();
 
+// The number of slots: one past the last slot of the relays supervised
+// (Rele.h: Fim_Slots_Site).
+int Tamanho_Tabelas();
+
 template <class Slot>
 class SlotTable {
 public:
-    SlotTable() { slots_.fill(Slot{}); }
-
-    static constexpr bool valid(int i) { return i >= 0 && i < DEFAULT_MAX_REGISTRE; }
+    // A slot of the relays supervised.
+    bool valid(int i) const { return i >= 0 && i < Tamanho_Tabelas(); }
 
     // A copy of slot i; out-of-range indexes give the template.
     Slot get(int i) const
     {
         std::lock_guard<std::mutex> g(tablesMutex());
-        return valid(i) ? slots_[static_cast<size_t>(i)] : Slot{};
+        return dentro(i) ? slots_[static_cast<size_t>(i)] : Slot{};
     }
 
     // Runs f on slot i under the table lock. f must be short: no I/O, no sleep.
@@ -204,10 +209,9 @@ public:
     template <class F>
     void modify(int i, F &&f)
     {
-        if (!valid(i))
-            return;
         std::lock_guard<std::mutex> g(tablesMutex());
-        f(slots_[static_cast<size_t>(i)]);
+        if (dentro(i))
+            f(slots_[static_cast<size_t>(i)]);
     }
 
     // Runs f on every slot in [from, to) in one locked step.
@@ -215,7 +219,8 @@ public:
     void modifyRange(int from, int to, F &&f)
     {
         std::lock_guard<std::mutex> g(tablesMutex());
-        for (int i = std::max(from, 0); i < std::min(to, DEFAULT_MAX_REGISTRE); ++i)
+        ajusta();
+        for (int i = std::max(from, 0); i < std::min(to, static_cast<int>(slots_.size())); ++i)
             f(i, slots_[static_cast<size_t>(i)]);
     }
 
@@ -224,7 +229,8 @@ public:
     void readRange(int from, int to, F &&f) const
     {
         std::lock_guard<std::mutex> g(tablesMutex());
-        for (int i = std::max(from, 0); i < std::min(to, DEFAULT_MAX_REGISTRE); ++i)
+        ajusta();
+        for (int i = std::max(from, 0); i < std::min(to, static_cast<int>(slots_.size())); ++i)
             f(i, slots_[static_cast<size_t>(i)]);
     }
 
@@ -238,11 +244,24 @@ public:
     void reset()
     {
         std::lock_guard<std::mutex> g(tablesMutex());
-        slots_.fill(Slot{});
+        slots_.assign(static_cast<size_t>(Tamanho_Tabelas()), Slot{});
     }
 
 private:
-    std::array<Slot, DEFAULT_MAX_REGISTRE> slots_;
+    // Under the lock: the table grows with the site (a relay appended at
+    // start-up), its new slots from the template.
+    void ajusta() const
+    {
+        const int n = Tamanho_Tabelas();
+        if (static_cast<int>(slots_.size()) < n)
+            slots_.resize(static_cast<size_t>(n));
+    }
+    bool dentro(int i) const
+    {
+        ajusta();
+        return i >= 0 && i < static_cast<int>(slots_.size());
+    }
+    mutable std::vector<Slot> slots_;
 };
 
 class ReadTable : public SlotTable<ReadSlot> {

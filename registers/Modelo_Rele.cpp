@@ -7,10 +7,22 @@ const QString Mensagem_GR2_ON = QStringLiteral("Ventilação GR2 - On ");
 const QString Mensagem_GR1_OFF = QStringLiteral("Ventilação GR1 - Off");
 const QString Mensagem_GR2_OFF = QStringLiteral("Ventilação GR2 - Off");
 
-const std::array<const Modelo_Rele *, 3> &todosModelos()
+namespace {
+std::vector<const Modelo_Rele *> &registro()
 {
-    static const std::array<const Modelo_Rele *, 3> todos{&Modelo_RVA(), &Modelo_RVB(), &Modelo_RVC()};
+    static std::vector<const Modelo_Rele *> todos{&Modelo_RVA(), &Modelo_RVB(), &Modelo_RVC()};
     return todos;
+}
+} // namespace
+
+const std::vector<const Modelo_Rele *> &todosModelos() { return registro(); }
+
+void Registra_Modelo(const Modelo_Rele &modelo)
+{
+    for (const Modelo_Rele *m : registro())
+        if (m->device == modelo.device)
+            return;
+    registro().push_back(&modelo);
 }
 
 QList<int> todosDevices()
@@ -26,7 +38,9 @@ const Modelo_Rele *modeloOuNada(int device)
     for (const Modelo_Rele *m : todosModelos())
         if (m->device == device)
             return m;
-    return nullptr;
+    // A further relay's key names its model too.
+    const Rele *r = releOuNada(device);
+    return r ? r->modelo : nullptr;
 }
 
 const Modelo_Rele &modeloRele(int device)
@@ -37,8 +51,6 @@ const Modelo_Rele &modeloRele(int device)
 
 const Modelo_Rele *modeloDoIndice(int index)
 {
-    for (const Modelo_Rele *m : todosModelos())
-        if (index >= m->base && index < m->end)
-            return m;
-    return nullptr;
+    const Rele *r = releDoSlot(index);
+    return r ? r->modelo : nullptr;
 }

@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Modelo_Rele: everything the program knows about one relay model, as one
 // plain value per model (defined by the model modules Eq_01_RVA, Eq_02_RVB,
-// Eq_03_RVC) and reachable from the model id. Shared code reads its fields
-// instead of asking which model it has in hand; a new window reads the same
-// description instead of keeping a table of its own.
+// Eq_03_RVC, or registered by another module) and reachable from the model
+// id. Shared code reads its fields instead of asking which model it has in
+// hand; a new window reads the same description instead of keeping a table
+// of its own. What belongs to one relay being read (its address, slots and
+// run-time state) is its Rele's.
 #pragma once
 
 #include "Estado_Scan.h"
 #include "Mapa_RS485.h"
+#include "Rele.h"
 
 #include <QList>
 #include <QString>
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 // ---------------------------------------------------------------- display texts
 extern const QString Registro_Falha_RV;   // "Falha"
@@ -147,8 +151,9 @@ struct Modelo_Rele {
     // Identity and slots.
     int device = 0;              // EQ_RVA, EQ_RVB, EQ_RVC
     const char *code = "";       // "RVA", "RVB", "RVC"
-    int indice = 0;              // 0, 1, 2: position among the models, bit of the off-line edit mask
     int sensors = 0;             // 3, 4, 9
+    // The slots of its description: a relay of the model holds them from its
+    // own base on (Rele::slot). The standard site's relay sits at base.
     int base = 0;                // first slot
     int end = 0;                 // one past the last slot
     Campos_Modelo campos;
@@ -168,12 +173,6 @@ struct Modelo_Rele {
     // settings' current address follow it.
     bool numeracaoPropria = false;
     bool logComunicacao = false;      // its window shows the communication log
-
-    // Shared state.
-    int refreshEntry = 0;             // entry of Atualiza_Equipamento set by the poll worker
-    int linha = 0;                    // row in the statistics tree
-    std::atomic<int> *statusSensor = nullptr;   // STATUS_SENSOR_* (sensors entries)
-    MsgCounter *tx = nullptr, *rx = nullptr, *err = nullptr;
 
     // Device window and the program that opens it alone.
     Programa_Modelo programa{};
@@ -228,8 +227,6 @@ struct Modelo_Rele {
     std::size_t nMapaGeralComum = 0;
     const Linha_Mapa *linhasMapaGeral = nullptr;
     std::size_t nLinhasMapaGeral = 0;
-
-    std::atomic<bool> *setMapa = nullptr;   // Set_Mapa_*: its map windows show live values
 };
 
 // The descriptions, from the model modules.
@@ -239,11 +236,14 @@ const Modelo_Rele &Modelo_RVC();
 
 // The model of EQ_RVA, EQ_RVB or EQ_RVC; any other id gives RVA.
 const Modelo_Rele &modeloRele(int device);
-// The model whose id is `device`, or nullptr.
+// The model whose id is `device` (or of the relay whose key it is), or nullptr.
 const Modelo_Rele *modeloOuNada(int device);
-// The model that owns slot `index`, or nullptr.
+// The model of the relay that owns slot `index`, or nullptr.
 const Modelo_Rele *modeloDoIndice(int index);
-// RVA, RVB, RVC in that order.
-const std::array<const Modelo_Rele *, 3> &todosModelos();
+// The registry: RVA, RVB, RVC, then the models registered, in that order.
+const std::vector<const Modelo_Rele *> &todosModelos();
+// Adds a model to the registry (before the site is first used: the standard
+// site has one relay of every model registered by then). Its id must be new.
+void Registra_Modelo(const Modelo_Rele &modelo);
 // Their ids (`device`), in the same order.
 QList<int> todosDevices();

@@ -9,15 +9,14 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <array>
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 const char *const ANSI_RESET = "\033[0m";
 
 namespace {
 
-std::size_t indiceModelo(int device) { return static_cast<std::size_t>(modeloRele(device).indice); }
 
 std::vector<RegistroModelo> expande(const Modelo_Rele &mapa)
 {
@@ -49,15 +48,20 @@ std::vector<RegistroModelo> expande(const Modelo_Rele &mapa)
     return regs;
 }
 
-// Current register numbers of the three models, guarded by their own lock
+// Current register numbers of every model, by id, guarded by their own lock
 // (never held while the slot tables' lock is taken).
 struct Registros {
     std::mutex m;
-    std::array<std::vector<int>, 3> atuais;
+    std::map<int, std::vector<int>> atuais;
     Registros()
     {
         for (const Modelo_Rele *m : todosModelos())
-            atuais[static_cast<std::size_t>(m->indice)] = embutidos(m->device);
+            atuais[m->device] = embutidos(m->device);
+    }
+    std::vector<int> &de(int device)
+    {
+        auto it = atuais.find(device);
+        return it != atuais.end() ? it->second : atuais[modeloRele(device).device];
     }
     static std::vector<int> embutidos(int device)
     {
@@ -84,11 +88,18 @@ int posicaoDaLeitura(int device, int leitura)
     return -1;
 }
 
+// The relay `device` names: its own, or the standard site's relay of that model.
+const Rele &releDe(int device)
+{
+    const Rele *r = releOuNada(device);
+    return r ? *r : Rele_Padrao(modeloRele(device).device);
+}
+
 template <class F>
 void paraCadaLeitura(int device, F &&f)
 {
-    const Modelo_Rele &m = modeloRele(device);
-    Read_Registro_RS485.modifyRange(m.base, m.end, [&f](int, ReadSlot &s) { f(s); });
+    const Rele &r = releDe(device);
+    Read_Registro_RS485.modifyRange(r.base, r.fim(), [&f](int, ReadSlot &s) { f(s); });
 }
 
 } // namespace
@@ -96,22 +107,28 @@ void paraCadaLeitura(int device, F &&f)
 // ---------------------------------------------------------------- map data
 const std::vector<RegistroModelo> &Registros_Modelo(int device)
 {
-    static const std::array<std::vector<RegistroModelo>, 3> todos = [] {
-        std::array<std::vector<RegistroModelo>, 3> t;
+    // Built once, from the models registered before the first use.
+    static const std::vector<std::pair<int, std::vector<RegistroModelo>>> todos = [] {
+        std::vector<std::pair<int, std::vector<RegistroModelo>>> t;
         for (const Modelo_Rele *m : todosModelos())
-            t[static_cast<std::size_t>(m->indice)] = expande(*m);
+            t.emplace_back(m->device, expande(*m));
         return t;
     }();
-    return todos[indiceModelo(device)];
+    const int id = modeloRele(device).device;
+    for (const auto &par : todos)
+        if (par.first == id)
+            return par.second;
+    return todos.front().second;
 }
 
 const RegistroModelo *Registro_Da_Leitura(int leitura)
 {
-    const Modelo_Rele *m = modeloDoIndice(leitura);
-    if (!m)
+    const Rele *r = releDoSlot(leitura);
+    if (!r)
         return nullptr;
-    const int pos = posicaoDaLeitura(m->device, leitura);
-    return pos < 0 ? nullptr : &Registros_Modelo(m->device)[static_cast<std::size_t>(pos)];
+    const int device = r->modelo->device;
+    const int pos = posicaoDaLeitura(device, leitura - r->base + r->modelo->base);
+    return pos < 0 ? nullptr : &Registros_Modelo(device)[static_cast<std::size_t>(pos)];
 }
 
 QString Texto_Console(int device, const RegistroModelo &r, bool escrita)
@@ -128,7 +145,7 @@ std::vector<int> Registros_Atuais(int device)
 {
     Registros &r = registros();
     std::lock_guard<std::mutex> g(r.m);
-    return r.atuais[indiceModelo(device)];
+    return r.de(device);
 }
 
 void Restaura_Registros(int device)
@@ -136,17 +153,18 @@ void Restaura_Registros(int device)
     Registros &r = registros();
     std::vector<int> embutidos = Registros::embutidos(device);
     std::lock_guard<std::mutex> g(r.m);
-    r.atuais[indiceModelo(device)] = std::move(embutidos);
+    r.de(device) = std::move(embutidos);
 }
 
 void Aplica_Registros_Modelo(int device, int offset)
 {
+    const Rele &rele = releDe(device);
     const std::vector<RegistroModelo> &regs = Registros_Modelo(device);
     const std::vector<int> atuais = Registros_Atuais(device);
     for (std::size_t i = 0; i < regs.size(); ++i) {
         const int numero = atuais[i] + offset;
-        Read_Registro_RS485.modify(regs[i].leitura, [numero](ReadSlot &s) { s.Registry = numero; });
-        Write_Registro_RS485.modify(regs[i].escrita, [numero](WriteSlot &s) { s.Registry = numero; });
+        Read_Registro_RS485.modify(rele.slot(regs[i].leitura), [numero](ReadSlot &s) { s.Registry = numero; });
+        Write_Registro_RS485.modify(rele.slot(regs[i].escrita), [numero](WriteSlot &s) { s.Registry = numero; });
     }
 }
 
@@ -158,16 +176,17 @@ void Habilita_Leitura_Modelo(int device, bool enable)
 
 void Configura_Endereco_Modelo(int device, int address)
 {
-    const Modelo_Rele &m = modeloRele(device);
-    Read_Registro_RS485.modifyRange(m.base, m.end, [address](int, ReadSlot &s) { s.Address = address; });
-    Write_Registro_RS485.modifyRange(m.base, m.end, [address](int, WriteSlot &s) { s.Address = address; });
+    const Rele &r = releDe(device);
+    Read_Registro_RS485.modifyRange(r.base, r.fim(), [address](int, ReadSlot &s) { s.Address = address; });
+    Write_Registro_RS485.modifyRange(r.base, r.fim(), [address](int, WriteSlot &s) { s.Address = address; });
 }
 
 void Configura_Valores_Iniciais_Modelo(int device)
 {
+    const Rele &rele = releDe(device);
     paraCadaLeitura(device, [](ReadSlot &s) { s.Value = 0; });
     for (const RegistroModelo &r : Registros_Modelo(device))
-        Read_Registro_RS485.setValue(r.leitura, r.valorInicial);
+        Read_Registro_RS485.setValue(rele.slot(r.leitura), r.valorInicial);
 }
 
 void Configura_Sleep_Modelo(int device, double seconds)
@@ -187,9 +206,10 @@ void Configura_TimeOut_Modelo(int device, double seconds)
 
 void Configura_Textos_Modelo(int device)
 {
+    const Rele &rele = releDe(device);
     for (const RegistroModelo &r : Registros_Modelo(device)) {
         const QString leitura = Texto_Console(device, r, false);
-        Read_Registro_RS485.modify(r.leitura, [&](ReadSlot &s) {
+        Read_Registro_RS485.modify(rele.slot(r.leitura), [&](ReadSlot &s) {
             s.Msg = leitura;
             if (r.temDescricao) {
                 s.MsgLog = r.descricao;
@@ -198,21 +218,21 @@ void Configura_Textos_Modelo(int device)
         });
         if (r.textoEscrita) {
             const QString escrita = Texto_Console(device, r, true);
-            Write_Registro_RS485.modify(r.escrita, [&](WriteSlot &s) { s.Msg = escrita; });
+            Write_Registro_RS485.modify(rele.slot(r.escrita), [&](WriteSlot &s) { s.Msg = escrita; });
         }
     }
 }
 
 void Configura_Endereco_Equipamento()
 {
-    for (const Modelo_Rele *m : todosModelos())
-        Configura_Endereco_Modelo(m->device, m->defaultAddress);
+    for (const Rele *r : Site_Reles())
+        Configura_Endereco_Modelo(r->id, r->endereco);
 }
 
 void Configura_Valores_Iniciais()
 {
-    for (const Modelo_Rele *m : todosModelos())
-        Configura_Valores_Iniciais_Modelo(m->device);
+    for (const Rele *r : Site_Reles())
+        Configura_Valores_Iniciais_Modelo(r->id);
 }
 
 // ---------------------------------------------------------------- register address files
@@ -264,7 +284,7 @@ void Configura_Comunicacao_Adrres(int device)
     }
     Registros &r = registros();
     std::lock_guard<std::mutex> g(r.m);
-    r.atuais[indiceModelo(device)] = std::move(atuais);
+    r.de(device) = std::move(atuais);
 }
 
 void Init_Dir_Memoria(int device)
@@ -297,6 +317,6 @@ void Inicializa_Modelo(int device)
 
 void Inicializa_Modelos()
 {
-    for (const Modelo_Rele *m : todosModelos())
-        Inicializa_Modelo(m->device);
+    for (const Rele *r : Site_Reles())
+        Inicializa_Modelo(r->id);
 }

@@ -4,6 +4,7 @@
 #include "Arquivo_Texto.h"
 #include "Clock.h"
 #include "Modelo_Rele.h"
+#include "Rele.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -275,9 +276,29 @@ static QString chaveEndereco(int device)
     return m ? QString::fromLatin1(m->chaveEndereco) : kAddressRVC;
 }
 
-int Config_Comunicacao::Get_Address_Modelo(int device) const { return Conf_Port_Comm(chaveEndereco(device)).toInt(); }
+// The settings name the address of each model's first relay; a further
+// relay of a model is at the address the site gives it.
+static const Rele *releSemChave(int device)
+{
+    const Rele *r = releOuNada(device);
+    return r && r->id != r->modelo->device ? r : nullptr;
+}
 
-void Config_Comunicacao::Set_Address_Modelo(int device, int address) { defineEndereco(chaveEndereco(device), address); }
+int Config_Comunicacao::Get_Address_Modelo(int device) const
+{
+    if (const Rele *r = releSemChave(device))
+        return r->endereco;
+    const QVariant v = Conf_Port_Comm(chaveEndereco(device));
+    // A relay the settings do not name is at its built-in address.
+    const Rele *r = releOuNada(device);
+    return !v.isValid() && r ? r->endereco : v.toInt();
+}
+
+void Config_Comunicacao::Set_Address_Modelo(int device, int address)
+{
+    if (!releSemChave(device))
+        defineEndereco(chaveEndereco(device), address);
+}
 
 void Config_Comunicacao::Set_Address_RVA(int address) { defineEndereco(kAddressRVA, address); }
 

@@ -63,7 +63,7 @@ private:
     std::unique_ptr<Comunicacao> com_;
     std::unique_ptr<VisualizerApp> app_;
 
-    QTreeWidgetItem *linhaGeral(int device) { return app_->Tabela_RX_TX()->topLevelItem(modeloRele(device).linha); }
+    QTreeWidgetItem *linhaGeral(int device) { return app_->Tabela_RX_TX()->topLevelItem(Rele_Padrao(device).linha); }
     // Types into a poll-timing cell as the user does.
     void digita(int linha, int coluna, const QString &texto)
     {
@@ -133,16 +133,16 @@ private slots:
     {
         QFETCH(int, device);
         const QString rx = QStringLiteral("97.5%"), erro = QStringLiteral("2.5%");
-        const Modelo_Rele &m = modeloRele(device);
+        Rele &m = Rele_Padrao(device);
         app_->telaDe(device)->show();
         app_->scanDe(device) = true;   // the RVC window refreshes while polled
         // Nothing sent yet: no division, zero percentages.
         app_->atualizaDe(device)->Atualiza_tela();
         QCOMPARE(linhaGeral(device)->text(6), QStringLiteral("0.0%"));
         QCOMPARE(app_->janelasDe(device).estatistica()->topLevelItem(5)->text(2), QStringLiteral("0.0%"));
-        *m.tx = 40;
-        *m.rx = 39;
-        *m.err = 1;
+        m.tx = 40;
+        m.rx = 39;
+        m.err = 1;
         app_->atualizaDe(device)->Atualiza_tela();
         QTreeWidgetItem *g = linhaGeral(device);
         QCOMPARE(g->text(3), QStringLiteral("        40"));
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(propria->topLevelItem(1)->text(2), QStringLiteral("40"));
 
         // The opening refresh: address and counters, not the percentages.
-        *m.tx = 123;
+        m.tx = 123;
         com_->config.Set_Address_Modelo(device, 17);
         app_->Show_Tela_Status();
         QCOMPARE(g->text(3), QStringLiteral("       123"));
@@ -173,11 +173,11 @@ private slots:
     // model window's reset writes its own zeros.
     void resets()
     {
-        for (const Modelo_Rele *m : todosModelos()) {
-            *m->tx = 10;
-            *m->rx = 9;
-            *m->err = 1;
-            app_->atualizaDe(m->device)->Atualiza_tela();
+        for (Rele *m : Site_Reles()) {
+            m->tx = 10;
+            m->rx = 9;
+            m->err = 1;
+            app_->atualizaDe(m->id)->Atualiza_tela();
         }
         app_->App_Status().actionReset_RVB->trigger();
         QCOMPARE(Msg_RVB_TX.load(), 0u);
@@ -187,12 +187,12 @@ private slots:
         QCOMPARE(linhaGeral(EQ_RVA)->text(6), QStringLiteral("90.0%"));
 
         app_->App_Status().actionReset_All->trigger();
-        for (const Modelo_Rele *m : todosModelos()) {
-            QCOMPARE(m->tx->load(), 0u);
-            QCOMPARE(m->err->load(), 0u);
-            QCOMPARE(linhaGeral(m->device)->text(6), QStringLiteral("0.0%"));
-            QCOMPARE(linhaGeral(m->device)->text(7), QStringLiteral("0.0%"));
-            QCOMPARE(linhaGeral(m->device)->text(4), QStringLiteral("         0"));
+        for (const Rele *m : Site_Reles()) {
+            QCOMPARE(m->tx.load(), 0u);
+            QCOMPARE(m->err.load(), 0u);
+            QCOMPARE(linhaGeral(m->id)->text(6), QStringLiteral("0.0%"));
+            QCOMPARE(linhaGeral(m->id)->text(7), QStringLiteral("0.0%"));
+            QCOMPARE(linhaGeral(m->id)->text(4), QStringLiteral("         0"));
         }
         QCOMPARE(app_->scan.log.counterMsgTx_RVB.load(), 0u);
 

@@ -8,6 +8,7 @@
 #include "Mapa_Variaveis.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
+#include "Rele.h"
 #include "Tela_Dispositivo.h"
 #include "TestSupport.h"
 
@@ -66,7 +67,7 @@ private slots:
         scan_ = std::make_unique<ScanControl>(com_->config, com_->transporte, com_->firebase);
         mapas_ = std::make_unique<Mapas_Registro>([] { return true; });
         geral_ = std::make_unique<QTreeWidget>();
-        for (std::size_t i = 0; i < todosModelos().size(); ++i)
+        for (std::size_t i = 0; i < Site_Reles().size(); ++i)
             new QTreeWidgetItem(geral_.get());
         config_ = std::make_unique<QMainWindow>();
         chamadas_.clear();
@@ -95,7 +96,7 @@ private slots:
     {
         QFETCH(int, device);
         const Modelo_Rele &m = modeloRele(device);
-        Janelas_Rele j(m, ambiente());
+        Janelas_Rele j(Rele_Padrao(device), ambiente());
         QCOMPARE(&j.modelo(), &m);
         QCOMPARE(j.status()->findChild<QTreeWidget *>(QStringLiteral("Tabela_RX_TX")), j.estatistica());
         QCOMPARE(j.mapa(), mapas_->janela(device));
@@ -126,13 +127,13 @@ private slots:
         QCOMPARE(chamadas_, esperadas);
 
         j.alterna();
-        for (const Modelo_Rele *outro : todosModelos())
-            QCOMPARE(scan_->Scan_Modelo(outro->device).load(), outro == &m);
-        QCOMPARE(geral_->topLevelItem(m.linha)->checkState(0), Qt::Checked);
+        for (const Rele *outro : Site_Reles())
+            QCOMPARE(scan_->Scan_Modelo(outro->id).load(), outro->modelo == &m);
+        QCOMPARE(geral_->topLevelItem(Rele_Padrao(device).linha)->checkState(0), Qt::Checked);
         QCOMPARE(scan_->workersStarted(), 1);
         j.alterna();
         QVERIFY(!scan_->Scan_Modelo(device).load());
-        QCOMPARE(geral_->topLevelItem(m.linha)->checkState(0), Qt::Unchecked);
+        QCOMPARE(geral_->topLevelItem(Rele_Padrao(device).linha)->checkState(0), Qt::Unchecked);
         QVERIFY(!scan_->Set_Scan_Equipamento.load());
     }
 
@@ -140,15 +141,15 @@ private slots:
     // (0) it has the general statistics shown again, from its own (1) not.
     void resetTouchesItsRelayOnly()
     {
-        Janelas_Rele j(Modelo_RVB(), ambiente());
-        for (const Modelo_Rele *m : todosModelos())
-            m->rx->store(9);
+        Janelas_Rele j(Rele_Padrao(EQ_RVB), ambiente());
+        for (Rele *r : Site_Reles())
+            r->rx = 9;
         j.zeraEstatistica(1);
         QVERIFY(chamadas_.isEmpty());
         j.zeraEstatistica(0);
         QCOMPARE(chamadas_, QStringList{QStringLiteral("estatistica geral")});
-        for (const Modelo_Rele *m : todosModelos())
-            QCOMPARE(m->rx->load(), m == &Modelo_RVB() ? 0u : 9u);
+        for (const Rele *r : Site_Reles())
+            QCOMPARE(r->rx.load(), r->id == EQ_RVB ? 0u : 9u);
     }
 };
 

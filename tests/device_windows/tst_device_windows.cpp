@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(s2->text(), QStringLiteral("20.0 \u00BAC"));
         QCOMPARE(s2->styleSheet(), ESTILO_NORMAL);
         QVERIFY(s2->isEnabled());
-        QCOMPARE(m.statusSensor[0].load() != 0, stSen != 0);
+        QCOMPARE(Rele_Padrao(m.device).statusSensor[0].load() != 0, stSen != 0);
         // The failure LED follows the failure bit on every model (RVC: its LED page on view).
         if (device == EQ_RVC)
             tela(device)->controles().paginasLed->setCurrentIndex(3);
@@ -811,7 +811,7 @@ private slots:
             QVERIFY(app_->scan.Scan_Modelo(m->device).load());
             QVERIFY(Read_Registro_RS485.enabled(m->campos.tempS1));
             QTRY_COMPARE(tela(m->device)->campoRede()->text(), QStringLiteral("On Line"));
-            QCOMPARE(app_->Tabela_RX_TX()->topLevelItem(m->linha)->checkState(0), Qt::Checked);
+            QCOMPARE(app_->Tabela_RX_TX()->topLevelItem(Rele_Padrao(m->device).linha)->checkState(0), Qt::Checked);
         }
         QVERIFY(tela(EQ_RVA)->actionPlay()->isChecked());
         QCOMPARE(tela(EQ_RVC)->botaoStart()->text(), QStringLiteral("Stop"));

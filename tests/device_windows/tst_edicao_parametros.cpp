@@ -633,7 +633,7 @@ private slots:
         const Contexto_Tela &ctx = app_->atualizaDe(device)->contexto();
         for (int n = 0; n < m.sensors; ++n) {
             const bool on = (mascara >> n) & 1;
-            QCOMPARE(m.statusSensor[n].load() != 0, on);
+            QCOMPARE(Rele_Padrao(m.device).statusSensor[n].load() != 0, on);
             QCOMPARE(c.temperatura[n]->isEnabled(), on);
             if (!porRadio)
                 QCOMPARE(c.habilita[n]->isChecked(), on);

@@ -350,9 +350,9 @@ private slots:
         com_->config.Set_SerialEnable(COM_Firebase);
         grava(rva->plot()->pathfileSerial, ciclo(1.7e9, 200));   // not read in Firebase mode
         rva->Atualizar_Log_RV();
-        QCOMPARE(pedido_.load(), 1 << Modelo_RVA().indice);
+        QCOMPARE(pedido_.load(), Rele_Padrao(EQ_RVA).bitEdicao());
         rvb->Atualizar_Log_RV();
-        QCOMPARE(pedido_.load(), (1 << Modelo_RVA().indice) | (1 << Modelo_RVB().indice));
+        QCOMPARE(pedido_.load(), Rele_Padrao(EQ_RVA).bitEdicao() | Rele_Padrao(EQ_RVB).bitEdicao());
         QCOMPARE(rva->plot()->curvaLog(1)->data()->size(), 0);
 
         // The worker's answer: the Firebase history file is read.

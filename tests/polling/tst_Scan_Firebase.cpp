@@ -72,7 +72,7 @@ private:
     {
         return std::make_unique<Scan_Firebase>(canal_, *log_, pedido_, [this] { return ativo_.load(); });
     }
-    static int bit(const Modelo_Rele &m) { return 1 << m.indice; }
+    static int bit(const Modelo_Rele &m) { return Rele_Padrao(m.device).bitEdicao(); }
     // The Firebase settings pointed at a local database on `porta`.
     void usaBanco(int porta)
     {

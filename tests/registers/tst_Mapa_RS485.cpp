@@ -121,8 +121,12 @@ TEST(MapaLayout, PerSensorQuantitiesAreContiguousFromS1)
 
 TEST_F(MapaTest, SharedStateStartsAsDeclared)
 {
-    for (int e = 0; e < ATUALIZA_EQUIPAMENTO_SIZE; ++e)
+    // One refresh request per relay of the site, entries 1..n; no other entry.
+    const int n = static_cast<int>(Site_Reles().size());
+    for (int e = 1; e <= n; ++e)
         EXPECT_TRUE(Atualiza_Equipamento_get(e)) << e;
+    EXPECT_FALSE(Atualiza_Equipamento_get(0));
+    EXPECT_FALSE(Atualiza_Equipamento_get(n + 1));
     EXPECT_EQ(Eddress_Show.load(), 9);
     EXPECT_EQ(Retry_write.load(), 3);
     EXPECT_EQ(STATUS_SENSOR_RVC.size(), 9u);

@@ -225,7 +225,8 @@ TEST_F(ModelosTest, InitialValues)
         {Read_RVB_TAR_S4, 900},   {Read_RVB_HDR, 50},       {Read_RVB_ST_SEN, 15},   {Read_RVB_RESF, 0},
         {Read_RVC_ATA_S9, 2400},  {Read_RVC_DTA_S1, 2500},  {Read_RVC_TAR1_S5, 1900}, {Read_RVC_TAR2_S9, 1950},
         {Read_RVC_HDR, 50},       {Read_RVC_ST_SEN, 511},   {Read_RVC_TRD, 2},       {121, 0},
-        {Read_RVC_FIRMWARE, 0},   {FIM_RVC_REGISTRO, 12345},
+        {Read_RVC_FIRMWARE, 0},
+        {FIM_RVC_REGISTRO, Read_Registro_Dic.Value},   // past the site's last relay: no slot, the template
     };
     for (const auto &c : casos)
         EXPECT_EQ(Read_Registro_RS485.value(c.leitura), c.valor) << c.leitura;
@@ -379,7 +380,7 @@ TEST(DescricaoModeloTest, EveryNamedSlotBelongsToItsModel)
     for (std::size_t i = 0; i < todosModelos().size(); ++i) {
         const Modelo_Rele &m = *todosModelos()[i];
         SCOPED_TRACE(m.code);
-        EXPECT_EQ(m.indice, static_cast<int>(i));
+        EXPECT_EQ(Rele_Padrao(m.device).posicao, static_cast<int>(i));
         EXPECT_EQ(m.base, esperadoBase);   // contiguous ranges, in model order
         esperadoBase = m.end;
         EXPECT_EQ(&modeloRele(m.device), &m);
