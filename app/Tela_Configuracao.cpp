@@ -9,6 +9,7 @@
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Pagina_MQTT.h"
+#include "Pagina_Reles.h"
 #include "Port_Com_RS485.h"
 
 #include "ui_Config_Port.h"
@@ -88,6 +89,10 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
 
     init_serial_com_port_combo_box();
     mqtt_ = std::make_unique<Pagina_MQTT>(ui);
+    // The site file lives beside Config.Conf; without it, the standard relays at its addresses.
+    reles_ = std::make_unique<Pagina_Reles>(
+        ui, QFileInfo(config_.Arquivo_Config()).absoluteDir().filePath(ARQUIVO_SITE),
+        Site_Padrao([this](const Modelo_Rele &m) { return config_.Get_Address_Modelo(m.device); }));
     janela_->show();
     janela_->raise();
     janela_->activateWindow();
@@ -239,8 +244,10 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     Config_Comunicacao &s = config_;
 
     // Nothing is stored while a field holds what it cannot: its message says why.
-    if (!Valida_Campos() || !mqtt_->valida() || !Salva_Conta_Firebase())
+    if (!Valida_Campos() || !mqtt_->valida() || !reles_->valida() || !Salva_Conta_Firebase()) {
+        Mostra_Aba_Com_Aviso(ui);
         return;
+    }
 
     const QString porta = ui.comboBoxComPort->currentText().trimmed();
     s.Set_TimeOut(Le_Numero(ui.lineEditPollTime->text(), nullptr));
@@ -296,6 +303,8 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
         return;
     if (mqttMudou && aoMudarMQTT)
         aoMudarMQTT();
+    if (!reles_->grava())
+        return;
     std::fflush(stdout);
     janela_->close();
 }

@@ -16,6 +16,7 @@
 
 class Config_Comunicacao;
 class Pagina_MQTT;
+class Pagina_Reles;
 class QMainWindow;
 class QWidget;
 class ScanControl;
@@ -85,4 +86,5 @@ private:
     std::unique_ptr<Ui::Configuration> Config_;
     QSet<const QWidget *> recusados_;   // the fields marked now
     std::unique_ptr<Pagina_MQTT> mqtt_;   // the MQTT group of the latest opening
+    std::unique_ptr<Pagina_Reles> reles_; // the site's relays of the latest opening
 };

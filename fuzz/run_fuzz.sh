@@ -10,7 +10,7 @@ if [ $# -ne 2 ]; then
 fi
 build=$1
 total=$2
-targets=(fuzz_modbus_replies fuzz_atualizacao fuzz_historico fuzz_texto_csv fuzz_resumo fuzz_firebase)
+targets=(fuzz_modbus_replies fuzz_atualizacao fuzz_historico fuzz_texto_csv fuzz_resumo fuzz_firebase fuzz_site)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/calvetra-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -46,6 +46,8 @@ seed fb_status     '{"Timestamp": 1765766400, "28": 471, "+28": 1, "29": 23.5, "
 seed fb_logger     '{"register: 28": {"r1": {"valor": 471, "data": 1765766400123}, "r2": {"valor": -1}}, "register: 028": {}}'
 seed fb_gateway    '{"TimestampEsp": 1765766400, "status": {"address: 1": {"Timestamp": 5, "0": 0}}, "write": {"res": "pass"}}'
 seed fb_numero     '65535'
+# Site files: good lines among bad ones, CRLF, a UTF-8 name.
+seed site          '# MODELO;ENDERECO;NOME\nRVB;2;Trafo 2\r\nrva ; 3 ; Sala S\xc3\xa3o\nRVX;4;x\nRVC;2;dup\nRVA;9\n'
 
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1

@@ -3,6 +3,7 @@
 // settings, transport groups, saving to Config.Conf with the setters'
 // fallbacks, model addresses, the port list, stopping the scan on opening,
 // and the API key kept out of the trace.
+#include "Arquivo_Site.h"
 #include "Comunicacao.h"
 #include "Firebase_Login.h"
 #include "Mapa_RS485.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QThread>
 #include <QtTest>
 
@@ -129,6 +132,32 @@ private:
 
     // A user's click on a checkable group's box (the space key on it).
     static void clicaGrupo(QGroupBox *g) { QTest::keyClick(g, Qt::Key_Space); }
+
+    // The rows of the "Relés" table as "RVB;2;Trafo 2".
+    QStringList linhasReles()
+    {
+        QStringList l;
+        QTableWidget *t = ui().tableWidget_Reles;
+        for (int row = 0; row < t->rowCount(); ++row)
+            l << QStringLiteral("%1;%2;%3")
+                     .arg(qobject_cast<QComboBox *>(t->cellWidget(row, 0))->currentText())
+                     .arg(qobject_cast<QSpinBox *>(t->cellWidget(row, 1))->value())
+                     .arg(qobject_cast<QLineEdit *>(t->cellWidget(row, 2))->text());
+        return l;
+    }
+    template <class W>
+    W *celula(int row, int col) { return qobject_cast<W *>(ui().tableWidget_Reles->cellWidget(row, col)); }
+    static QByteArray conteudo(const QString &arquivo)
+    {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<nenhum>");
+    }
+    static void gravaSite(const QByteArray &texto)
+    {
+        QFile f(QStringLiteral("Conf/Reles.Conf"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto);
+    }
 
 private slots:
     void init()
@@ -884,6 +913,158 @@ private slots:
         QTRY_VERIFY(!app_->scan.workerActive());
         QCOMPARE(app_->scan.workersStarted(), 1);
         QVERIFY(janela()->isVisible());
+    }
+
+    // Without a site file the "Relés" group shows the standard relays at the
+    // addresses of Config.Conf, and saving them unchanged writes no site file
+    // (the standard site goes on following Config.Conf).
+    void relaysStandardSiteWithoutFile()
+    {
+        app_->Show_Tela_Configuracao(0);
+        QCOMPARE(linhasReles(), QStringList({"RVA;4;RVA", "RVB;6;RVB", "RVC;8;RVC"}));
+        QVERIFY(ui().label_Aviso_Reles->isHidden());
+        ui().pushButtonSalvar->click();
+        QVERIFY(!janela()->isVisible());
+        QVERIFY(!QFile::exists(QStringLiteral("Conf/Reles.Conf")));
+    }
+
+    // The site file's relays are shown and its bad lines named; nothing is
+    // written until "Salvar", which writes the rows as edited.
+    void relaysEditedAndSaved()
+    {
+        const QByteArray site = "RVB;2;Trafo 2\nRVX;3;x\nRVA;5;Reator\n";
+        gravaSite(site);
+        app_->Show_Tela_Configuracao(0);
+        QCOMPARE(linhasReles(), QStringList({"RVB;2;Trafo 2", "RVA;5;Reator"}));
+        QVERIFY(!ui().label_Aviso_Reles->isHidden());
+        QVERIFY2(ui().label_Aviso_Reles->text().contains(QStringLiteral("linha 2: modelo desconhecido")),
+                 qPrintable(ui().label_Aviso_Reles->text()));
+        // Edits and a closed window: the file is as it was.
+        celula<QLineEdit>(0, 2)->setText(QStringLiteral("outro"));
+        ui().pushButton_Rele_Adiciona->click();
+        janela()->close();
+        QCOMPARE(conteudo(QStringLiteral("Conf/Reles.Conf")), site);
+        // Saving other settings leaves an untouched site file alone, bad line and all.
+        app_->Show_Tela_Configuracao(0);
+        ui().pushButtonSalvar->click();
+        QVERIFY(!janela()->isVisible());
+        QCOMPARE(conteudo(QStringLiteral("Conf/Reles.Conf")), site);
+
+        app_->Show_Tela_Configuracao(0);
+        QVERIFY(!ui().pushButton_Rele_Remove->isEnabled());   // nothing selected
+        celula<QLineEdit>(0, 2)->setText(QStringLiteral("Transformação 2"));
+        celula<QComboBox>(1, 0)->setCurrentText(QStringLiteral("RVC"));
+        celula<QSpinBox>(1, 1)->setValue(9);
+        ui().pushButton_Rele_Adiciona->click();   // the last row's model at the lowest free address
+        ui().pushButton_Rele_Adiciona->click();
+        QCOMPARE(linhasReles(), QStringList({"RVB;2;Transformação 2", "RVC;9;Reator", "RVC;1;RVC 1", "RVC;3;RVC 3"}));
+        ui().tableWidget_Reles->selectRow(2);
+        QVERIFY(ui().pushButton_Rele_Remove->isEnabled());
+        ui().pushButton_Rele_Remove->click();
+        ui().pushButtonSalvar->click();
+        QVERIFY(!janela()->isVisible());
+
+        const Site_Lido lido = Le_Site(conteudo(QStringLiteral("Conf/Reles.Conf")));
+        QVERIFY(lido.ruins.isEmpty());
+        const QList<Rele_Site> esperado = {{&Modelo_RVB(), 2, QStringLiteral("Transformação 2")},
+                                           {&Modelo_RVC(), 9, QStringLiteral("Reator")},
+                                           {&Modelo_RVC(), 3, QStringLiteral("RVC 3")}};
+        QCOMPARE(lido.reles, esperado);
+        app_->Show_Tela_Configuracao(0);
+        QCOMPARE(linhasReles(), QStringList({"RVB;2;Transformação 2", "RVC;9;Reator", "RVC;3;RVC 3"}));
+        QVERIFY(ui().label_Aviso_Reles->isHidden());
+    }
+
+    // A save refused for a field of the other page brings that page into view.
+    void refusedSaveShowsThePageOfItsWarning()
+    {
+        app_->Show_Tela_Configuracao(0);
+        ui().tabWidget_Config->setCurrentWidget(ui().tab_Reles);
+        ui().lineEdit_Port->setText(QStringLiteral("x"));
+        ui().pushButtonSalvar->click();
+        QVERIFY(janela()->isVisible());
+        QCOMPARE(ui().tabWidget_Config->currentWidget(), ui().tab_Comunicacao);
+        QVERIFY(!ui().label_Aviso_TCP_IP->isHidden());
+    }
+
+    // A bad row is refused as the other fields are: marked, named under the
+    // table, nothing stored, the window open; put right, the same click saves.
+    void relaysBadRowsRefused_data()
+    {
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("repeated address") << 0 << "linha 2: endereço já usado por outro relé: 2 (linha 1)";
+        QTest::newRow("name with ;") << 1 << "linha 2: nome com ';' ou quebra de linha: Trafo;4";
+        QTest::newRow("empty name") << 2 << "linha 2: nome vazio";
+        QTest::newRow("address typed out of range") << 3 << "linha 2: endereço fora de 1..247: 248";
+        QTest::newRow("no relay") << 4 << "inclua ao menos um relé";
+    }
+    void relaysBadRowsRefused()
+    {
+        QFETCH(int, caso);
+        QFETCH(QString, aviso);
+        const QByteArray site = "RVB;2;Trafo 2\nRVB;4;Trafo 4\n";
+        gravaSite(site);
+        app_->Show_Tela_Configuracao(0);
+        const QStringList conf = leConf();
+        const QColor normal = janela()->palette().color(QPalette::Base);
+        QWidget *campo = nullptr;
+        switch (caso) {
+        case 0:
+            celula<QSpinBox>(1, 1)->setValue(2);
+            campo = celula<QSpinBox>(1, 1);
+            break;
+        case 1:
+        case 2:
+            celula<QLineEdit>(1, 2)->setText(caso == 1 ? QStringLiteral("Trafo;4") : QStringLiteral("  "));
+            campo = celula<QLineEdit>(1, 2);
+            break;
+        case 3: {
+            auto *sb = celula<QSpinBox>(1, 1);
+            sb->setFocus();
+            sb->selectAll();
+            QTest::keyClick(sb, Qt::Key_Delete);
+            QTest::keyClicks(sb, QStringLiteral("248"));
+            QCOMPARE(sb->text(), QStringLiteral("248"));
+            campo = sb;
+            break;
+        }
+        default:
+            for (int vez = 0; vez < 2; ++vez) {
+                ui().tableWidget_Reles->selectRow(0);
+                ui().pushButton_Rele_Remove->click();
+            }
+            QCOMPARE(ui().tableWidget_Reles->rowCount(), 0);
+        }
+        ui().tabWidget_Config->setCurrentWidget(ui().tab_Comunicacao);
+        ui().pushButtonSalvar->click();
+        QVERIFY(janela()->isVisible());
+        // The refusal is shown where it is, and marked on its tab.
+        QCOMPARE(ui().tabWidget_Config->currentWidget(), ui().tab_Reles);
+        QCOMPARE(ui().tabWidget_Config->tabBar()->tabTextColor(1), QColor(200, 0, 0));
+        QCOMPARE(conteudo(QStringLiteral("Conf/Reles.Conf")), site);
+        QCOMPARE(leConf(), conf);
+        QVERIFY(!ui().label_Aviso_Reles->isHidden());
+        QVERIFY2(ui().label_Aviso_Reles->text().contains(aviso), qPrintable(ui().label_Aviso_Reles->text()));
+        if (campo) {
+            QVERIFY(campo->palette().color(QPalette::Base) != normal);
+            QCOMPARE(celula<QLineEdit>(0, 2)->palette().color(QPalette::Base), normal);
+            // Put right: the mark goes as it is typed, and the save goes through.
+            if (auto *sb = qobject_cast<QSpinBox *>(campo)) {
+                sb->selectAll();
+                QTest::keyClicks(sb, QStringLiteral("7"));
+            } else {
+                qobject_cast<QLineEdit *>(campo)->setText(QStringLiteral("Trafo quatro"));
+            }
+            QCOMPARE(campo->palette().color(QPalette::Base), normal);
+            QVERIFY(ui().label_Aviso_Reles->isHidden());
+        } else {
+            ui().pushButton_Rele_Adiciona->click();
+        }
+        ui().pushButtonSalvar->click();
+        QVERIFY(!janela()->isVisible());
+        QVERIFY(Le_Site(conteudo(QStringLiteral("Conf/Reles.Conf"))).ruins.isEmpty());
+        QVERIFY(conteudo(QStringLiteral("Conf/Reles.Conf")) != site);
     }
 
     void keyNeverPrinted()

@@ -58,6 +58,7 @@ answer function 3 (1 to 125 registers, every one of them in the relay's map),
 6 and 16; an unknown register gets exception 2, a value out of range exception
 3, another function exception 1. Requests for other unit ids get no answer; a
 write to unit 0 (broadcast) is executed by every relay without an answer.
+With --site, the site's relays instead, any number of each model.
   --link PATH      create a pty pair and make PATH a symbolic link to the end the
                    program opens (removed when relay-sim stops). Without --link
                    or --device the pty pair is made all the same; its path is
@@ -89,6 +90,7 @@ three relays under the node MAC (default AA:BB:CC:DD:EE:FF): heartbeat
 TimestampEsp every second, "status/address: A" with every register of relay A
 by its table number, "datalogger/address: A" records of the temperatures every
 10 s, and write requests under "write" carried out and answered "pass"/"fail".
+With --site, every relay of the site under its own address.
 Point the program at it with FIREBASE_DATABASE_EMULATOR_HOST=127.0.0.1:PORT.
 Faults of target tcp apply to the gateway: silence=PCT leaves write requests
 unanswered, exception=PCT answers them "fail".
@@ -106,6 +108,14 @@ token as "auth=TOKEN".
   --require-auth   database reads and writes without a valid token get 401.
 
 Relay options (all modes):
+  --site FILE      simulate the relays of a site file, read as the program reads
+                   its Conf/Reles.Conf: one relay per line MODELO;ENDERECO;NOME
+                   ("RVB;2;Trafo 2"), any number of each model, each with its own
+                   temperatures, load and faults (target its address). Bad lines
+                   are named on standard error and left out; a missing file, or
+                   one that gives no relay, leaves the three relays of --rva,
+                   --rvb and --rvc, as the program does. The tcp gateway mirrors
+                   one relay of each model only.
   --load [TARGET:]PCT   transformer load in percent of rated (default 60); the
                    temperatures move toward ambient + rise x load^1.6.
   --ambient C      ambient temperature in degrees Celsius (default 25).
@@ -115,8 +125,9 @@ Relay options (all modes):
                    temperatures, trip delays (TRD) and everything else.
   --seed N         seed of the noise and of the fault rates (default 1).
   --fault TARGET:KIND=VALUE[,KIND=VALUE...]
-                   inject a fault (repeatable). TARGET is a bus address, rva,
-                   rvb, rvc, all (every relay) or tcp (the gateway's
+                   inject a fault (repeatable). TARGET is a bus address (one
+                   relay), rva, rvb, rvc (every relay of the model), all
+                   (every relay) or tcp (the gateway's
                    connections); KIND is one of:
                      silence=PCT    no answer to PCT % of requests
                      exception=PCT  exception 4 instead of the answer
@@ -248,6 +259,7 @@ ParseResult parseOptions(int argc, const char *const *argv, Options &out, std::s
         {"--time-scale", {true, Both, real(out.timeScale, 1e-3, 1e6, 1, "a factor from 0.001 to 1000000")}},
         {"--seed", {true, Both, integer(out.seed, 0, 0x7fffffff, "a seed")}},
         {"--control", {true, Both, text(out.control)}},
+        {"--site", {true, Both, text(out.site)}},
         {"--quiet", {false, Both, flag(out.quiet)}},
     };
 

@@ -33,6 +33,7 @@ struct Options {
     bool requireAuth = false;            // database requests without a valid token get 401
 
     // Relays
+    std::string site;      // site file: the relays to simulate (none: the three above)
     ThermalParams thermal;
     double timeScale = 1.0;
     unsigned seed = 1;

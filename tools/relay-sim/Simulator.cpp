@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Simulator.h"
 
+#include "Arquivo_Site.h"
 #include "Clock.h"
 #include "Mapa_RS485.h"
 #include "Relay.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -105,6 +107,39 @@ std::string clockText()
 
 } // namespace
 
+bool siteRelays(const Options &o, std::vector<SiteRelay> &relays, std::vector<std::string> &notes,
+                std::string &error)
+{
+    const std::pair<int, int> standard[] = {{EQ_RVA, o.rva}, {EQ_RVB, o.rvb}, {EQ_RVC, o.rvc}};
+    const QList<Rele_Site> fallback = Site_Padrao([&](const Modelo_Rele &m) {
+        for (const auto &[device, address] : standard)
+            if (device == m.device)
+                return address;
+        return m.defaultAddress;
+    });
+    Site_Carregado site{fallback, {}, false};
+    if (!o.site.empty()) {
+        const QString file = QString::fromStdString(o.site);
+        site = Carrega_Site(file, fallback);
+        for (const Linha_Ruim &bad : site.ruins)
+            notes.push_back("site file " + o.site + ": " + Texto_Linha_Ruim(bad).toStdString());
+        if (!site.doArquivo)
+            notes.push_back("site file " + o.site + (site.ruins.isEmpty() ? " not found" : " gives no relay")
+                            + ": the standard site");
+    }
+    relays.clear();
+    std::map<int, int> perModel;
+    for (const Rele_Site &r : site.reles) {
+        relays.push_back(SiteRelay{r.modelo->device, r.endereco, r.nome.toStdString()});
+        if (++perModel[r.modelo->device] > 1 && o.mode == Options::Mode::Tcp) {
+            error = "the tcp gateway mirrors one relay of each model; the site has more than one "
+                    + std::string(r.modelo->code);
+            return false;
+        }
+    }
+    return true;
+}
+
 int runSimulator(const Options &o)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -112,18 +147,26 @@ int runSimulator(const Options &o)
     calvetra::ScopedClock useClock(clock);
     Dice dice(o.seed);
 
+    std::vector<SiteRelay> site;
+    std::vector<std::string> notes;
+    std::string error;
+    const bool served = siteRelays(o, site, notes, error);
+    for (const std::string &note : notes)
+        std::fprintf(stderr, "relay-sim: %s\n", note.c_str());
+    if (!served) {
+        std::fprintf(stderr, "relay-sim: %s\n", error.c_str());
+        return 2;
+    }
     std::vector<std::unique_ptr<Relay>> relays;
-    const std::pair<int, int> members[] = {{EQ_RVA, o.rva}, {EQ_RVB, o.rvb}, {EQ_RVC, o.rvc}};
-    for (const auto &[device, address] : members) {
-        const RelayKind &kind = relayKind(device);
+    for (const SiteRelay &member : site) {
+        const RelayKind &kind = relayKind(member.device);
         ThermalParams thermal = o.thermal;
-        thermal.loadPercent = o.settings.forRelay(kind.code, address).load.value_or(thermal.loadPercent);
-        relays.push_back(std::make_unique<Relay>(kind, address, thermal,
-                                                 o.seed * 7919u + static_cast<unsigned>(address),
+        thermal.loadPercent = o.settings.forRelay(kind.code, member.address).load.value_or(thermal.loadPercent);
+        relays.push_back(std::make_unique<Relay>(kind, member.address, thermal,
+                                                 o.seed * 7919u + static_cast<unsigned>(member.address),
                                                  baudIndex(o.baud)));
     }
 
-    std::string error;
     std::unique_ptr<SerialLine> line;
     std::unique_ptr<GatewayImage> image;
     std::unique_ptr<Server> server;
@@ -131,8 +174,11 @@ int runSimulator(const Options &o)
     TcpServer *tcp = nullptr;
     FirebaseServer *firebase = nullptr;
     std::string relaysText;
-    for (const auto &r : relays)
-        relaysText += (relaysText.empty() ? "" : ", ") + r->kind().code + " " + std::to_string(r->address());
+    for (std::size_t i = 0; i < site.size(); ++i) {
+        relaysText += (relaysText.empty() ? "" : ", ") + relays[i]->kind().code + " " + std::to_string(site[i].address);
+        if (site[i].name != relays[i]->kind().code)
+            relaysText += " '" + site[i].name + "'";
+    }
 
     if (o.mode == Options::Mode::Rtu) {
         line = o.device.empty() ? SerialLine::createPty(o.baud, error)
