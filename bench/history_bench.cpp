@@ -13,9 +13,10 @@
 // summaries built in an empty cache folder (a temporary one), opened again
 // from the cache, the whole span and one-hour spans redrawn, 3,000 records
 // appended (the log is changed!) and reloaded, seven times. The last line:
-// "year: N records, first open F s (wc -l W s), later open O s, redraw all A ms,
-// redraw hour H ms, RSS M MB, append+reload R ms" (H: the slowest of several
-// hours; M: the peak; R: the median reload, its replot apart).
+// "year: N records, first open F s (wc -l W s), coarse ready C s, later open O s,
+// redraw all A ms, redraw hour H ms, RSS M MB, append+reload R ms" (C: until the
+// coarsest levels were drawn while the finer ones were still merged; H: the
+// slowest of several hours; M: the peak; R: the median reload, its replot apart).
 #include "Draw_Run_Plot.h"
 #include "Registro_Temperatura.h"
 
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,16 +90,32 @@ double redesenhaEm(Draw_Run_Plot &plot, double de, double ate)
     return r.nsecsElapsed() / 1e6;
 }
 
-// Opens the log as the graph window does when it is too large to load; the seconds it took.
-double abre(Draw_Run_Plot &plot, const QString &arquivo)
+// Opens the log as the graph window does when it is too large to load; the
+// seconds it took, and (in `grosso`) those until a summary's first levels
+// were drawn (the whole when none came before it). The window's event loop
+// runs meanwhile, as it does in the program.
+double abre(Draw_Run_Plot &plot, const QString &arquivo, double *grosso = nullptr)
 {
     QElapsedTimer r;
     r.start();
+    double primeiro = -1;
+    QEventLoop espera;
+    const QMetaObject::Connection c1 = QObject::connect(&plot, &Draw_Run_Plot::nivelDesenhado, [&](int) {
+        if (primeiro < 0)
+            primeiro = r.nsecsElapsed() / 1e9;
+    });
+    const QMetaObject::Connection c2 = QObject::connect(&plot, &Draw_Run_Plot::cargaConcluida, &espera, &QEventLoop::quit);
     plot.setLimiteResumo(0);
     plot.Set_path(arquivo);
     plot.clickMethod(QStringLiteral("COM_RS485"));
-    plot.esperaCarga();
-    return r.nsecsElapsed() / 1e9;
+    if (plot.carregando())
+        espera.exec();
+    const double t = r.nsecsElapsed() / 1e9;
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    if (grosso)
+        *grosso = primeiro < 0 ? t : primeiro;
+    return t;
 }
 
 int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc)
@@ -105,18 +123,20 @@ int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc)
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     QElapsedTimer r;
-    double tPrimeira = 0;
+    double tPrimeira = 0, tGrosso = 0;
     long long n = 0;
     {
         Draw_Run_Plot plot(modelo);
-        tPrimeira = abre(plot, arquivo);
+        tPrimeira = abre(plot, arquivo, &tGrosso);
         if (!plot.resumo()) {
             std::printf("summaries: FAILED\n");
             return 1;
         }
         n = plot.resumo()->amostras;
-        std::printf("first open (summaries built, %d cores): %lld samples in %.3f s (%.2f x wc -l), RSS now %.1f MB, peak %.1f MB\n",
-                    static_cast<int>(std::thread::hardware_concurrency()), n, tPrimeira, tPrimeira / tWc, rssAgoraMB(), rssPicoMB());
+        std::printf("first open (summaries built, %d cores): %lld samples in %.3f s (%.2f x wc -l), coarse levels drawn "
+                    "after %.3f s, RSS now %.1f MB, peak %.1f MB\n",
+                    static_cast<int>(std::thread::hardware_concurrency()), n, tPrimeira, tPrimeira / tWc, tGrosso,
+                    rssAgoraMB(), rssPicoMB());
     }
     Draw_Run_Plot plot(modelo);
     const double tDepois = abre(plot, arquivo);
@@ -162,9 +182,9 @@ int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc)
                 desenhos.back(), depois);
     p->setParent(&plot);
 
-    std::printf("year: %lld records, first open %.2f s (wc -l %.2f s), later open %.3f s, redraw all %.1f ms, "
-                "redraw hour %.1f ms, RSS %.0f MB, append+reload %.1f ms\n",
-                n, tPrimeira, tWc, tDepois, todos.back(), horas.back(), rssPicoMB(), recargas[recargas.size() / 2]);
+    std::printf("year: %lld records, first open %.2f s (wc -l %.2f s), coarse ready %.2f s, later open %.3f s, "
+                "redraw all %.1f ms, redraw hour %.1f ms, RSS %.0f MB, append+reload %.1f ms\n",
+                n, tPrimeira, tWc, tGrosso, tDepois, todos.back(), horas.back(), rssPicoMB(), recargas[recargas.size() / 2]);
     return 0;
 }
 

@@ -91,6 +91,12 @@ std::uint64_t Soma_Resumo(const char *bytes, std::size_t size)
 std::string Grava_Resumo(const Resumo &r)
 {
     Escrita e;
+    std::size_t baldes = 0;
+    for (const auto &nivel : r.niveis)
+        for (int s = 0; s < r.sensores && s < 9; ++s)
+            baldes += nivel[static_cast<std::size_t>(s)].size();
+    // A year's minutes are tens of megabytes: grown once, not by doubling.
+    e.s.reserve(4096 + baldes * BALDE_BYTES + r.indice.size() * ENTRADA_BYTES);
     e.s.append(ASSINATURA, sizeof ASSINATURA);
     e.poe(ORDEM);
     e.poe(static_cast<std::int32_t>(r.sensores));
@@ -315,31 +321,29 @@ std::vector<Balde> emOrdem(std::vector<Balde> &&baldes, std::map<std::int64_t, B
 
 } // namespace
 
-void Acumulador_Resumo::entrega(Resumo &r)
+void Acumulador_Resumo::fecha()
 {
     for (int s = 0; s < static_cast<int>(corridas_.size()); ++s)
         fechaCorrida(s);
-    for (std::size_t n = 0; n < niveis_.size(); ++n)
-        for (std::size_t s = 0; s < niveis_[n].size() && s < 9; ++s) {
-            Nivel &nivel = niveis_[n][s];
-            Junta_Baldes(r.niveis[n][s], emOrdem(std::move(nivel.baldes), nivel.fora));
-            nivel.baldes = {};
-        }
 }
 
-void Acumulador_Resumo::junta(Acumulador_Resumo &&depois)
+void Acumulador_Resumo::entrega(Resumo &r, std::size_t n)
 {
-    for (int s = 0; s < static_cast<int>(corridas_.size()); ++s)
-        fechaCorrida(s);
-    for (int s = 0; s < static_cast<int>(depois.corridas_.size()); ++s)
-        depois.fechaCorrida(s);
-    for (std::size_t n = 0; n < niveis_.size(); ++n) {
-        niveis_[n].resize(std::max(niveis_[n].size(), depois.niveis_[n].size()));
-        for (std::size_t s = 0; s < depois.niveis_[n].size(); ++s) {
-            Nivel &a = niveis_[n][s];
-            Nivel &b = depois.niveis_[n][s];
-            a.baldes = emOrdem(std::move(a.baldes), a.fora);
-            Junta_Baldes(a.baldes, emOrdem(std::move(b.baldes), b.fora));
-        }
+    for (std::size_t s = 0; s < niveis_[n].size() && s < 9; ++s) {
+        Nivel &nivel = niveis_[n][s];
+        Junta_Baldes(r.niveis[n][s], emOrdem(std::move(nivel.baldes), nivel.fora));
+        nivel.baldes = {};
+    }
+}
+
+void Acumulador_Resumo::junta(Acumulador_Resumo &depois, std::size_t n)
+{
+    niveis_[n].resize(std::max(niveis_[n].size(), depois.niveis_[n].size()));
+    for (std::size_t s = 0; s < depois.niveis_[n].size(); ++s) {
+        Nivel &a = niveis_[n][s];
+        Nivel &b = depois.niveis_[n][s];
+        a.baldes = emOrdem(std::move(a.baldes), a.fora);
+        Junta_Baldes(a.baldes, emOrdem(std::move(b.baldes), b.fora));
+        b.baldes = {};
     }
 }

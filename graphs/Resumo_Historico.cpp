@@ -22,6 +22,9 @@ namespace resumo_historico {
 namespace {
 
 constexpr std::size_t MARCA = 64;
+// Bytes of the log per index entry: a redraw zoomed in reads about this much
+// more than the records it shows.
+constexpr qint64 ENTRADA = 64 << 10;
 // Appended bytes read again at each open rather than the file rewritten for them.
 constexpr qint64 REGRAVA_APOS = 8 << 20;
 
@@ -90,7 +93,8 @@ void leParte(const Descritor &arquivo, const Formato_Historico &f, Parte &p, con
                 tMax = -tMin;
                 if (opcoes.aposBloco)
                     opcoes.aposBloco();
-            });
+            },
+            ENTRADA);
         p.amostras = amostras;
     } catch (const std::bad_alloc &) {
         p.semMemoria = true;
@@ -105,7 +109,7 @@ Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const
     if (log.isEmpty() || arquivo.fd() < 0 || ::fstat(arquivo.fd(), &st) != 0 || !S_ISREG(st.st_mode))
         return res;
     const qint64 tamanho = static_cast<qint64>(st.st_size);
-    res.construido = !atual.mesmoFormato(f) || !aindaDoLog(atual, arquivo, st, doArquivo);
+    res.construido = !atual.mesmoFormato(f) || atual.prontoDesde != 0 || !aindaDoLog(atual, arquivo, st, doArquivo);
     if (res.construido) {
         atual = Resumo{};
         atual.sensores = f.sensores;
@@ -158,18 +162,8 @@ Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const
         }
         linhas += p.percurso.linhas;
     }
-    for (std::size_t i = 1; i < partes.size(); ++i)
-        partes[0].acumulador.junta(std::move(partes[i].acumulador));
-    partes[0].acumulador.entrega(atual);
-    // Room for the next reloads: each adds a bucket or two, and growing a
-    // year's finest level would copy it whole on the window's thread.
-    for (auto &nivel : atual.niveis)
-        for (int s = 0; s < atual.sensores; ++s) {
-            std::vector<Balde> &v = nivel[static_cast<std::size_t>(s)];
-            if (v.capacity() - v.size() < 256)
-                v.reserve(v.size() + v.size() / 8 + 1024);
-        }
     for (Parte &p : partes) {
+        p.acumulador.fecha();
         atual.amostras += p.amostras;
         for (const Entrada_Indice &e : p.indice)
             if (atual.indice.empty() || e.inicio > atual.indice.back().inicio)
@@ -178,6 +172,23 @@ Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const
     atual.fim = partes.back().percurso.fim;
     atual.cabeca = bytesEm(arquivo, 0, std::min<qint64>(MARCA, atual.fim));
     atual.cauda = bytesEm(arquivo, atual.fim - std::min<qint64>(MARCA, atual.fim), std::min<qint64>(MARCA, atual.fim));
+    // The levels coarsest first: a year's 4 h buckets are merged in no time,
+    // its minutes take longer.
+    for (std::size_t n = NIVEIS_RESUMO; n-- > 0;) {
+        for (std::size_t i = 1; i < partes.size(); ++i)
+            partes[0].acumulador.junta(partes[i].acumulador, n);
+        partes[0].acumulador.entrega(atual, n);
+        // Room for the next reloads: each adds a bucket or two, and growing a
+        // year's finest level would copy it whole on the window's thread.
+        for (int s = 0; s < atual.sensores; ++s) {
+            std::vector<Balde> &v = atual.niveis[n][static_cast<std::size_t>(s)];
+            if (v.capacity() - v.size() < 256)
+                v.reserve(v.size() + v.size() / 8 + 1024);
+        }
+        atual.prontoDesde = n;
+        if (n > 0 && res.construido && opcoes.nivelPronto)
+            opcoes.nivelPronto(atual);
+    }
     res.resumo = std::move(atual);
     res.estado = Estado::Ok;
     return res;
