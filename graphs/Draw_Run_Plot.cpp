@@ -348,13 +348,19 @@ void Draw_Run_Plot::redesenha()
     const double porPixel = x.size() / std::max(1, log_->axisRect()->width());
     std::vector<QVector<QCPGraphData>> pontos(static_cast<std::size_t>(sensores()));
     const auto trechos = resumo_historico::Trechos(r, x.lower, x.upper);
-    if (resumo_historico::Bytes_Dos_Trechos(trechos) <= brutoAte_) {
-        // Zoomed in: the raw records of the range.
+    const qint64 bytes = resumo_historico::Bytes_Dos_Trechos(trechos);
+    if (bytes <= brutoAte_) {
+        // Zoomed in: the raw records of the range, each series sized once
+        // for the records those bytes can hold.
+        for (QVector<QCPGraphData> &v : pontos)
+            v.reserve(static_cast<int>(bytes / leitor_historico::LINHA_DO_GRAVADOR / std::max(1, sensores()) + 64));
         resumo_historico::Le_Trechos(caminhoResumo_, r, trechos, x.lower, x.upper, [&pontos](int s, double t, double y) {
             pontos[static_cast<std::size_t>(s)].append(QCPGraphData(t, y));
         });
+        const auto antes = [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; };
         for (QVector<QCPGraphData> &v : pontos)
-            std::stable_sort(v.begin(), v.end(), [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; });
+            if (!std::is_sorted(v.begin(), v.end(), antes))   // only where the clock was set back
+                std::stable_sort(v.begin(), v.end(), antes);
     } else {
         // Zoomed out: per bucket its lowest and highest value, from the
         // coarsest level with a bucket per pixel or more, so a single

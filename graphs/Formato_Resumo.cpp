@@ -55,6 +55,13 @@ public:
         return true;
     }
     std::size_t resta() const { return static_cast<std::size_t>(fim_ - p_); }
+    // The next n bytes, skipped (the caller has made sure they are there).
+    const char *pula(std::size_t n)
+    {
+        const char *q = p_;
+        p_ += n;
+        return q;
+    }
 
 private:
     const char *p_;
@@ -195,19 +202,22 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
                 return Falha_Resumo::Conteudo;
             std::vector<Balde> &v = r.niveis[n][static_cast<std::size_t>(s)];
             v.reserve(q + q / 8 + 1024);   // room for appended buckets (pages touched only when used)
-            v.resize(q);
+            // The sizes were checked against the bytes above: a year's
+            // minutes are read field by field without asking again.
+            const char *p = l.pula(q * BALDE_BYTES);
             std::uint64_t soma = 0;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                Balde &b = v[i];
-                l.tira(b.indice);
-                l.tira(b.contagem);
-                l.tira(b.minimo);
-                l.tira(b.maximo);
-                l.tira(b.primeiro);
-                l.tira(b.ultimo);
-                if (!baldeBom(b) || (i > 0 && b.indice <= v[i - 1].indice))
+            for (std::size_t i = 0; i < q; ++i, p += BALDE_BYTES) {
+                Balde b;
+                std::memcpy(&b.indice, p, 8);
+                std::memcpy(&b.contagem, p + 8, 4);
+                std::memcpy(&b.minimo, p + 12, 4);
+                std::memcpy(&b.maximo, p + 16, 4);
+                std::memcpy(&b.primeiro, p + 20, 4);
+                std::memcpy(&b.ultimo, p + 24, 4);
+                if (!baldeBom(b) || (i > 0 && b.indice <= v.back().indice))
                     return Falha_Resumo::Conteudo;
                 soma += b.contagem;
+                v.push_back(b);
             }
             // Every level counts the same samples.
             if (n > 0 && soma != [&] {
