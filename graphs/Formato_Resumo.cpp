@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Formato_Resumo.h"
 
+#include "Memoria_Grande.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -104,6 +106,7 @@ std::string Grava_Resumo(const Resumo &r)
             baldes += nivel[static_cast<std::size_t>(s)].size();
     // A year's minutes are tens of megabytes: grown once, not by doubling.
     e.s.reserve(4096 + baldes * BALDE_BYTES + r.indice.size() * ENTRADA_BYTES);
+    Prepara_Escrita(e.s.data(), e.s.capacity(), e.s.capacity());
     e.s.append(ASSINATURA, sizeof ASSINATURA);
     e.poe(ORDEM);
     e.poe(static_cast<std::int32_t>(r.sensores));
@@ -202,6 +205,7 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
                 return Falha_Resumo::Conteudo;
             std::vector<Balde> &v = r.niveis[n][static_cast<std::size_t>(s)];
             v.reserve(q + q / 8 + 1024);   // room for appended buckets (pages touched only when used)
+            Prepara_Escrita(v.data(), v.capacity() * sizeof(Balde), q * sizeof(Balde));
             // The sizes were checked against the bytes above: a year's
             // minutes are read field by field without asking again.
             const char *p = l.pula(q * BALDE_BYTES);
@@ -341,7 +345,11 @@ void Acumulador_Resumo::entrega(Resumo &r, std::size_t n)
 {
     for (std::size_t s = 0; s < niveis_[n].size() && s < 9; ++s) {
         Nivel &nivel = niveis_[n][s];
-        Junta_Baldes(r.niveis[n][s], emOrdem(std::move(nivel.baldes), nivel.fora));
+        std::vector<Balde> &destino = r.niveis[n][s];
+        if (destino.empty())
+            destino = emOrdem(std::move(nivel.baldes), nivel.fora);   // a build: taken as it is, not copied
+        else
+            Junta_Baldes(destino, emOrdem(std::move(nivel.baldes), nivel.fora));
         nivel.baldes = {};
     }
 }

@@ -2,6 +2,7 @@
 #include "Resumo_Historico.h"
 
 #include "Blocos_Historico.h"
+#include "Memoria_Grande.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -251,6 +252,8 @@ Resultado Abre(const QString &log, const Formato_Historico &f, const QString &pa
         QFile c(arquivo);
         if (c.open(QIODevice::ReadOnly)) {
             const uchar *p = c.size() > 0 ? c.map(0, c.size()) : nullptr;
+            if (p)
+                Prepara_Leitura(p, static_cast<std::size_t>(c.size()));
             if (!p || Le_Resumo(reinterpret_cast<const char *>(p), static_cast<std::size_t>(c.size()), guardado) !=
                           Falha_Resumo::Nenhuma)
                 guardado = Resumo{};
