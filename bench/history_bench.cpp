@@ -17,6 +17,9 @@
 // redraw all A ms, redraw hour H ms, RSS M MB, append+reload R ms" (C: until the
 // coarsest levels were drawn while the finer ones were still merged; H: the
 // slowest of several hours; M: the peak; R: the median reload, its replot apart).
+// With --cache DIR the summaries are kept in DIR (as the user's cache folder)
+// instead of a temporary folder: run again, its "first open" is a later open
+// by a fresh process, as when the program is started again.
 #include "Draw_Run_Plot.h"
 #include "Registro_Temperatura.h"
 
@@ -118,10 +121,10 @@ double abre(Draw_Run_Plot &plot, const QString &arquivo, double *grosso = nullpt
     return t;
 }
 
-int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc)
+int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc, const QString &cache)
 {
-    QTemporaryDir cache;
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    QTemporaryDir temporaria;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.isEmpty() ? temporaria.path() : cache));
     QElapsedTimer r;
     double tPrimeira = 0, tGrosso = 0;
     long long n = 0;
@@ -196,16 +199,19 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: history_bench LOGFILE [RVA|RVB|RVC] [--append N] [--summaries]\n");
+        std::fprintf(stderr, "usage: history_bench LOGFILE [RVA|RVB|RVC] [--append N] [--summaries [--cache DIR]]\n");
         return 2;
     }
     const QString arquivo = args[1];
     QString codigo = QStringLiteral("RVA");
     long long acrescimo = 0;
     bool comResumos = false;
+    QString cache;
     for (int i = 2; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--summaries"))
             comResumos = true;
+        else if (args[i] == QLatin1String("--cache") && i + 1 < args.size())
+            cache = args[++i];
         else if (args[i] == QLatin1String("--append") && i + 1 < args.size())
             acrescimo = args[++i].toLongLong();
         else
@@ -226,7 +232,7 @@ int main(int argc, char **argv)
     std::printf("wc -l: %s in %.3f s (CPU %.3f s)\n", wc.readAllStandardOutput().trimmed().constData(), tWc, cpuWc);
 
     if (comResumos)
-        return resumos(arquivo, *modelo, tWc);
+        return resumos(arquivo, *modelo, tWc, cache);
 
     Draw_Run_Plot plot(*modelo);
     Historico_Temperatura &h = plot.dados();

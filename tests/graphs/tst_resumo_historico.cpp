@@ -190,6 +190,36 @@ TEST_F(ResumoTest, BucketsMatchBruteForceInAnyNumberOfPartsAndTheIndexFindsEvery
     }
 }
 
+TEST_F(ResumoTest, AZoomedInRangeIsReadFromAboutItsOwnBytes)
+{
+    // Three days every 10 s, and once a record whose blanks run longer than
+    // an index entry's share of the log (still a record).
+    QByteArray log;
+    const double t0 = 1.7e9;
+    for (double t = t0; t < t0 + 86400.0 * 3; t += 10.0) {
+        for (int s = 0; s < 3; ++s)
+            log += Registro_Temperatura(3, 29 + s, 400 + static_cast<int>(t) % 37, t) + '\n';
+        if (t == t0 + 86400.0)
+            log += "A3,R30," + QByteArray(100000, ' ') + "V777,T" + QByteArray::number(t + 1, 'f', 1) + '\n';
+    }
+    grava(log);
+    const rh::Resultado r = rh::Abre(log_, rva(), pasta_);
+    comparaComLog(r, log);
+    qint64 bytesDaHora = 0;
+    const double de = t0 + 86400.0 * 2 + 1234.0, ate = de + 3600.0;
+    std::vector<std::tuple<int, double, double>> esperado, lido;
+    Le_Historico(log.constData(), static_cast<std::size_t>(log.size()), rva(), [&](int s, double t, double y) {
+        if (t >= de && t <= ate) {
+            esperado.emplace_back(s, t, y);
+            bytesDaHora += 38;
+        }
+    });
+    const auto trechos = rh::Trechos(r.resumo, de, ate);
+    EXPECT_LT(rh::Bytes_Dos_Trechos(trechos), bytesDaHora + 3 * (64 << 10));
+    ASSERT_TRUE(rh::Le_Trechos(log_, r.resumo, trechos, de, ate, [&](int s, double t, double y) { lido.emplace_back(s, t, y); }));
+    EXPECT_EQ(lido, esperado);
+}
+
 TEST_F(ResumoTest, AppendedBytesExtendTheSummaryAsARebuildWould)
 {
     std::mt19937 g(11);
