@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <limits>
@@ -41,14 +42,34 @@ std::string bytesEm(const Descritor &arquivo, qint64 de, qint64 n)
 // bytes: a log rewritten in place to the same length and the same ends
 // still changes it. Taken when the summary is saved and checked when it is
 // read back (a few reads far apart: not at each reload of a summary in memory).
+std::vector<std::pair<qint64, qint64>> pedacosDoMeio(qint64 fim)
+{
+    std::vector<std::pair<qint64, qint64>> v;
+    for (qint64 k = 1; k <= 8; ++k) {
+        const qint64 de = std::max<qint64>(0, fim * k / 9 - static_cast<qint64>(MARCA) / 2);
+        v.emplace_back(de, std::min<qint64>(MARCA, fim - de));
+    }
+    return v;
+}
+
 std::uint64_t meioDe(const Descritor &arquivo, qint64 fim)
 {
     std::string s;
-    for (qint64 k = 1; k <= 8; ++k) {
-        const qint64 de = std::max<qint64>(0, fim * k / 9 - static_cast<qint64>(MARCA) / 2);
-        s += bytesEm(arquivo, de, std::min<qint64>(MARCA, fim - de));
-    }
+    for (const auto &[de, n] : pedacosDoMeio(fim))
+        s += bytesEm(arquivo, de, n);
     return Soma_Resumo(s.data(), s.size());
+}
+
+// A log not read lately is on the disk: its pieces that are compared are
+// asked for all at once, so their reads wait together and not in turn.
+void pedePedacos(const Descritor &arquivo, const Resumo &r, bool meio)
+{
+    std::vector<std::pair<qint64, qint64>> v = meio ? pedacosDoMeio(r.fim) : std::vector<std::pair<qint64, qint64>>{};
+    v.emplace_back(0, static_cast<qint64>(r.cabeca.size()));
+    v.emplace_back(r.fim - static_cast<qint64>(r.cauda.size()), static_cast<qint64>(r.cauda.size()));
+    for (const auto &[de, n] : v)
+        if (de >= 0 && n > 0)
+            ::posix_fadvise(arquivo.fd(), de, n, POSIX_FADV_WILLNEED);
 }
 
 // Whether the summary still is this log's: the same file, not shorter, the
@@ -58,6 +79,7 @@ bool aindaDoLog(const Resumo &r, const Descritor &arquivo, const struct stat &st
     if (r.fim <= 0 || r.dispositivo != static_cast<std::uint64_t>(st.st_dev) ||
         r.inode != static_cast<std::uint64_t>(st.st_ino) || static_cast<qint64>(st.st_size) < r.fim)
         return false;
+    pedePedacos(arquivo, r, meio);
     return r.cabeca == bytesEm(arquivo, 0, static_cast<qint64>(r.cabeca.size())) &&
            r.cauda == bytesEm(arquivo, r.fim - static_cast<qint64>(r.cauda.size()), static_cast<qint64>(r.cauda.size())) &&
            (!meio || r.meio == meioDe(arquivo, r.fim));
