@@ -232,6 +232,7 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
                 }())
                 return Falha_Resumo::Conteudo;
         }
+    r.indice.reserve(entradas + entradas / 8 + 1024);   // room for the entries of appended bytes
     r.indice.resize(entradas);
     for (std::size_t i = 0; i < r.indice.size(); ++i) {
         Entrada_Indice &x = r.indice[i];

@@ -192,6 +192,8 @@ Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const
             if (atual.indice.empty() || e.inicio > atual.indice.back().inicio)
                 atual.indice.push_back(e);
     }
+    if (atual.indice.capacity() - atual.indice.size() < 256)
+        atual.indice.reserve(atual.indice.size() + atual.indice.size() / 8 + 1024);
     atual.fim = partes.back().percurso.fim;
     atual.cabeca = bytesEm(arquivo, 0, std::min<qint64>(MARCA, atual.fim));
     atual.cauda = bytesEm(arquivo, atual.fim - std::min<qint64>(MARCA, atual.fim), std::min<qint64>(MARCA, atual.fim));
