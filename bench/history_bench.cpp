@@ -13,9 +13,13 @@
 // summaries built in an empty cache folder (a temporary one), opened again
 // from the cache, the whole span and one-hour spans redrawn, 3,000 records
 // appended (the log is changed!) and reloaded, seven times. The last line:
-// "year: N records, first open F s (wc -l W s), later open O s, redraw all A ms,
-// redraw hour H ms, RSS M MB, append+reload R ms" (H: the slowest of several
-// hours; M: the peak; R: the median reload, its replot apart).
+// "year: N records, first open F s (wc -l W s), coarse ready C s, later open O s,
+// redraw all A ms, redraw hour H ms, RSS M MB, append+reload R ms" (C: until the
+// coarsest levels were drawn while the finer ones were still merged; H: the
+// slowest of several hours; M: the peak; R: the median reload, its replot apart).
+// With --cache DIR the summaries are kept in DIR (as the user's cache folder)
+// instead of a temporary folder: run again, its "first open" is a later open
+// by a fresh process, as when the program is started again.
 #include "Draw_Run_Plot.h"
 #include "Registro_Temperatura.h"
 
@@ -23,6 +27,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,36 +93,54 @@ double redesenhaEm(Draw_Run_Plot &plot, double de, double ate)
     return r.nsecsElapsed() / 1e6;
 }
 
-// Opens the log as the graph window does when it is too large to load; the seconds it took.
-double abre(Draw_Run_Plot &plot, const QString &arquivo)
+// Opens the log as the graph window does when it is too large to load; the
+// seconds it took, and (in `grosso`) those until a summary's first levels
+// were drawn (the whole when none came before it). The window's event loop
+// runs meanwhile, as it does in the program.
+double abre(Draw_Run_Plot &plot, const QString &arquivo, double *grosso = nullptr)
 {
     QElapsedTimer r;
     r.start();
+    double primeiro = -1;
+    QEventLoop espera;
+    const QMetaObject::Connection c1 = QObject::connect(&plot, &Draw_Run_Plot::nivelDesenhado, [&](int) {
+        if (primeiro < 0)
+            primeiro = r.nsecsElapsed() / 1e9;
+    });
+    const QMetaObject::Connection c2 = QObject::connect(&plot, &Draw_Run_Plot::cargaConcluida, &espera, &QEventLoop::quit);
     plot.setLimiteResumo(0);
     plot.Set_path(arquivo);
     plot.clickMethod(QStringLiteral("COM_RS485"));
-    plot.esperaCarga();
-    return r.nsecsElapsed() / 1e9;
+    if (plot.carregando())
+        espera.exec();
+    const double t = r.nsecsElapsed() / 1e9;
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    if (grosso)
+        *grosso = primeiro < 0 ? t : primeiro;
+    return t;
 }
 
-int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc)
+int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc, const QString &cache)
 {
-    QTemporaryDir cache;
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    QTemporaryDir temporaria;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.isEmpty() ? temporaria.path() : cache));
     QElapsedTimer r;
-    double tPrimeira = 0;
+    double tPrimeira = 0, tGrosso = 0;
     long long n = 0;
     const Config_Comunicacao config;   // built-in settings: the plot reads no file of them
     {
         Draw_Run_Plot plot(modelo, config);
-        tPrimeira = abre(plot, arquivo);
+        tPrimeira = abre(plot, arquivo, &tGrosso);
         if (!plot.resumo()) {
             std::printf("summaries: FAILED\n");
             return 1;
         }
         n = plot.resumo()->amostras;
-        std::printf("first open (summaries built, %d cores): %lld samples in %.3f s (%.2f x wc -l), RSS now %.1f MB, peak %.1f MB\n",
-                    static_cast<int>(std::thread::hardware_concurrency()), n, tPrimeira, tPrimeira / tWc, rssAgoraMB(), rssPicoMB());
+        std::printf("first open (summaries built, %d cores): %lld samples in %.3f s (%.2f x wc -l), coarse levels drawn "
+                    "after %.3f s, RSS now %.1f MB, peak %.1f MB\n",
+                    static_cast<int>(std::thread::hardware_concurrency()), n, tPrimeira, tPrimeira / tWc, tGrosso,
+                    rssAgoraMB(), rssPicoMB());
     }
     Draw_Run_Plot plot(modelo, config);
     const double tDepois = abre(plot, arquivo);
@@ -163,9 +186,9 @@ int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc)
                 desenhos.back(), depois);
     p->setParent(&plot);
 
-    std::printf("year: %lld records, first open %.2f s (wc -l %.2f s), later open %.3f s, redraw all %.1f ms, "
-                "redraw hour %.1f ms, RSS %.0f MB, append+reload %.1f ms\n",
-                n, tPrimeira, tWc, tDepois, todos.back(), horas.back(), rssPicoMB(), recargas[recargas.size() / 2]);
+    std::printf("year: %lld records, first open %.2f s (wc -l %.2f s), coarse ready %.2f s, later open %.3f s, "
+                "redraw all %.1f ms, redraw hour %.1f ms, RSS %.0f MB, append+reload %.1f ms\n",
+                n, tPrimeira, tWc, tGrosso, tDepois, todos.back(), horas.back(), rssPicoMB(), recargas[recargas.size() / 2]);
     return 0;
 }
 
@@ -177,16 +200,19 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: history_bench LOGFILE [RVA|RVB|RVC] [--append N] [--summaries]\n");
+        std::fprintf(stderr, "usage: history_bench LOGFILE [RVA|RVB|RVC] [--append N] [--summaries [--cache DIR]]\n");
         return 2;
     }
     const QString arquivo = args[1];
     QString codigo = QStringLiteral("RVA");
     long long acrescimo = 0;
     bool comResumos = false;
+    QString cache;
     for (int i = 2; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--summaries"))
             comResumos = true;
+        else if (args[i] == QLatin1String("--cache") && i + 1 < args.size())
+            cache = args[++i];
         else if (args[i] == QLatin1String("--append") && i + 1 < args.size())
             acrescimo = args[++i].toLongLong();
         else
@@ -207,7 +233,7 @@ int main(int argc, char **argv)
     std::printf("wc -l: %s in %.3f s (CPU %.3f s)\n", wc.readAllStandardOutput().trimmed().constData(), tWc, cpuWc);
 
     if (comResumos)
-        return resumos(arquivo, *modelo, tWc);
+        return resumos(arquivo, *modelo, tWc, cache);
 
     const Config_Comunicacao config;
     Draw_Run_Plot plot(*modelo, config);

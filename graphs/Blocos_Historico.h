@@ -68,14 +68,18 @@ struct Percurso {
 
 // Reads the lines of [de, ate) (with `ultimo`: on to the end of the file, a
 // last line possibly incomplete). amostra(sensor, t, y) for each sample;
-// bloco(inicio, fim, usados) after each block, with the file offsets of the
-// whole lines it held (nothing is called for a skipped overlong line).
+// bloco(inicio, fim, usados) after each slice of about `fatia` bytes of a
+// block (the whole block by default), with the file offsets of the whole
+// lines it held (nothing is called for a skipped overlong line).
 template <class Amostra, class Bloco>
 Percurso percorre(const Descritor &arquivo, const Formato_Historico &formato, qint64 de, qint64 ate, bool ultimo,
-                  std::atomic<qint64> *progresso, Amostra &&amostra, Bloco &&bloco)
+                  std::atomic<qint64> *progresso, Amostra &&amostra, Bloco &&bloco, qint64 fatia = BLOCO)
 {
     Percurso t;
-    QByteArray buffer(static_cast<int>(BLOCO), Qt::Uninitialized);
+    // A short range needs no more than itself (and a byte, so a range that
+    // is one unfinished line never looks like an overlong one).
+    const qint64 tamanhoBuffer = ultimo ? BLOCO : std::max<qint64>(1, std::min(BLOCO, ate - de + 1));
+    QByteArray buffer(static_cast<int>(tamanhoBuffer), Qt::Uninitialized);
     qint64 pos = de;         // file offset of buffer[0]
     qint64 cheios = 0;       // bytes in the buffer
     bool pulando = false;    // inside a line too long to be a record
@@ -109,16 +113,25 @@ Percurso percorre(const Descritor &arquivo, const Formato_Historico &formato, qi
             pulando = false;
         }
 
-        const Resultado_Leitura r = Le_Historico(buffer.constData(), static_cast<std::size_t>(cheios), formato, amostra);
-        if (r.malformado) {
-            t.malformado = true;
-            t.linhaMalformada = t.linhas + r.linhaMalformada;
-            return t;
+        qint64 usados = 0;
+        while (usados < cheios) {
+            const qint64 resta = cheios - usados;
+            Resultado_Leitura r = Le_Historico(buffer.constData() + usados, static_cast<std::size_t>(std::min(resta, fatia)),
+                                               formato, amostra);
+            if (r.consumidos == 0 && !r.malformado && fatia < resta)   // a line longer than a slice
+                r = Le_Historico(buffer.constData() + usados, static_cast<std::size_t>(resta), formato, amostra);
+            if (r.malformado) {
+                t.malformado = true;
+                t.linhaMalformada = t.linhas + r.linhaMalformada;
+                return t;
+            }
+            t.linhas += r.linhas;
+            const qint64 n = static_cast<qint64>(r.consumidos);
+            if (n == 0)
+                break;   // the rest is not yet a whole line
+            bloco(pos + usados, pos + usados + n, n);
+            usados += n;
         }
-        t.linhas += r.linhas;
-        const qint64 usados = static_cast<qint64>(r.consumidos);
-        if (usados > 0)
-            bloco(pos, pos + usados, usados);
 
         const bool acabou = lidos == 0 || pos + cheios >= ate;
         if (usados == 0 && cheios == buffer.size()) {

@@ -273,12 +273,20 @@ void Draw_Run_Plot::carregaResumo(const QString &caminho, qint64 tamanho)
     // A first open (the cached summary, or built on every core) or much
     // appended: in the background, the plot as it was meanwhile.
     resultadoResumo_ = std::make_unique<rh::Resultado>();
+    parcialMostrado_ = false;
     const std::shared_ptr<const Resumo> atual = mesmo ? resumo_ : nullptr;
     emFundo(
         tamanho - (mesmo ? resumo_->fim : 0),
         [this, caminho, formato, atual] {
             rh::Opcoes o;
             o.progresso = &progresso_;
+            // The coarser levels drawn as they are ready (queued: this object
+            // waits for this thread before it goes, dropping what is queued).
+            o.nivelPronto = [this, caminho](const Resumo &r) {
+                auto copia = std::make_shared<Resumo>(r);
+                QMetaObject::invokeMethod(
+                    this, [this, copia, caminho] { mostraResumo(copia, caminho); }, Qt::QueuedConnection);
+            };
             if (!atual) {
                 *resultadoResumo_ = rh::Abre(caminho, formato, rh::Pasta_Cache(), o);
                 return;
@@ -293,18 +301,40 @@ void Draw_Run_Plot::carregaResumo(const QString &caminho, qint64 tamanho)
         });
 }
 
+void Draw_Run_Plot::mostraResumo(std::shared_ptr<Resumo> r, const QString &caminho)
+{
+    const bool primeiro = !parcialMostrado_;
+    const int nivel = static_cast<int>(r->prontoDesde);
+    resumo_ = std::move(r);
+    caminhoResumo_ = caminho;
+    // The whole-load series are not needed any more.
+    for (int n = 0; n < sensores(); ++n)
+        historico_.serie(n)->pontos() = QVector<QCPGraphData>();
+    historico_.esquece();
+    if (primeiro) {
+        AtualizaGrafico();   // the whole span, as a load shows it
+    } else {
+        // Finer levels of the same log: the range the user may have moved to stays.
+        redesenha();
+        log_->replot(QCustomPlot::rpQueuedReplot);
+    }
+    parcialMostrado_ = true;
+    emit nivelDesenhado(nivel);
+}
+
 void Draw_Run_Plot::terminaResumo(resumo_historico::Resultado &&r, const QString &caminho)
 {
+    const bool parcial = parcialMostrado_;
+    parcialMostrado_ = false;
     if (r.estado == Historico_Temperatura::Estado::Ok) {
-        resumo_ = std::make_shared<Resumo>(std::move(r.resumo));
-        caminhoResumo_ = caminho;
-        // The whole-load series are not needed any more.
-        for (int n = 0; n < sensores(); ++n)
-            historico_.serie(n)->pontos() = QVector<QCPGraphData>();
-        historico_.esquece();
-    } else if (resumo_ && !r.construido && r.resumo.fim > 0) {
-        *resumo_ = std::move(r.resumo);   // the summary given back as it was
+        parcialMostrado_ = parcial;
+        mostraResumo(std::make_shared<Resumo>(std::move(r.resumo)), caminho);
+        parcialMostrado_ = false;
+        emit cargaConcluida(QString());
+        return;
     }
+    if (resumo_ && !r.construido && r.resumo.fim > 0)
+        *resumo_ = std::move(r.resumo);   // the summary given back as it was
     AtualizaGrafico();
     emit cargaConcluida(avisoDe(r.estado, caminho, r.linhaMalformada));
 }
@@ -318,18 +348,24 @@ void Draw_Run_Plot::redesenha()
     const double porPixel = x.size() / std::max(1, log_->axisRect()->width());
     std::vector<QVector<QCPGraphData>> pontos(static_cast<std::size_t>(sensores()));
     const auto trechos = resumo_historico::Trechos(r, x.lower, x.upper);
-    if (resumo_historico::Bytes_Dos_Trechos(trechos) <= brutoAte_) {
-        // Zoomed in: the raw records of the range.
+    const qint64 bytes = resumo_historico::Bytes_Dos_Trechos(trechos);
+    if (bytes <= brutoAte_) {
+        // Zoomed in: the raw records of the range, each series sized once
+        // for the records those bytes can hold.
+        for (QVector<QCPGraphData> &v : pontos)
+            v.reserve(static_cast<int>(bytes / leitor_historico::LINHA_DO_GRAVADOR / std::max(1, sensores()) + 64));
         resumo_historico::Le_Trechos(caminhoResumo_, r, trechos, x.lower, x.upper, [&pontos](int s, double t, double y) {
             pontos[static_cast<std::size_t>(s)].append(QCPGraphData(t, y));
         });
+        const auto antes = [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; };
         for (QVector<QCPGraphData> &v : pontos)
-            std::stable_sort(v.begin(), v.end(), [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; });
+            if (!std::is_sorted(v.begin(), v.end(), antes))   // only where the clock was set back
+                std::stable_sort(v.begin(), v.end(), antes);
     } else {
         // Zoomed out: per bucket its lowest and highest value, from the
         // coarsest level with a bucket per pixel or more, so a single
         // sample's spike stays drawn at any zoom and no bucket means a gap.
-        std::size_t nivel = 0;
+        std::size_t nivel = std::min<std::size_t>(r.prontoDesde, NIVEIS_RESUMO - 1);
         while (nivel + 1 < LARGURA_RESUMO.size() && static_cast<double>(LARGURA_RESUMO[nivel + 1]) <= porPixel)
             ++nivel;
         const std::int64_t w = LARGURA_RESUMO[nivel];
@@ -384,12 +420,14 @@ void Draw_Run_Plot::AtualizaGrafico()
 {
     if (resumo_) {
         // The whole span of the summary, drawn as redesenha() sees it.
+        const std::size_t nivel = std::min<std::size_t>(resumo_->prontoDesde, NIVEIS_RESUMO - 1);
+        const std::int64_t w = LARGURA_RESUMO[nivel];
         double de = std::numeric_limits<double>::infinity(), ate = -de;
         for (int s = 0; s < sensores(); ++s) {
-            const std::vector<Balde> &b = resumo_->niveis[0][static_cast<std::size_t>(s)];
+            const std::vector<Balde> &b = resumo_->niveis[nivel][static_cast<std::size_t>(s)];
             if (!b.empty()) {
-                de = std::min(de, static_cast<double>(b.front().indice * LARGURA_RESUMO[0]));
-                ate = std::max(ate, static_cast<double>((b.back().indice + 1) * LARGURA_RESUMO[0]));
+                de = std::min(de, static_cast<double>(b.front().indice * w));
+                ate = std::max(ate, static_cast<double>((b.back().indice + 1) * w));
             }
         }
         if (de < ate)

@@ -119,6 +119,9 @@ signals:
     void cargaProgresso(qint64 lidos, qint64 total);
     // A load ended; `texto` says what happened (empty for a plain good load).
     void cargaConcluida(const QString &texto);
+    // A summary being built drew its levels from `nivel` on (the finer ones
+    // follow while the load goes on).
+    void nivelDesenhado(int nivel);
 
 private:
     QCustomPlot *criaPlot(const QString &titulo, const QString &rotuloY, bool historico);
@@ -127,6 +130,8 @@ private:
     void emFundo(qint64 total, std::function<void()> trabalho, std::function<void()> fim);
     void carregaResumo(const QString &caminho, qint64 tamanho);
     void terminaResumo(resumo_historico::Resultado &&r, const QString &caminho);
+    // Draws from `r`, a summary built this far (GUI thread).
+    void mostraResumo(std::shared_ptr<Resumo> r, const QString &caminho);
     QString avisoDe(Historico_Temperatura::Estado estado, const QString &caminho, long linha) const;
 
     const Modelo_Rele &modelo_;
@@ -152,6 +157,7 @@ private:
     std::shared_ptr<Resumo> resumo_;
     QString caminhoResumo_;
     std::unique_ptr<resumo_historico::Resultado> resultadoResumo_;
+    bool parcialMostrado_ = false;   // the running build drew its coarser levels
 };
 
 // The three models' plot objects.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Formato_Resumo.h"
 
+#include "Memoria_Grande.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -55,6 +57,13 @@ public:
         return true;
     }
     std::size_t resta() const { return static_cast<std::size_t>(fim_ - p_); }
+    // The next n bytes, skipped (the caller has made sure they are there).
+    const char *pula(std::size_t n)
+    {
+        const char *q = p_;
+        p_ += n;
+        return q;
+    }
 
 private:
     const char *p_;
@@ -91,6 +100,13 @@ std::uint64_t Soma_Resumo(const char *bytes, std::size_t size)
 std::string Grava_Resumo(const Resumo &r)
 {
     Escrita e;
+    std::size_t baldes = 0;
+    for (const auto &nivel : r.niveis)
+        for (int s = 0; s < r.sensores && s < 9; ++s)
+            baldes += nivel[static_cast<std::size_t>(s)].size();
+    // A year's minutes are tens of megabytes: grown once, not by doubling.
+    e.s.reserve(4096 + baldes * BALDE_BYTES + r.indice.size() * ENTRADA_BYTES);
+    Prepara_Escrita(e.s.data(), e.s.capacity(), e.s.capacity());
     e.s.append(ASSINATURA, sizeof ASSINATURA);
     e.poe(ORDEM);
     e.poe(static_cast<std::int32_t>(r.sensores));
@@ -189,19 +205,23 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
                 return Falha_Resumo::Conteudo;
             std::vector<Balde> &v = r.niveis[n][static_cast<std::size_t>(s)];
             v.reserve(q + q / 8 + 1024);   // room for appended buckets (pages touched only when used)
-            v.resize(q);
+            Prepara_Escrita(v.data(), v.capacity() * sizeof(Balde), q * sizeof(Balde));
+            // The sizes were checked against the bytes above: a year's
+            // minutes are read field by field without asking again.
+            const char *p = l.pula(q * BALDE_BYTES);
             std::uint64_t soma = 0;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                Balde &b = v[i];
-                l.tira(b.indice);
-                l.tira(b.contagem);
-                l.tira(b.minimo);
-                l.tira(b.maximo);
-                l.tira(b.primeiro);
-                l.tira(b.ultimo);
-                if (!baldeBom(b) || (i > 0 && b.indice <= v[i - 1].indice))
+            for (std::size_t i = 0; i < q; ++i, p += BALDE_BYTES) {
+                Balde b;
+                std::memcpy(&b.indice, p, 8);
+                std::memcpy(&b.contagem, p + 8, 4);
+                std::memcpy(&b.minimo, p + 12, 4);
+                std::memcpy(&b.maximo, p + 16, 4);
+                std::memcpy(&b.primeiro, p + 20, 4);
+                std::memcpy(&b.ultimo, p + 24, 4);
+                if (!baldeBom(b) || (i > 0 && b.indice <= v.back().indice))
                     return Falha_Resumo::Conteudo;
                 soma += b.contagem;
+                v.push_back(b);
             }
             // Every level counts the same samples.
             if (n > 0 && soma != [&] {
@@ -212,6 +232,7 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
                 }())
                 return Falha_Resumo::Conteudo;
         }
+    r.indice.reserve(entradas + entradas / 8 + 1024);   // room for the entries of appended bytes
     r.indice.resize(entradas);
     for (std::size_t i = 0; i < r.indice.size(); ++i) {
         Entrada_Indice &x = r.indice[i];
@@ -315,31 +336,33 @@ std::vector<Balde> emOrdem(std::vector<Balde> &&baldes, std::map<std::int64_t, B
 
 } // namespace
 
-void Acumulador_Resumo::entrega(Resumo &r)
+void Acumulador_Resumo::fecha()
 {
     for (int s = 0; s < static_cast<int>(corridas_.size()); ++s)
         fechaCorrida(s);
-    for (std::size_t n = 0; n < niveis_.size(); ++n)
-        for (std::size_t s = 0; s < niveis_[n].size() && s < 9; ++s) {
-            Nivel &nivel = niveis_[n][s];
-            Junta_Baldes(r.niveis[n][s], emOrdem(std::move(nivel.baldes), nivel.fora));
-            nivel.baldes = {};
-        }
 }
 
-void Acumulador_Resumo::junta(Acumulador_Resumo &&depois)
+void Acumulador_Resumo::entrega(Resumo &r, std::size_t n)
 {
-    for (int s = 0; s < static_cast<int>(corridas_.size()); ++s)
-        fechaCorrida(s);
-    for (int s = 0; s < static_cast<int>(depois.corridas_.size()); ++s)
-        depois.fechaCorrida(s);
-    for (std::size_t n = 0; n < niveis_.size(); ++n) {
-        niveis_[n].resize(std::max(niveis_[n].size(), depois.niveis_[n].size()));
-        for (std::size_t s = 0; s < depois.niveis_[n].size(); ++s) {
-            Nivel &a = niveis_[n][s];
-            Nivel &b = depois.niveis_[n][s];
-            a.baldes = emOrdem(std::move(a.baldes), a.fora);
-            Junta_Baldes(a.baldes, emOrdem(std::move(b.baldes), b.fora));
-        }
+    for (std::size_t s = 0; s < niveis_[n].size() && s < 9; ++s) {
+        Nivel &nivel = niveis_[n][s];
+        std::vector<Balde> &destino = r.niveis[n][s];
+        if (destino.empty())
+            destino = emOrdem(std::move(nivel.baldes), nivel.fora);   // a build: taken as it is, not copied
+        else
+            Junta_Baldes(destino, emOrdem(std::move(nivel.baldes), nivel.fora));
+        nivel.baldes = {};
+    }
+}
+
+void Acumulador_Resumo::junta(Acumulador_Resumo &depois, std::size_t n)
+{
+    niveis_[n].resize(std::max(niveis_[n].size(), depois.niveis_[n].size()));
+    for (std::size_t s = 0; s < depois.niveis_[n].size(); ++s) {
+        Nivel &a = niveis_[n][s];
+        Nivel &b = depois.niveis_[n][s];
+        a.baldes = emOrdem(std::move(a.baldes), a.fora);
+        Junta_Baldes(a.baldes, emOrdem(std::move(b.baldes), b.fora));
+        b.baldes = {};
     }
 }

@@ -77,6 +77,10 @@ struct Resumo {
     // [level][sensor]: the non-empty buckets in time order.
     std::array<std::array<std::vector<Balde>, 9>, NIVEIS_RESUMO> niveis;
     std::vector<Entrada_Indice> indice;   // in file order
+    // The levels from this one on are complete, the finer ones still empty:
+    // a first build hands out its coarsest level while it merges the others.
+    // A summary read back or saved always is whole (0).
+    std::size_t prontoDesde = 0;
 
     bool mesmoFormato(const Formato_Historico &f) const
     {
@@ -119,9 +123,25 @@ public:
     }
     // The buckets of the samples so far, into r's levels (which must hold the
     // summary of what was written before them).
-    void entrega(Resumo &r);
+    void entrega(Resumo &r)
+    {
+        fecha();
+        for (std::size_t n = 0; n < NIVEIS_RESUMO; ++n)
+            entrega(r, n);
+    }
     // Appends another accumulator's samples (written after these).
-    void junta(Acumulador_Resumo &&depois);
+    void junta(Acumulador_Resumo &&depois)
+    {
+        fecha();
+        depois.fecha();
+        for (std::size_t n = 0; n < NIVEIS_RESUMO; ++n)
+            junta(depois, n);
+    }
+    // The same a level at a time, once both are closed (fecha()), so the
+    // coarsest level can be handed out before the finer ones are merged.
+    void fecha();
+    void entrega(Resumo &r, std::size_t nivel);
+    void junta(Acumulador_Resumo &depois, std::size_t nivel);
 
 private:
     struct Corrida {   // consecutive samples of one sensor in one finest bucket

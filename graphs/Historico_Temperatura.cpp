@@ -2,6 +2,7 @@
 #include "Historico_Temperatura.h"
 
 #include "Blocos_Historico.h"
+#include "Memoria_Grande.h"
 
 #include <QFile>
 
@@ -40,27 +41,10 @@ void ordena(QVector<QCPGraphData> &v, int desde)
         std::stable_sort(v.begin(), v.end(), [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; });
 }
 
-// Series of millions of points are touched page by page as they fill; a
-// fault per 4 KiB page costs more than the parse on some machines. The
-// reserved series are asked for in 2 MB pages and mapped in one call (where
-// the system offers either; elsewhere they fault in as before).
 void preparaMemoria(QVector<QCPGraphData> &v)
 {
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-    constexpr quintptr GRANDE = 2 << 20;
-    const quintptr pagina = static_cast<quintptr>(::sysconf(_SC_PAGESIZE));
-    const quintptr inicio = reinterpret_cast<quintptr>(v.data());
-    const quintptr fim = reinterpret_cast<quintptr>(v.data() + v.capacity());
-    const quintptr ini2 = (inicio + GRANDE - 1) & ~(GRANDE - 1);
-    const quintptr fim2 = fim & ~(GRANDE - 1);
-    if (fim2 > ini2)
-        ::madvise(reinterpret_cast<void *>(ini2), fim2 - ini2, MADV_HUGEPAGE);
-    const quintptr iniP = (inicio + pagina - 1) & ~(pagina - 1);
-    const quintptr fimP = fim & ~(pagina - 1);
-    if (fimP > iniP)
-        ::madvise(reinterpret_cast<void *>(iniP), fimP - iniP, MADV_POPULATE_WRITE);
+    const std::size_t bytes = static_cast<std::size_t>(v.capacity()) * sizeof(QCPGraphData);
+    Prepara_Escrita(v.data(), bytes, bytes);
 }
 
 } // namespace

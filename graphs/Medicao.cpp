@@ -118,10 +118,12 @@ std::optional<QCPGraphData> Amostra_Proxima_Log(const QString &log, const Resumo
 {
     if (sensor < 0 || sensor >= r.sensores)
         return std::nullopt;
-    // The nearest sample lies in t's finest bucket or in the nearest
-    // non-empty one on either side: the raw records of that span decide.
-    const std::vector<Balde> &b = r.niveis[0][static_cast<std::size_t>(sensor)];
-    const std::int64_t w = LARGURA_RESUMO[0];
+    // The nearest sample lies in t's bucket of the finest level there is or
+    // in the nearest non-empty one on either side: the raw records of that
+    // span decide.
+    const std::size_t nivel = std::min<std::size_t>(r.prontoDesde, NIVEIS_RESUMO - 1);
+    const std::vector<Balde> &b = r.niveis[nivel][static_cast<std::size_t>(sensor)];
+    const std::int64_t w = LARGURA_RESUMO[nivel];
     if (!Tempo_No_Resumo(t) || b.empty())
         return std::nullopt;
     const std::int64_t i = Balde_De(t, w);

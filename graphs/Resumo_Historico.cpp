@@ -2,6 +2,7 @@
 #include "Resumo_Historico.h"
 
 #include "Blocos_Historico.h"
+#include "Memoria_Grande.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <limits>
@@ -22,6 +24,9 @@ namespace resumo_historico {
 namespace {
 
 constexpr std::size_t MARCA = 64;
+// Bytes of the log per index entry: a redraw zoomed in reads about this much
+// more than the records it shows.
+constexpr qint64 ENTRADA = 64 << 10;
 // Appended bytes read again at each open rather than the file rewritten for them.
 constexpr qint64 REGRAVA_APOS = 8 << 20;
 
@@ -37,14 +42,34 @@ std::string bytesEm(const Descritor &arquivo, qint64 de, qint64 n)
 // bytes: a log rewritten in place to the same length and the same ends
 // still changes it. Taken when the summary is saved and checked when it is
 // read back (a few reads far apart: not at each reload of a summary in memory).
+std::vector<std::pair<qint64, qint64>> pedacosDoMeio(qint64 fim)
+{
+    std::vector<std::pair<qint64, qint64>> v;
+    for (qint64 k = 1; k <= 8; ++k) {
+        const qint64 de = std::max<qint64>(0, fim * k / 9 - static_cast<qint64>(MARCA) / 2);
+        v.emplace_back(de, std::min<qint64>(MARCA, fim - de));
+    }
+    return v;
+}
+
 std::uint64_t meioDe(const Descritor &arquivo, qint64 fim)
 {
     std::string s;
-    for (qint64 k = 1; k <= 8; ++k) {
-        const qint64 de = std::max<qint64>(0, fim * k / 9 - static_cast<qint64>(MARCA) / 2);
-        s += bytesEm(arquivo, de, std::min<qint64>(MARCA, fim - de));
-    }
+    for (const auto &[de, n] : pedacosDoMeio(fim))
+        s += bytesEm(arquivo, de, n);
     return Soma_Resumo(s.data(), s.size());
+}
+
+// A log not read lately is on the disk: its pieces that are compared are
+// asked for all at once, so their reads wait together and not in turn.
+void pedePedacos(const Descritor &arquivo, const Resumo &r, bool meio)
+{
+    std::vector<std::pair<qint64, qint64>> v = meio ? pedacosDoMeio(r.fim) : std::vector<std::pair<qint64, qint64>>{};
+    v.emplace_back(0, static_cast<qint64>(r.cabeca.size()));
+    v.emplace_back(r.fim - static_cast<qint64>(r.cauda.size()), static_cast<qint64>(r.cauda.size()));
+    for (const auto &[de, n] : v)
+        if (de >= 0 && n > 0)
+            ::posix_fadvise(arquivo.fd(), de, n, POSIX_FADV_WILLNEED);
 }
 
 // Whether the summary still is this log's: the same file, not shorter, the
@@ -54,6 +79,7 @@ bool aindaDoLog(const Resumo &r, const Descritor &arquivo, const struct stat &st
     if (r.fim <= 0 || r.dispositivo != static_cast<std::uint64_t>(st.st_dev) ||
         r.inode != static_cast<std::uint64_t>(st.st_ino) || static_cast<qint64>(st.st_size) < r.fim)
         return false;
+    pedePedacos(arquivo, r, meio);
     return r.cabeca == bytesEm(arquivo, 0, static_cast<qint64>(r.cabeca.size())) &&
            r.cauda == bytesEm(arquivo, r.fim - static_cast<qint64>(r.cauda.size()), static_cast<qint64>(r.cauda.size())) &&
            (!meio || r.meio == meioDe(arquivo, r.fim));
@@ -90,7 +116,8 @@ void leParte(const Descritor &arquivo, const Formato_Historico &f, Parte &p, con
                 tMax = -tMin;
                 if (opcoes.aposBloco)
                     opcoes.aposBloco();
-            });
+            },
+            ENTRADA);
         p.amostras = amostras;
     } catch (const std::bad_alloc &) {
         p.semMemoria = true;
@@ -105,7 +132,7 @@ Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const
     if (log.isEmpty() || arquivo.fd() < 0 || ::fstat(arquivo.fd(), &st) != 0 || !S_ISREG(st.st_mode))
         return res;
     const qint64 tamanho = static_cast<qint64>(st.st_size);
-    res.construido = !atual.mesmoFormato(f) || !aindaDoLog(atual, arquivo, st, doArquivo);
+    res.construido = !atual.mesmoFormato(f) || atual.prontoDesde != 0 || !aindaDoLog(atual, arquivo, st, doArquivo);
     if (res.construido) {
         atual = Resumo{};
         atual.sensores = f.sensores;
@@ -158,26 +185,35 @@ Resultado le(const QString &log, const Formato_Historico &f, Resumo atual, const
         }
         linhas += p.percurso.linhas;
     }
-    for (std::size_t i = 1; i < partes.size(); ++i)
-        partes[0].acumulador.junta(std::move(partes[i].acumulador));
-    partes[0].acumulador.entrega(atual);
-    // Room for the next reloads: each adds a bucket or two, and growing a
-    // year's finest level would copy it whole on the window's thread.
-    for (auto &nivel : atual.niveis)
-        for (int s = 0; s < atual.sensores; ++s) {
-            std::vector<Balde> &v = nivel[static_cast<std::size_t>(s)];
-            if (v.capacity() - v.size() < 256)
-                v.reserve(v.size() + v.size() / 8 + 1024);
-        }
     for (Parte &p : partes) {
+        p.acumulador.fecha();
         atual.amostras += p.amostras;
         for (const Entrada_Indice &e : p.indice)
             if (atual.indice.empty() || e.inicio > atual.indice.back().inicio)
                 atual.indice.push_back(e);
     }
+    if (atual.indice.capacity() - atual.indice.size() < 256)
+        atual.indice.reserve(atual.indice.size() + atual.indice.size() / 8 + 1024);
     atual.fim = partes.back().percurso.fim;
     atual.cabeca = bytesEm(arquivo, 0, std::min<qint64>(MARCA, atual.fim));
     atual.cauda = bytesEm(arquivo, atual.fim - std::min<qint64>(MARCA, atual.fim), std::min<qint64>(MARCA, atual.fim));
+    // The levels coarsest first: a year's 4 h buckets are merged in no time,
+    // its minutes take longer.
+    for (std::size_t n = NIVEIS_RESUMO; n-- > 0;) {
+        for (std::size_t i = 1; i < partes.size(); ++i)
+            partes[0].acumulador.junta(partes[i].acumulador, n);
+        partes[0].acumulador.entrega(atual, n);
+        // Room for the next reloads: each adds a bucket or two, and growing a
+        // year's finest level would copy it whole on the window's thread.
+        for (int s = 0; s < atual.sensores; ++s) {
+            std::vector<Balde> &v = atual.niveis[n][static_cast<std::size_t>(s)];
+            if (v.capacity() - v.size() < 256)
+                v.reserve(v.size() + v.size() / 8 + 1024);
+        }
+        atual.prontoDesde = n;
+        if (n > 0 && res.construido && opcoes.nivelPronto)
+            opcoes.nivelPronto(atual);
+    }
     res.resumo = std::move(atual);
     res.estado = Estado::Ok;
     return res;
@@ -240,6 +276,8 @@ Resultado Abre(const QString &log, const Formato_Historico &f, const QString &pa
         QFile c(arquivo);
         if (c.open(QIODevice::ReadOnly)) {
             const uchar *p = c.size() > 0 ? c.map(0, c.size()) : nullptr;
+            if (p)
+                Prepara_Leitura(p, static_cast<std::size_t>(c.size()));
             if (!p || Le_Resumo(reinterpret_cast<const char *>(p), static_cast<std::size_t>(c.size()), guardado) !=
                           Falha_Resumo::Nenhuma)
                 guardado = Resumo{};

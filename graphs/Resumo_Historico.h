@@ -23,7 +23,12 @@ using Estado = Historico_Temperatura::Estado;
 struct Opcoes {
     std::atomic<qint64> *progresso = nullptr;   // bytes of the log read so far
     int partes = 0;                             // a rebuild in this many parts (0: one per core)
-    std::function<void()> aposBloco;            // called after each block a rebuild reads
+    std::function<void()> aposBloco;            // called after each slice a rebuild reads
+    // A rebuild hands out the summary as each level but the finest is
+    // complete, coarsest first (prontoDesde says which), before it merges the
+    // finer ones; the index and the counts are whole from the first. Called
+    // on the reading thread; the whole summary is the result.
+    std::function<void(const Resumo &)> nivelPronto;
 };
 
 struct Resultado {

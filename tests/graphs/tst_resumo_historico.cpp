@@ -190,6 +190,36 @@ TEST_F(ResumoTest, BucketsMatchBruteForceInAnyNumberOfPartsAndTheIndexFindsEvery
     }
 }
 
+TEST_F(ResumoTest, AZoomedInRangeIsReadFromAboutItsOwnBytes)
+{
+    // Three days every 10 s, and once a record whose blanks run longer than
+    // an index entry's share of the log (still a record).
+    QByteArray log;
+    const double t0 = 1.7e9;
+    for (double t = t0; t < t0 + 86400.0 * 3; t += 10.0) {
+        for (int s = 0; s < 3; ++s)
+            log += Registro_Temperatura(3, 29 + s, 400 + static_cast<int>(t) % 37, t) + '\n';
+        if (t == t0 + 86400.0)
+            log += "A3,R30," + QByteArray(100000, ' ') + "V777,T" + QByteArray::number(t + 1, 'f', 1) + '\n';
+    }
+    grava(log);
+    const rh::Resultado r = rh::Abre(log_, rva(), pasta_);
+    comparaComLog(r, log);
+    qint64 bytesDaHora = 0;
+    const double de = t0 + 86400.0 * 2 + 1234.0, ate = de + 3600.0;
+    std::vector<std::tuple<int, double, double>> esperado, lido;
+    Le_Historico(log.constData(), static_cast<std::size_t>(log.size()), rva(), [&](int s, double t, double y) {
+        if (t >= de && t <= ate) {
+            esperado.emplace_back(s, t, y);
+            bytesDaHora += 38;
+        }
+    });
+    const auto trechos = rh::Trechos(r.resumo, de, ate);
+    EXPECT_LT(rh::Bytes_Dos_Trechos(trechos), bytesDaHora + 3 * (64 << 10));
+    ASSERT_TRUE(rh::Le_Trechos(log_, r.resumo, trechos, de, ate, [&](int s, double t, double y) { lido.emplace_back(s, t, y); }));
+    EXPECT_EQ(lido, esperado);
+}
+
 TEST_F(ResumoTest, AppendedBytesExtendTheSummaryAsARebuildWould)
 {
     std::mt19937 g(11);
@@ -352,6 +382,66 @@ TEST_F(ResumoTest, ALogAppendedToWhileBuildingIsSummarizedUpToAWholeLineThenExte
     comparaComLog(depois, log + mais);
 }
 
+TEST_F(ResumoTest, ARebuildHandsOutItsLevelsCoarsestFirstEachWholeWithTheWholeIndex)
+{
+    std::mt19937 g(41);
+    const QByteArray log = logAleatorio(g, 8000);
+    grava(log);
+    const Niveis esperado = forcaBruta(log);
+    for (int partes : {1, 3}) {
+        SCOPED_TRACE(partes);
+        std::vector<Resumo> vistos;
+        rh::Opcoes o;
+        o.partes = partes;
+        o.nivelPronto = [&](const Resumo &r) { vistos.push_back(r); };
+        const rh::Resultado r = rh::Atualiza(log_, rva(), Resumo{}, o);
+        comparaComLog(r, log);
+        EXPECT_EQ(r.resumo.prontoDesde, 0u);
+        ASSERT_EQ(vistos.size(), static_cast<std::size_t>(NIVEIS_RESUMO - 1));
+        for (std::size_t k = 0; k < vistos.size(); ++k) {
+            const Resumo &v = vistos[k];
+            ASSERT_EQ(v.prontoDesde, NIVEIS_RESUMO - 1 - k);
+            for (std::size_t l = 0; l < NIVEIS_RESUMO; ++l)
+                for (std::size_t s = 0; s < 3; ++s) {
+                    const std::vector<Balde> &b = v.niveis[l][s];
+                    if (l < v.prontoDesde) {
+                        EXPECT_TRUE(b.empty()) << "level " << l;
+                        continue;
+                    }
+                    ASSERT_EQ(b.size(), esperado[l][s].size()) << "level " << l << " sensor " << s;
+                    for (std::size_t i = 0; i < b.size(); ++i)
+                        ASSERT_EQ(texto(b[i]), texto(esperado[l][s][i])) << "level " << l << " sensor " << s;
+                }
+            EXPECT_EQ(v.amostras, r.resumo.amostras);
+            EXPECT_EQ(v.fim, r.resumo.fim);
+            ASSERT_EQ(v.indice.size(), r.resumo.indice.size());
+            // The raw samples nearest to a time, read through the coarser
+            // level and the index, are those the whole summary finds.
+            std::uniform_real_distribution<double> quando(1.7e9, 1.7e9 + 86400.0 * 2);
+            for (int i = 0; i < 12; ++i) {
+                const double t = quando(g);
+                const auto a = Amostra_Proxima_Log(log_, v, 1, t), b = Amostra_Proxima_Log(log_, r.resumo, 1, t);
+                ASSERT_EQ(a.has_value(), b.has_value()) << std::fixed << t;
+                if (a)
+                    EXPECT_TRUE(a->key == b->key && a->value == b->value) << std::fixed << t;
+            }
+        }
+        // A summary handed out before its finer levels is never extended:
+        // given back, it is built again whole.
+        const rh::Resultado de = rh::Atualiza(log_, rva(), vistos.front());
+        EXPECT_TRUE(de.construido);
+        comparaComLog(de, log);
+    }
+    // Extending a whole summary hands out nothing part-built.
+    grava(logAleatorio(g, 50), QIODevice::Append);
+    int chamadas = 0;
+    rh::Opcoes o;
+    o.nivelPronto = [&](const Resumo &) { ++chamadas; };
+    const rh::Resultado r = rh::Atualiza(log_, rva(), rh::Abre(log_, rva(), pasta_).resumo, o);
+    EXPECT_FALSE(r.construido);
+    EXPECT_EQ(chamadas, 0);
+}
+
 TEST_F(ResumoTest, ASingleSampleSpikeIsTheMaximumOfItsBucketAtEveryLevel)
 {
     QByteArray log;
@@ -502,6 +592,60 @@ TEST_F(PlotResumoTest, TheSpikeStaysAtEveryZoomGapsStayEmptyAndZoomedInTheRawSam
     plot_->setBrutoAte(0);
     for (const QCPGraphData &d : desenho(3, LACUNA_DE - 43200, LACUNA_ATE + 43200))
         EXPECT_FALSE(d.key > LACUNA_DE + 60 && d.key < LACUNA_ATE - 60) << std::fixed << d.key;
+}
+
+TEST_F(PlotResumoTest, AFirstOpenDrawsTheCoarsestLevelWhileTheFinerOnesAreStillMerged)
+{
+    // No summary cached: built as at the first open of a big log.
+    ASSERT_TRUE(QFile::remove(rh::Arquivo_Cache(pasta_, log_, rva())));
+    Draw_Run_Plot plot(Modelo_RVA());
+    plot.setLimiteResumo(0);
+    plot.Set_path(log_);
+    plot.historico()->resize(1200, 700);
+    plot.historico()->setViewport(QRect(0, 0, 1200, 700));
+    plot.historico()->replot(QCustomPlot::rpImmediateRefresh);
+    const auto pontos = [&plot](int n) {
+        const QCPGraphDataContainer &d = *plot.curvaLog(n)->data();
+        return std::vector<QCPGraphData>(d.constBegin(), d.constEnd());
+    };
+    struct Visto {
+        int nivel;
+        bool carregando;
+        std::size_t prontoDesde;
+        double maximo;
+    };
+    std::vector<Visto> vistos;
+    QObject::connect(&plot, &Draw_Run_Plot::nivelDesenhado, [&](int nivel) {
+        vistos.push_back({nivel, plot.carregando(), plot.resumo()->prontoDesde, maximo(pontos(1))});
+        if (vistos.size() == 1) {
+            // The coarse plot is usable: a cursor reads the raw spike, and the
+            // user zooms to the hour around it.
+            const std::optional<QCPGraphData> a = plot.amostraEm()(1, PICO);
+            EXPECT_TRUE(a && a->key == PICO && a->value == 150.0);
+            plot.historico()->xAxis->setRange(PICO - 1800, PICO + 1800);
+        }
+    });
+    plot.clickMethod(COM_RS485);
+    EXPECT_TRUE(plot.carregando());
+    plot.esperaCarga();
+    ASSERT_EQ(vistos.size(), 3u);
+    for (std::size_t k = 0; k < vistos.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(vistos[k].nivel, NIVEIS_RESUMO - 1 - static_cast<int>(k));
+        EXPECT_EQ(vistos[k].prontoDesde, NIVEIS_RESUMO - 1 - k);
+        EXPECT_EQ(vistos[k].carregando, k + 1 < vistos.size());   // the last is the end of the load
+        EXPECT_EQ(vistos[k].maximo, 150.0);
+    }
+    // The finer levels kept the hour the user went to, drawn from the raw samples.
+    EXPECT_EQ(plot.historico()->xAxis->range().lower, PICO - 1800);
+    std::vector<std::pair<double, double>> esperado, visto;
+    for (const QCPGraphData &d : *todo_.serie(0))
+        if (d.key >= PICO - 1800 && d.key <= PICO + 1800)
+            esperado.emplace_back(d.key, d.value);
+    for (const QCPGraphData &d : pontos(1))
+        visto.emplace_back(d.key, d.value);
+    EXPECT_EQ(visto, esperado);
+    EXPECT_EQ(plot.resumo()->amostras, plot_->resumo()->amostras);
 }
 
 TEST_F(PlotResumoTest, ALogReplacedOrRewrittenIsSummarizedAgainInTheBackgroundNotOnTheWindowsThread)
