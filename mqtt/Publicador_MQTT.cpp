@@ -318,14 +318,21 @@ void Publicador_MQTT::envia()
 
 bool Publicador_MQTT::esperaEConversa()
 {
-    // Waits for the broker's socket or new input (at most a fifth of a second,
-    // so keep-alives run), then lets libmosquitto read, write and keep time.
+    // Waits for new input or, when something is needed from the broker, its
+    // socket (at most a fifth of a second, so keep-alives run), then lets
+    // libmosquitto read, write and keep time.
     const int sock = mosquitto_socket(mosq_);
+    const bool ligado = conectado_;
+    const bool escrever = mosquitto_want_write(mosq_);
+    // Linked, the broker's acknowledgements wake the thread only when the
+    // window is full and messages wait for room; otherwise they are read in
+    // the next pass, so a reading costs no pass of its own for its answer.
+    const bool ler = !ligado || janelaCheia();
     pollfd fds[2] = {};
     int n = 0;
-    if (sock >= 0) {
+    if (sock >= 0 && (ler || escrever)) {
         fds[n].fd = sock;
-        fds[n].events = POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0);
+        fds[n].events = static_cast<short>((ler ? POLLIN : 0) | (escrever ? POLLOUT : 0));
         ++n;
     }
     if (acorda_ >= 0) {
@@ -335,11 +342,31 @@ bool Publicador_MQTT::esperaEConversa()
     }
     ::poll(fds, static_cast<nfds_t>(n), 200);
     errno = 0;
-    const int rc = mosquitto_loop(mosq_, 0, 1);
+    int rc = MOSQ_ERR_SUCCESS;
+    if (!ligado) {
+        // Connecting (TCP, TLS, the broker's answer): libmosquitto's own loop.
+        rc = mosquitto_loop(mosq_, 0, 1);
+    } else {
+        // Linked: its parts straight, without the select over its wake-up
+        // pair that mosquitto_loop adds (nothing here waits on that pair).
+        rc = mosquitto_loop_read(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq_))
+            rc = mosquitto_loop_write(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS)
+            rc = mosquitto_loop_misc(mosq_);
+    }
     if (rc == MOSQ_ERR_SUCCESS && connack_ <= 0)
         return true;
     desconecta(motivoFalha(rc, connack_, errno), calvetra::now());
     return false;
+}
+
+bool Publicador_MQTT::janelaCheia() const
+{
+    if (static_cast<int>(emVoo_.size()) < kJanela)
+        return false;
+    const std::deque<Mensagem_Fila> &fila = fila_->mensagens();
+    return !fila.empty() && fila.back().numero > ultimoEnviado_;
 }
 
 void Publicador_MQTT::executa()

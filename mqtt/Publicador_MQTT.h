@@ -81,6 +81,7 @@ private:
     void desconecta(const QString &porque, double agora);
     void envia();
     bool esperaEConversa();
+    bool janelaCheia() const;   // messages wait for room in the window
     void avisaDescartadas(qint64 n, const QString &porque);
     void falhaDisco();
 
