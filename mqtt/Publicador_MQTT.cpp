@@ -26,7 +26,12 @@ constexpr int kJanela = 100;               // QoS 1 messages sent and not yet co
 constexpr int kKeepAlive = 30;             // seconds
 constexpr double kEsperaMaxima = 30.0;     // longest pause between two attempts
 constexpr std::size_t kEntradaMaxima = 200000;   // messages waiting for the thread
-constexpr double kLote = 0.01;             // seconds: the shortest time between two passes
+// Seconds between two passes: readings handed over relay by relay are
+// gathered into one pass (its disk append, corked send and socket work) for
+// at most this delay; a backlog (the window full, messages waiting) goes on
+// at the shorter pace, so a queue built up while the broker was away drains fast.
+constexpr double kLote = 0.05;
+constexpr double kLoteAtraso = 0.01;
 
 std::once_flag g_init;
 
@@ -377,11 +382,12 @@ void Publicador_MQTT::executa()
     proximaTentativa_ = calvetra::now();
     double ultimaPassagem = 0.0;
     while (!fim_) {
-        // Messages handed over in a burst (a poll cycle's) are taken, written
-        // and sent together: at most one pass per kLote.
+        // Messages handed over in a burst (a poll cycle's, or a few relays')
+        // are taken, written and sent together.
+        const double lote = mosq_ && conectado_ && janelaCheia() ? kLoteAtraso : kLote;
         const double desde = calvetra::now() - ultimaPassagem;
-        if (desde >= 0 && desde < kLote)
-            calvetra::sleepFor(kLote - desde);
+        if (desde >= 0 && desde < lote)
+            calvetra::sleepFor(lote - desde);
         const double agora = calvetra::now();
         ultimaPassagem = agora;
         drenaEntrada(agora);
