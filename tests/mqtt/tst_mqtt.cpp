@@ -392,7 +392,8 @@ TEST_F(MQTT, SenhaErradaClaraESemVazar)
 }
 
 // TLS: a broker whose certificate the configured authority did not sign is
-// refused with a clear message; the right authority links.
+// refused with a clear message; the right authority links and its messages
+// are confirmed.
 TEST_F(MQTT, CertificadoNaoConfiavel)
 {
     PRECISA_BROKER();
@@ -442,6 +443,12 @@ TEST_F(MQTT, CertificadoNaoConfiavel)
         pub.inicia();
         if (caso.liga) {
             EXPECT_TRUE(Espera([&] { return pub.conectado(); })) << qPrintable(avisos.todos());
+            // Linked over TLS, more messages than the window holds are all confirmed.
+            constexpr int n = 350;
+            for (int i = 0; i < n; ++i)
+                pub.publica("teste/site/tls", QByteArray::number(i));
+            EXPECT_TRUE(Espera([&] { return pub.confirmadas() >= static_cast<quint64>(n) && pub.naFila() == 0; }))
+                << pub.confirmadas() << ' ' << pub.naFila();
             EXPECT_EQ(avisos.nPerdas(), 0) << qPrintable(avisos.todos());
         } else {
             ASSERT_TRUE(Espera([&] { return avisos.nPerdas() > 0; })) << pub.conectado() << qPrintable(avisos.todos());
