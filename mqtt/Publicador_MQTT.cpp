@@ -78,17 +78,17 @@ void Publicador_MQTT::acorda()
 
 void Publicador_MQTT::publica(QByteArray topico, QByteArray payload)
 {
-    bool acordar = false;
     {
         std::lock_guard<std::mutex> g(entradaMutex_);
         if (entrada_.size() >= kEntradaMaxima) {
             ++entradaPerdidas_;
             return;
         }
-        acordar = entrada_.empty();
         entrada_.emplace_back(std::move(topico), std::move(payload));
     }
-    if (acordar)
+    // Only a thread waiting for input is woken; one between passes finds the
+    // message at its next pass (the poll worker then makes no system call).
+    if (esperando_)
         acorda();
 }
 
@@ -321,11 +321,22 @@ void Publicador_MQTT::envia()
     rolha(0);
 }
 
-bool Publicador_MQTT::esperaEConversa()
+bool Publicador_MQTT::esperaEConversa(double proximaPassagem)
 {
-    // Waits for new input or, when something is needed from the broker, its
-    // socket (at most a fifth of a second, so keep-alives run), then lets
-    // libmosquitto read, write and keep time.
+    // Sleeps until the next pass may run, then waits for new input or, when
+    // something is needed from the broker, its socket (at most a fifth of a
+    // second, so keep-alives run), then lets libmosquitto read, write and
+    // keep time. Input that came during the sleep needs no waiting at all.
+    const double resta = proximaPassagem - calvetra::now();
+    if (resta > 0)
+        calvetra::sleepFor(resta);
+    esperando_ = true;
+    bool haEntrada = false;
+    {
+        // After esperando_ is set: a message handed over later wakes the poll.
+        std::lock_guard<std::mutex> g(entradaMutex_);
+        haEntrada = !entrada_.empty() || !estadosNovos_.empty() || entradaPerdidas_ > 0;
+    }
     const int sock = mosquitto_socket(mosq_);
     const bool ligado = conectado_;
     const bool escrever = mosquitto_want_write(mosq_);
@@ -345,7 +356,9 @@ bool Publicador_MQTT::esperaEConversa()
         fds[n].events = POLLIN;
         ++n;
     }
-    ::poll(fds, static_cast<nfds_t>(n), 200);
+    if (!haEntrada && !fim_)
+        ::poll(fds, static_cast<nfds_t>(n), 200);
+    esperando_ = false;
     errno = 0;
     int rc = MOSQ_ERR_SUCCESS;
     if (!ligado) {
@@ -384,10 +397,9 @@ void Publicador_MQTT::executa()
     while (!fim_) {
         // Messages handed over in a burst (a poll cycle's, or a few relays')
         // are taken, written and sent together.
-        const double lote = mosq_ && conectado_ && janelaCheia() ? kLoteAtraso : kLote;
         const double desde = calvetra::now() - ultimaPassagem;
-        if (desde >= 0 && desde < lote)
-            calvetra::sleepFor(lote - desde);
+        if (desde >= 0 && desde < kLoteAtraso)
+            calvetra::sleepFor(kLoteAtraso - desde);
         const double agora = calvetra::now();
         ultimaPassagem = agora;
         drenaEntrada(agora);
@@ -402,7 +414,7 @@ void Publicador_MQTT::executa()
         }
         if (conectado_)
             envia();
-        esperaEConversa();
+        esperaEConversa(ultimaPassagem + (conectado_ && !janelaCheia() ? kLote : kLoteAtraso));
         fila_->salvaPosicao(calvetra::now());
         naFila_ = static_cast<qint64>(fila_->mensagens().size());
     }
