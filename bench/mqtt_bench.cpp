@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark (not a test): publishing readings to a local mosquitto.
 //
-//   mqtt_bench [--relays 32] [--period 0.6] [--seconds 30] [--outage 60] [--burst 50000] [--kill]
+//   mqtt_bench [--relays 32] [--period 0.6] [--seconds 30] [--outage 60] [--burst 50000] [--kill] [--spread]
 //
 // A synthetic site of N relays (RVA, RVB, RVC in turn, every sensor read every
-// period) feeds the publisher through its own entry, as the poll engine does.
+// period) feeds the publisher through its own entry, as the poll engine does:
+// the whole site at once at the start of each period, or with --spread one
+// relay after the other, evenly across the period (a bus read relay by relay).
 // 1. CPU: the same feed for --seconds without and with publishing; the
 //    difference is the publishing's CPU, as a percentage of one core.
 // 2. End-to-end delay: mosquitto_sub prints each message's arrival time
@@ -47,6 +49,8 @@ struct Leitura {
     int device, endereco, sensor;
 };
 
+bool g_espalha = false;   // --spread
+
 std::vector<Leitura> site(int reles)
 {
     std::vector<Leitura> r;
@@ -65,8 +69,14 @@ long alimenta(const std::vector<Leitura> &leituras, double periodo, double segun
 {
     long n = 0;
     const double inicio = calvetra::now();
+    const int reles = leituras.empty() ? 0 : leituras.back().endereco;
     for (double ciclo = inicio; ciclo < inicio + segundos; ciclo += periodo) {
         for (const Leitura &l : leituras) {
+            if (g_espalha && l.sensor == 1) {
+                const double vez = ciclo + periodo * (l.endereco - 1) / reles - calvetra::now();
+                if (vez > 0)
+                    calvetra::sleepFor(vez);
+            }
             const double agora = calvetra::now();
             const QByteArray p = Json_Temperatura(l.device, l.endereco, l.sensor, 20.0 + (n % 800) / 10.0, agora);
             const QByteArray t = Topico_Temperatura(prefixo, l.device, l.endereco, l.sensor);
@@ -108,6 +118,7 @@ int main(int argc, char **argv)
         else if (a == QLatin1String("--outage") && v) fora = std::atof(argv[++i]);
         else if (a == QLatin1String("--burst") && v) burst = std::atoi(argv[++i]);
         else if (a == QLatin1String("--kill")) mata = true;
+        else if (a == QLatin1String("--spread")) g_espalha = true;
     }
     if (Executavel_Mosquitto(QStringLiteral("mosquitto")).isEmpty() ||
         Executavel_Mosquitto(QStringLiteral("mosquitto_sub")).isEmpty()) {
@@ -122,8 +133,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::vector<Leitura> leituras = site(reles);
-    std::printf("site: %d relays, %zu readings every %.3g s (%.0f readings/s)\n", reles, leituras.size(), periodo,
-                leituras.size() / periodo);
+    std::printf("site: %d relays, %zu readings every %.3g s (%.0f readings/s), %s\n", reles, leituras.size(), periodo,
+                leituras.size() / periodo, g_espalha ? "relay after relay across the period" : "all at once");
     Config_MQTT c;
     c.ativo = true;
     c.host = QStringLiteral("127.0.0.1");

@@ -8,16 +8,70 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 
-QByteArray semChecksum(const Mensagem_Fila &m)
+// CRC-16/X.25, the value qChecksum gives, a byte at a time instead of a
+// nibble: the queue checks every line it writes.
+constexpr std::array<quint16, 256> tabelaCrc()
 {
-    return QByteArray::number(m.numero) + ' ' + QByteArray::number(m.quando, 'f', 3) + ' ' + m.topico.toBase64() + ' ' +
-           m.payload.toBase64();
+    std::array<quint16, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned c = i;
+        for (int b = 0; b < 8; ++b)
+            c = (c & 1) ? (c >> 1) ^ 0x8408u : c >> 1;
+        t[i] = static_cast<quint16>(c);
+    }
+    return t;
+}
+constexpr std::array<quint16, 256> kTabelaCrc = tabelaCrc();
+
+quint16 checksum(const char *p, std::size_t n)
+{
+    unsigned crc = 0xffff;
+    for (const char *fim = p + n; p != fim; ++p)
+        crc = (crc >> 8) ^ kTabelaCrc[(crc ^ static_cast<uchar>(*p)) & 0xff];
+    return static_cast<quint16>(~crc);
 }
 
-quint16 checksum(const QByteArray &b) { return qChecksum(b.constData(), static_cast<uint>(b.size())); }
+char *decimal(quint64 v, char *o)
+{
+    char t[20];
+    int n = 0;
+    do {
+        t[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n)
+        *o++ = t[--n];
+    return o;
+}
+
+char *base64(const QByteArray &b, char *o)
+{
+    static constexpr char k[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto *p = reinterpret_cast<const uchar *>(b.constData());
+    std::size_t n = static_cast<std::size_t>(b.size());
+    for (; n >= 3; n -= 3, p += 3) {
+        const unsigned v = (p[0] << 16) | (p[1] << 8) | p[2];
+        *o++ = k[v >> 18];
+        *o++ = k[(v >> 12) & 63];
+        *o++ = k[(v >> 6) & 63];
+        *o++ = k[v & 63];
+    }
+    if (n) {
+        const unsigned v = (p[0] << 16) | (n == 2 ? p[1] << 8 : 0);
+        *o++ = k[v >> 18];
+        *o++ = k[(v >> 12) & 63];
+        *o++ = n == 2 ? k[(v >> 6) & 63] : '=';
+        *o++ = '=';
+    }
+    return o;
+}
+
+std::size_t base64Max(const QByteArray &b) { return (static_cast<std::size_t>(b.size()) + 2) / 3 * 4; }
 
 qint64 tamanho(const Mensagem_Fila &m) { return m.topico.size() + m.payload.size() + 64; }
 
@@ -32,15 +86,59 @@ Fila_MQTT::Fila_MQTT(QString arquivo, qint64 maxBytes, double maxIdade)
 {
 }
 
+qint64 Fila_MQTT::acrescentaLinha(QByteArray &destino, const Mensagem_Fila &m)
+{
+    // Written in place, without a temporary per field: the publisher queues
+    // every reading through here.
+    const int inicio = destino.size();
+    const std::size_t maximo = 20 + 1 + 32 + 1 + base64Max(m.topico) + 1 + base64Max(m.payload) + 1 + 4 + 1;
+    destino.resize(inicio + static_cast<int>(maximo));
+    char *const corpo = destino.data() + inicio;
+    char *o = decimal(m.numero, corpo);
+    *o++ = ' ';
+    // The time with milliseconds, as QByteArray::number(quando, 'f', 3) writes it.
+    if (m.quando >= 0 && m.quando < 1e15) {
+        const quint64 ms = static_cast<quint64>(std::llround(m.quando * 1000.0));
+        o = decimal(ms / 1000, o);
+        *o++ = '.';
+        *o++ = static_cast<char>('0' + ms / 100 % 10);
+        *o++ = static_cast<char>('0' + ms / 10 % 10);
+        *o++ = static_cast<char>('0' + ms % 10);
+    } else {
+        const QByteArray q = QByteArray::number(m.quando, 'f', 3).left(32);
+        o = std::copy(q.constData(), q.constData() + q.size(), o);
+    }
+    *o++ = ' ';
+    o = base64(m.topico, o);
+    *o++ = ' ';
+    o = base64(m.payload, o);
+    const quint16 soma = checksum(corpo, static_cast<std::size_t>(o - corpo));
+    *o++ = ' ';
+    static constexpr char hex[] = "0123456789abcdef";
+    bool algum = false;
+    for (int d = 12; d >= 0; d -= 4) {
+        const int v = (soma >> d) & 15;
+        if (v || algum || d == 0) {
+            *o++ = hex[v];
+            algum = true;
+        }
+    }
+    *o++ = '\n';
+    destino.resize(static_cast<int>(o - destino.constData()));
+    return destino.size() - inicio;
+}
+
 QByteArray Fila_MQTT::linha(const Mensagem_Fila &m)
 {
-    const QByteArray corpo = semChecksum(m);
-    return corpo + ' ' + QByteArray::number(checksum(corpo), 16) + '\n';
+    QByteArray l;
+    acrescentaLinha(l, m);
+    return l;
 }
 
 std::optional<Mensagem_Fila> Fila_MQTT::leLinha(const QByteArray &linha)
 {
-    const QList<QByteArray> partes = linha.trimmed().split(' ');
+    const QByteArray semFim = linha.trimmed();
+    const QList<QByteArray> partes = semFim.split(' ');
     if (partes.size() != 5)
         return std::nullopt;
     bool ok1 = false, ok2 = false, ok3 = false;
@@ -56,7 +154,8 @@ std::optional<Mensagem_Fila> Fila_MQTT::leLinha(const QByteArray &linha)
     if (!ok1 || !ok2 || !ok3 || m.numero == 0 || !b64(partes[2], &m.topico) || !b64(partes[3], &m.payload) ||
         m.topico.isEmpty())
         return std::nullopt;
-    if (checksum(semChecksum(m)) != soma)
+    // The check covers the bytes as written, up to the space before the sum.
+    if (checksum(semFim.constData(), static_cast<std::size_t>(semFim.lastIndexOf(' '))) != soma)
         return std::nullopt;
     m.emDisco = true;
     m.bytesLinha = linha.size();
@@ -114,11 +213,8 @@ bool Fila_MQTT::gravaPendentes()
     if (primeiro == fila_.end())
         return true;
     QByteArray bloco;
-    for (auto it = primeiro; it != fila_.end(); ++it) {
-        const QByteArray l = linha(*it);
-        it->bytesLinha = l.size();
-        bloco += l;
-    }
+    for (auto it = primeiro; it != fila_.end(); ++it)
+        it->bytesLinha = acrescentaLinha(bloco, *it);
     QString porque;
     if (!Log_Comunicacao::acrescentaRegistro(arquivo_, bloco, &porque)) {
         falha_ = porque;

@@ -64,6 +64,8 @@ public:
 
     // The line of a message (with its line end), and back (nothing for a torn or foreign line).
     static QByteArray linha(const Mensagem_Fila &m);
+    // Appends the line of a message to `destino`; returns its length.
+    static qint64 acrescentaLinha(QByteArray &destino, const Mensagem_Fila &m);
     static std::optional<Mensagem_Fila> leLinha(const QByteArray &linha);
 
     static constexpr double kIntervaloPosicao = 5.0;   // seconds

@@ -26,7 +26,12 @@ constexpr int kJanela = 100;               // QoS 1 messages sent and not yet co
 constexpr int kKeepAlive = 30;             // seconds
 constexpr double kEsperaMaxima = 30.0;     // longest pause between two attempts
 constexpr std::size_t kEntradaMaxima = 200000;   // messages waiting for the thread
-constexpr double kLote = 0.01;             // seconds: the shortest time between two passes
+// Seconds between two passes: readings handed over relay by relay are
+// gathered into one pass (its disk append, corked send and socket work) for
+// at most this delay; a backlog (the window full, messages waiting) goes on
+// at the shorter pace, so a queue built up while the broker was away drains fast.
+constexpr double kLote = 0.05;
+constexpr double kLoteAtraso = 0.01;
 
 std::once_flag g_init;
 
@@ -73,17 +78,17 @@ void Publicador_MQTT::acorda()
 
 void Publicador_MQTT::publica(QByteArray topico, QByteArray payload)
 {
-    bool acordar = false;
     {
         std::lock_guard<std::mutex> g(entradaMutex_);
         if (entrada_.size() >= kEntradaMaxima) {
             ++entradaPerdidas_;
             return;
         }
-        acordar = entrada_.empty();
         entrada_.emplace_back(std::move(topico), std::move(payload));
     }
-    if (acordar)
+    // Only a thread waiting for input is woken; one between passes finds the
+    // message at its next pass (the poll worker then makes no system call).
+    if (esperando_)
         acorda();
 }
 
@@ -316,16 +321,34 @@ void Publicador_MQTT::envia()
     rolha(0);
 }
 
-bool Publicador_MQTT::esperaEConversa()
+bool Publicador_MQTT::esperaEConversa(double proximaPassagem)
 {
-    // Waits for the broker's socket or new input (at most a fifth of a second,
-    // so keep-alives run), then lets libmosquitto read, write and keep time.
+    // Sleeps until the next pass may run, then waits for new input or, when
+    // something is needed from the broker, its socket (at most a fifth of a
+    // second, so keep-alives run), then lets libmosquitto read, write and
+    // keep time. Input that came during the sleep needs no waiting at all.
+    const double resta = proximaPassagem - calvetra::now();
+    if (resta > 0)
+        calvetra::sleepFor(resta);
+    esperando_ = true;
+    bool haEntrada = false;
+    {
+        // After esperando_ is set: a message handed over later wakes the poll.
+        std::lock_guard<std::mutex> g(entradaMutex_);
+        haEntrada = !entrada_.empty() || !estadosNovos_.empty() || entradaPerdidas_ > 0;
+    }
     const int sock = mosquitto_socket(mosq_);
+    const bool ligado = conectado_;
+    const bool escrever = mosquitto_want_write(mosq_);
+    // Linked, the broker's acknowledgements wake the thread only when the
+    // window is full and messages wait for room; otherwise they are read in
+    // the next pass, so a reading costs no pass of its own for its answer.
+    const bool ler = !ligado || janelaCheia();
     pollfd fds[2] = {};
     int n = 0;
-    if (sock >= 0) {
+    if (sock >= 0 && (ler || escrever)) {
         fds[n].fd = sock;
-        fds[n].events = POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0);
+        fds[n].events = static_cast<short>((ler ? POLLIN : 0) | (escrever ? POLLOUT : 0));
         ++n;
     }
     if (acorda_ >= 0) {
@@ -333,13 +356,35 @@ bool Publicador_MQTT::esperaEConversa()
         fds[n].events = POLLIN;
         ++n;
     }
-    ::poll(fds, static_cast<nfds_t>(n), 200);
+    if (!haEntrada && !fim_)
+        ::poll(fds, static_cast<nfds_t>(n), 200);
+    esperando_ = false;
     errno = 0;
-    const int rc = mosquitto_loop(mosq_, 0, 1);
+    int rc = MOSQ_ERR_SUCCESS;
+    if (!ligado) {
+        // Connecting (TCP, TLS, the broker's answer): libmosquitto's own loop.
+        rc = mosquitto_loop(mosq_, 0, 1);
+    } else {
+        // Linked: its parts straight, without the select over its wake-up
+        // pair that mosquitto_loop adds (nothing here waits on that pair).
+        rc = mosquitto_loop_read(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq_))
+            rc = mosquitto_loop_write(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS)
+            rc = mosquitto_loop_misc(mosq_);
+    }
     if (rc == MOSQ_ERR_SUCCESS && connack_ <= 0)
         return true;
     desconecta(motivoFalha(rc, connack_, errno), calvetra::now());
     return false;
+}
+
+bool Publicador_MQTT::janelaCheia() const
+{
+    if (static_cast<int>(emVoo_.size()) < kJanela)
+        return false;
+    const std::deque<Mensagem_Fila> &fila = fila_->mensagens();
+    return !fila.empty() && fila.back().numero > ultimoEnviado_;
 }
 
 void Publicador_MQTT::executa()
@@ -350,11 +395,11 @@ void Publicador_MQTT::executa()
     proximaTentativa_ = calvetra::now();
     double ultimaPassagem = 0.0;
     while (!fim_) {
-        // Messages handed over in a burst (a poll cycle's) are taken, written
-        // and sent together: at most one pass per kLote.
+        // Messages handed over in a burst (a poll cycle's, or a few relays')
+        // are taken, written and sent together.
         const double desde = calvetra::now() - ultimaPassagem;
-        if (desde >= 0 && desde < kLote)
-            calvetra::sleepFor(kLote - desde);
+        if (desde >= 0 && desde < kLoteAtraso)
+            calvetra::sleepFor(kLoteAtraso - desde);
         const double agora = calvetra::now();
         ultimaPassagem = agora;
         drenaEntrada(agora);
@@ -369,7 +414,7 @@ void Publicador_MQTT::executa()
         }
         if (conectado_)
             envia();
-        esperaEConversa();
+        esperaEConversa(ultimaPassagem + (conectado_ && !janelaCheia() ? kLote : kLoteAtraso));
         fila_->salvaPosicao(calvetra::now());
         naFila_ = static_cast<qint64>(fila_->mensagens().size());
     }

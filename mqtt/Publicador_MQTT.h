@@ -80,7 +80,8 @@ private:
     void conecta(double agora);
     void desconecta(const QString &porque, double agora);
     void envia();
-    bool esperaEConversa();
+    bool esperaEConversa(double proximaPassagem);
+    bool janelaCheia() const;   // messages wait for room in the window
     void avisaDescartadas(qint64 n, const QString &porque);
     void falhaDisco();
 
@@ -98,6 +99,7 @@ private:
     std::map<QByteArray, QByteArray> estadosNovos_;
     qint64 entradaPerdidas_ = 0;
     int acorda_ = -1;   // eventfd that wakes the thread
+    std::atomic<bool> esperando_{true};   // the thread waits for input (or is starting)
 
     std::atomic<bool> fim_{false};
     std::atomic<bool> conectado_{false};

@@ -30,6 +30,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <random>
 #include <sys/stat.h>
 
 namespace {
@@ -393,7 +394,8 @@ TEST_F(MQTT, SenhaErradaClaraESemVazar)
 }
 
 // TLS: a broker whose certificate the configured authority did not sign is
-// refused with a clear message; the right authority links.
+// refused with a clear message; the right authority links and its messages
+// are confirmed.
 TEST_F(MQTT, CertificadoNaoConfiavel)
 {
     PRECISA_BROKER();
@@ -443,6 +445,12 @@ TEST_F(MQTT, CertificadoNaoConfiavel)
         pub.inicia();
         if (caso.liga) {
             EXPECT_TRUE(Espera([&] { return pub.conectado(); })) << qPrintable(avisos.todos());
+            // Linked over TLS, more messages than the window holds are all confirmed.
+            constexpr int n = 350;
+            for (int i = 0; i < n; ++i)
+                pub.publica("teste/site/tls", QByteArray::number(i));
+            EXPECT_TRUE(Espera([&] { return pub.confirmadas() >= static_cast<quint64>(n) && pub.naFila() == 0; }))
+                << pub.confirmadas() << ' ' << pub.naFila();
             EXPECT_EQ(avisos.nPerdas(), 0) << qPrintable(avisos.todos());
         } else {
             ASSERT_TRUE(Espera([&] { return avisos.nPerdas() > 0; })) << pub.conectado() << qPrintable(avisos.todos());
@@ -537,6 +545,71 @@ TEST_F(MQTT, FilaEmDisco)
         caidas += pequena.acrescenta("topico", QByteArray("m") + QByteArray::number(i), 0);
     EXPECT_EQ(caidas, 2);
     EXPECT_EQ(conteudo(pequena), (QStringList{QStringLiteral("m2"), QStringLiteral("m3"), QStringLiteral("m4")}));
+}
+
+// A queue line is the same bytes whichever way it is built: the fields
+// through Qt's own base64, number and checksum, as queue files already on
+// disk were written. Those lines read back, and the lines written now read
+// back to the same message (empty, binary and multi-byte contents, every
+// length modulo 3, sums with leading zero digits).
+TEST(Fila_MQTT_Linha, FormatoDosArquivosJaGravados)
+{
+    const auto referencia = [](const Mensagem_Fila &m) {
+        const QByteArray corpo = QByteArray::number(m.numero) + ' ' + QByteArray::number(m.quando, 'f', 3) + ' ' +
+                                 m.topico.toBase64() + ' ' + m.payload.toBase64();
+        return corpo + ' ' + QByteArray::number(qChecksum(corpo.constData(), static_cast<uint>(corpo.size())), 16) + '\n';
+    };
+    std::vector<Mensagem_Fila> casos;
+    const auto caso = [&](quint64 numero, double quando, QByteArray topico, QByteArray payload) {
+        Mensagem_Fila m;
+        m.numero = numero;
+        m.quando = quando;
+        m.topico = std::move(topico);
+        m.payload = std::move(payload);
+        casos.push_back(std::move(m));
+    };
+    caso(1, 0.0, "t", "");
+    caso(18446744073709551615ULL, 1797377990.114, "calvetra/é/rele/RVA-3/temperatura/1",
+         R"({"valor":23.5,"sensor":1,"hora":"2026-12-15T03:12:45.250Z","endereco":3,"modelo":"RVA"})");
+    caso(42, 1765768365.25, QByteArray("a\0b", 3), QByteArray("\xff\x00\x80", 3));
+    caso(7, 12.0009, "ab", "abcd");
+    caso(8, -3.5, "abc", "abcde");
+    // Generated ones: every length modulo 3, every byte, sums of every size.
+    std::mt19937 gerador(20261215);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray t(1 + static_cast<int>(gerador() % 40), Qt::Uninitialized), p(static_cast<int>(gerador() % 120), Qt::Uninitialized);
+        for (char &c : t)
+            c = static_cast<char>(gerador());
+        for (char &c : p)
+            c = static_cast<char>(gerador());
+        caso(gerador() % 100000000 + 1, 1.7e9 + (gerador() % 100000000) / 1000.0, t, p);
+    }
+    int somasCurtas = 0;
+    QByteArray bloco("antes\n");
+    for (const Mensagem_Fila &m : casos) {
+        const QByteArray esperada = referencia(m);
+        ASSERT_EQ(Fila_MQTT::linha(m), esperada) << m.numero;
+        somasCurtas += esperada.split(' ').last().size() < 5;   // fewer than four hex digits and the line end
+        const qint64 antes = bloco.size();
+        EXPECT_EQ(Fila_MQTT::acrescentaLinha(bloco, m), esperada.size());
+        EXPECT_EQ(bloco.mid(static_cast<int>(antes)), esperada);
+        const std::optional<Mensagem_Fila> lida = Fila_MQTT::leLinha(esperada);
+        ASSERT_TRUE(lida.has_value()) << esperada.constData();
+        EXPECT_EQ(lida->numero, m.numero);
+        EXPECT_EQ(lida->topico, m.topico);
+        EXPECT_EQ(lida->payload, m.payload);
+        EXPECT_NEAR(lida->quando, m.quando, 0.0005);
+        EXPECT_EQ(lida->bytesLinha, esperada.size());
+    }
+    EXPECT_GT(somasCurtas, 0);
+    EXPECT_TRUE(bloco.startsWith("antes\n"));
+    // One changed byte anywhere but the line end is refused.
+    const QByteArray boa = Fila_MQTT::linha(casos[1]);
+    for (int i = 0; i + 1 < boa.size(); ++i) {
+        QByteArray ruim = boa;
+        ruim[i] = ruim[i] == '1' ? '2' : '1';
+        EXPECT_FALSE(Fila_MQTT::leLinha(ruim).has_value()) << i;
+    }
 }
 
 // The confirmed position is saved only now and then: until it is, a reopened
