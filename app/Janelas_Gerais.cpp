@@ -8,6 +8,7 @@
 
 #include "Arquivo_Texto.h"
 #include "Atualiza_Tela.h"
+#include "Config_Gateway.h"
 #include "Defaut_Setup.h"
 #include "Imagens.h"
 #include "Mapa_Variaveis.h"
@@ -183,7 +184,10 @@ void VisualizerApp::constroiJanelasGerais()
     // Register map windows; the register column shows register numbers
     // while the running or last scan is over RS-485.
     mapas_ = std::make_unique<Mapas_Registro>(
-        [this] { return scan.Set_Scan_Equipamento_Serial() == COM_RS485; });
+        [this] {
+            const QString via = scan.Set_Scan_Equipamento_Serial();
+            return via == COM_RS485 || via == COM_Gateway;   // the relays' own numbers
+        });
     mapas_->idade = [this](int slot) { return scan.Idade_Leitura(slot); };
     Tela_Device_Mapa = mapas_->janelaGeral();
 

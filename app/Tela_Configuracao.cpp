@@ -3,11 +3,13 @@
 
 #include "Arquivo_Texto.h"
 #include "Caixa_Numerica.h"
+#include "Config_Gateway.h"
 #include "Defaut_Setup.h"
 #include "Firebase_Login.h"
 #include "Imagens.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
+#include "Grupo_Gateway.h"
 #include "Pagina_MQTT.h"
 #include "Port_Com_RS485.h"
 
@@ -87,6 +89,7 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
 
     init_serial_com_port_combo_box();
     mqtt_ = std::make_unique<Pagina_MQTT>(ui);
+    gateway_ = std::make_unique<Grupo_Gateway>(ui);
     janela_->show();
     janela_->raise();
     janela_->activateWindow();
@@ -113,6 +116,7 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
     connect(ui.groupBox_RS485, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(1); });
     connect(ui.groupBox_TCP_IP, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(2); });
     connect(ui.groupBox_Firebase, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(3); });
+    connect(gateway_->grupo(), &QGroupBox::clicked, this, [this] { Configura_Comunicacao(4); });
     connect(ui.checkBox_Inic_Registro, &QCheckBox::stateChanged, this, &Tela_Configuracao::Check_Inic_Registro);
     // A refused number is reported as soon as the user leaves its box.
     for (Caixa_Inteira *c : ui.centralwidget->findChildren<Caixa_Inteira *>())
@@ -128,7 +132,9 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
     // "Salvar" would not make a ticked one current.
     const QString transporte = supervisorio_Modbus.Get_SerialEnable();
     ui.groupBox_RS485->setChecked(transporte == COM_RS485);
-    ui.groupBox_TCP_IP->setChecked(transporte == COM_TCP);
+    const bool transparente = Config_Gateway::Atual().transparente;
+    ui.groupBox_TCP_IP->setChecked(transporte == COM_TCP && !transparente);
+    gateway_->grupo()->setChecked(transporte == COM_TCP && transparente);
     ui.groupBox_Firebase->setChecked(transporte == COM_Firebase);
 }
 
@@ -215,9 +221,10 @@ bool Tela_Configuracao::Salva_Conta_Firebase()
 void Tela_Configuracao::Configura_Comunicacao(int Opcao)
 {
     Ui::Configuration &ui = *Config_;
-    QGroupBox *grupos[] = {ui.groupBox_RS485, ui.groupBox_TCP_IP, ui.groupBox_Firebase};
-    const QString transportes[] = {COM_RS485, COM_TCP, COM_Firebase};
-    if (Opcao < 1 || Opcao > 3)
+    QGroupBox *grupos[] = {ui.groupBox_RS485, ui.groupBox_TCP_IP, ui.groupBox_Firebase, gateway_->grupo()};
+    // The transparent gateway is Modbus TCP in Config.Conf; Gateway.Conf tells it apart.
+    const QString transportes[] = {COM_RS485, COM_TCP, COM_Firebase, COM_TCP};
+    if (Opcao < 1 || Opcao > 4)
         return;
     QGroupBox *clicado = grupos[Opcao - 1];
     supervisorio_Modbus.Set_SerialEnable(clicado->isChecked() ? transportes[Opcao - 1] : QString());
@@ -264,7 +271,8 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     // no transport chosen there is no such box and the address stays.
     if (modeloOuNada(Device)) {
         const QString transporte = s.Get_SerialEnable();
-        const QSpinBox *caixa = transporte == COM_RS485      ? ui.spinBoxAddress
+        const bool porEndereco = transporte == COM_RS485 || gateway_->grupo()->isChecked();
+        const QSpinBox *caixa = porEndereco                  ? ui.spinBoxAddress
                                 : transporte == COM_Firebase ? ui.spinBoxAddress_Firebase
                                 : transporte == COM_TCP      ? ui.spinBoxAddress_IP
                                                              : nullptr;
@@ -287,6 +295,11 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     if (!s.Write_Config_Comunicacao()) {
         // The window stays open with what was typed: nothing is lost silently.
         std::printf("%s: arquivo não pode ser gravado\n", qPrintable(s.Arquivo_Config()));
+        std::fflush(stdout);
+        return;
+    }
+    if (!gateway_->grava(s.Arquivo_Config())) {
+        std::printf("%s: arquivo não pode ser gravado\n", qPrintable(Config_Gateway::Arquivo(QDir::currentPath())));
         std::fflush(stdout);
         return;
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class Grupo_Gateway;
 class Pagina_MQTT;
 class QMainWindow;
 class QWidget;
@@ -46,7 +47,8 @@ public:
     void Show_Tela_Configuracao(int Device);
     // Fills the fields from the settings.
     void init_serial_com_port_combo_box();
-    // A click on the RS-485 (1), TCP/IP (2) or Firebase (3) group: the
+    // A click on the RS-485 (1), TCP/IP (2), Firebase (3) or transparent
+    // gateway (4) group: the
     // transport changes at once; at most one group stays ticked.
     void Configura_Comunicacao(int Opcao);
     // "Previous version 6.0": the register-start setting (0 clear, 2 ticked).
@@ -82,4 +84,5 @@ private:
     std::unique_ptr<Ui::Configuration> Config_;
     QSet<const QWidget *> recusados_;   // the fields marked now
     std::unique_ptr<Pagina_MQTT> mqtt_;   // the MQTT group of the latest opening
+    std::unique_ptr<Grupo_Gateway> gateway_;   // the transparent gateway group of the latest opening
 };

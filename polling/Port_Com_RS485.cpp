@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Port_Com_RS485.h"
 
+#include "Barramento_Gateway.h"
 #include "Barramento_Supervisor.h"
+#include "Config_Gateway.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Diagnostico.h"
@@ -52,7 +54,13 @@ void Worker::run()
 ScanControl::ScanControl(QObject *parent)
     : QObject(parent), log([](int device) { return supervisorio_Modbus.Get_Address_Modelo(device); })
 {
-    fabricaBarramento = [] { return std::make_unique<Barramento_Supervisor>(); };
+    fabricaBarramento = []() -> std::unique_ptr<Barramento_Serial> {
+        if (Via_Leitura() == COM_Gateway)
+            return std::make_unique<Barramento_Gateway>(supervisorio_Modbus.Get_TCP_IP(),
+                                                        supervisorio_Modbus.Get_PORT_TCP_IP(),
+                                                        supervisorio_Modbus.Get_Pulling_TCP());
+        return std::make_unique<Barramento_Supervisor>();
+    };
     threadpool.setMaxThreadCount(2);
     threadpool.setExpiryTimeout(-1);
     // Stop requests from the worker are carried out in the GUI thread.
@@ -74,6 +82,7 @@ void ScanControl::scanSerial()
     if (!barramento_)
         return;
     Scan_Serial serial(*barramento_, log, [this] { return Scan_Ativo(); });
+    serial.leituraEmBloco = Config_Gateway::Atual().leituraEmBloco;
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     // A port that is absent or lost is waited for, not given up on: the run
     // goes on in a visible waiting state until the line is back or Stop. A
@@ -301,9 +310,9 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
             emit modeloEmScan(m->device);
     }
 
-    const QString selector = supervisorio_Modbus.Get_SerialEnable();
-    if (selector == COM_RS485) {
-        set_Scan_Equipamento_Serial(COM_RS485);
+    const QString selector = Via_Leitura();
+    if (selector == COM_RS485 || selector == COM_Gateway) {
+        set_Scan_Equipamento_Serial(selector);
         Eddress_Show = 255;   // no relay yet: the first read switches the bus
         barramento_ = fabricaBarramento ? fabricaBarramento() : nullptr;
         try {
@@ -393,7 +402,7 @@ QString ScanControl::Parte_Indisponivel(int device)
     const Modelo_Rele *m = modeloOuNada(device);
     if (!m)
         return {};
-    const QString via = supervisorio_Modbus.Get_SerialEnable();
+    const QString via = Via_Leitura();
     int quantos = 0, primeiro = -1, ultimo = -1;
     for (int n = m->base; n < m->end; ++n) {
         if (!Registro_Da_Leitura(n) || Slot_Lido_Pela_Via(n, via))
@@ -452,9 +461,9 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
         return;   // no on-line count, current address or numbering of its own
     *log.counterMsgTx(device) = m->tx->load();
     supervisorio_Modbus.Set_Address_Modelo(device, a);
-    // Register numbering on the RS-485 line: the table numbers as they are for
-    // older firmware, otherwise one more.
-    if (supervisorio_Modbus.Get_SerialEnable() == COM_RS485)
+    // Register numbering on the RS-485 line (behind a transparent gateway
+    // too): the table numbers as they are for older firmware, otherwise one more.
+    if (const QString via = Via_Leitura(); via == COM_RS485 || via == COM_Gateway)
         Aplica_Registros_Modelo(device, Deslocamento_Registros(device));
 }
 

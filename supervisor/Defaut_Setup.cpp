@@ -2,6 +2,7 @@
 #include "Defaut_Setup.h"
 
 #include "Arquivo_Texto.h"
+#include "Config_Gateway.h"
 #include "Clock.h"
 #include "Modelo_Rele.h"
 #include "modbusCliente.h"
@@ -185,6 +186,7 @@ void Supervisorio_Modbus::Inicializa(const QString &diretorio)
 {
     Init_Dir_Memoria(diretorio.isEmpty() ? QDir::currentPath() : diretorio);
     Configura_Comunicacao_Memoria();
+    Config_Gateway::Define(Config_Gateway::Le(le(diretorio_)));
 }
 
 QString Supervisorio_Modbus::Aviso_Config() const
@@ -721,6 +723,13 @@ std::optional<std::vector<int>> Supervisorio_Modbus::readHoldingRegistersMultipl
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+std::vector<std::uint16_t> Supervisorio_Modbus::readHoldingRegistersBlock(int first, int count)
+{
+    const std::shared_ptr<ModbusClient> c = cliente();
+    c->unitidentifier(unidade());
+    return c->read_holdingregisters(first, count);
 }
 
 Leitura_Registro Supervisorio_Modbus::readHoldingRegistersMax(long long value, long long limit)
