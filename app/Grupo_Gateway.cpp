@@ -26,7 +26,7 @@ Grupo_Gateway::Grupo_Gateway(Ui::Configuration &ui)
     layout->setContentsMargins(6, 2, 6, 2);
     layout->addWidget(texto);
 
-    bloco_ = new QCheckBox(QStringLiteral("Ler os registros de cada relé em blocos (RS-485 e gateway transparente)"),
+    bloco_ = new QCheckBox(QStringLiteral("Leitura em bloco (RS-485 e gateway transparente)"),
                            ui.centralwidget);
     bloco_->setObjectName(QStringLiteral("checkBox_Leitura_Bloco"));
     bloco_->setChecked(atual.leituraEmBloco);
