@@ -3,6 +3,7 @@
 
 #include "Arquivo_Texto.h"
 #include "Atualiza_Tela.h"
+#include "Config_Gateway.h"
 #include "Defaut_Setup.h"
 #include "Imagens.h"
 #include "Mapa_Variaveis.h"

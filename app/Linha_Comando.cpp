@@ -130,10 +130,11 @@ const Opcao kOpcoes[] = {
          l.serial.timeout = *t;
          return QString();
      }},
-    {"--road", "rtu|tcp|firebase", Configura, true, "the way to the relays (default rtu)",
+    {"--road", "rtu|tcp|gateway|firebase", Configura, true, "the way to the relays (default rtu)",
      [](Linha_Comando &l, const QString &v) {
-         if (v != QLatin1String("rtu") && v != QLatin1String("tcp") && v != QLatin1String("firebase"))
-             return QStringLiteral("rtu, tcp or firebase");
+         if (v != QLatin1String("rtu") && v != QLatin1String("tcp") && v != QLatin1String("gateway")
+             && v != QLatin1String("firebase"))
+             return QStringLiteral("rtu, tcp, gateway or firebase");
          l.serial.road = v;
          return QString();
      }},
@@ -285,7 +286,7 @@ QString Texto_Ajuda(Programa_Linha programa, const QString &nome)
                             "  %1 [--play] [--seconds N] [--pasta-usuario] [Qt options]\n"
                             "  %1 --headless [--models RVA,RVB,RVC] [--seconds N] [--cycles N] [--journal-only]\n"
                             "  %1 --configure-serial PORT [--addresses RVA,RVB,RVC] [--timeout S] "
-                            "[--road rtu|tcp|firebase]\n"
+                            "[--road rtu|tcp|gateway|firebase]\n"
                             "  %1 --configure-firebase-login EMAIL     (the password from standard input)\n"
                             "  %1 --configure-mqtt HOST PORT [--prefix P] [--user U] [--tls] [--ca FILE]\n"
                             "                                 (the password, if any, from standard input)\n"

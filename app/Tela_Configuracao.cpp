@@ -4,10 +4,13 @@
 #include "Arquivo_Texto.h"
 #include "Caixa_Numerica.h"
 #include "Transporte_Modbus.h"
+#include "Config_Gateway.h"
+#include "Defaut_Setup.h"
 #include "Firebase_Login.h"
 #include "Imagens.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
+#include "Grupo_Gateway.h"
 #include "Pagina_MQTT.h"
 #include "Pagina_Reles.h"
 #include "Port_Com_RS485.h"
@@ -93,6 +96,7 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
     reles_ = std::make_unique<Pagina_Reles>(
         ui, QFileInfo(config_.Arquivo_Config()).absoluteDir().filePath(ARQUIVO_SITE),
         Site_Padrao([this](const Modelo_Rele &m) { return config_.Get_Address_Modelo(m.device); }));
+    gateway_ = std::make_unique<Grupo_Gateway>(ui);
     janela_->show();
     janela_->raise();
     janela_->activateWindow();
@@ -119,6 +123,7 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
     connect(ui.groupBox_RS485, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(1); });
     connect(ui.groupBox_TCP_IP, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(2); });
     connect(ui.groupBox_Firebase, &QGroupBox::clicked, this, [this] { Configura_Comunicacao(3); });
+    connect(gateway_->grupo(), &QGroupBox::clicked, this, [this] { Configura_Comunicacao(4); });
     connect(ui.checkBox_Inic_Registro, &QCheckBox::stateChanged, this, &Tela_Configuracao::Check_Inic_Registro);
     // A refused number is reported as soon as the user leaves its box.
     for (Caixa_Inteira *c : ui.centralwidget->findChildren<Caixa_Inteira *>())
@@ -134,7 +139,9 @@ void Tela_Configuracao::Show_Tela_Configuracao(int Device)
     // "Salvar" would not make a ticked one current.
     const QString transporte = config_.Get_SerialEnable();
     ui.groupBox_RS485->setChecked(transporte == COM_RS485);
-    ui.groupBox_TCP_IP->setChecked(transporte == COM_TCP);
+    const bool transparente = Config_Gateway::Atual().transparente;
+    ui.groupBox_TCP_IP->setChecked(transporte == COM_TCP && !transparente);
+    gateway_->grupo()->setChecked(transporte == COM_TCP && transparente);
     ui.groupBox_Firebase->setChecked(transporte == COM_Firebase);
 }
 
@@ -221,9 +228,10 @@ bool Tela_Configuracao::Salva_Conta_Firebase()
 void Tela_Configuracao::Configura_Comunicacao(int Opcao)
 {
     Ui::Configuration &ui = *Config_;
-    QGroupBox *grupos[] = {ui.groupBox_RS485, ui.groupBox_TCP_IP, ui.groupBox_Firebase};
-    const QString transportes[] = {COM_RS485, COM_TCP, COM_Firebase};
-    if (Opcao < 1 || Opcao > 3)
+    QGroupBox *grupos[] = {ui.groupBox_RS485, ui.groupBox_TCP_IP, ui.groupBox_Firebase, gateway_->grupo()};
+    // The transparent gateway is Modbus TCP in Config.Conf; Gateway.Conf tells it apart.
+    const QString transportes[] = {COM_RS485, COM_TCP, COM_Firebase, COM_TCP};
+    if (Opcao < 1 || Opcao > 4)
         return;
     QGroupBox *clicado = grupos[Opcao - 1];
     config_.Set_SerialEnable(clicado->isChecked() ? transportes[Opcao - 1] : QString());
@@ -272,7 +280,8 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     // no transport chosen there is no such box and the address stays.
     if (modeloOuNada(Device)) {
         const QString transporte = s.Get_SerialEnable();
-        const QSpinBox *caixa = transporte == COM_RS485      ? ui.spinBoxAddress
+        const bool porEndereco = transporte == COM_RS485 || gateway_->grupo()->isChecked();
+        const QSpinBox *caixa = porEndereco                  ? ui.spinBoxAddress
                                 : transporte == COM_Firebase ? ui.spinBoxAddress_Firebase
                                 : transporte == COM_TCP      ? ui.spinBoxAddress_IP
                                                              : nullptr;
@@ -295,6 +304,11 @@ void Tela_Configuracao::Save_Setup_Comunicacao(int Device)
     if (!s.Write_Config_Comunicacao()) {
         // The window stays open with what was typed: nothing is lost silently.
         std::printf("%s: arquivo não pode ser gravado\n", qPrintable(s.Arquivo_Config()));
+        std::fflush(stdout);
+        return;
+    }
+    if (!gateway_->grava(s.Arquivo_Config())) {
+        std::printf("%s: arquivo não pode ser gravado\n", qPrintable(Config_Gateway::Arquivo(QDir::currentPath())));
         std::fflush(stdout);
         return;
     }

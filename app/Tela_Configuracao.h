@@ -15,6 +15,7 @@
 #include <memory>
 
 class Config_Comunicacao;
+class Grupo_Gateway;
 class Pagina_MQTT;
 class Pagina_Reles;
 class QMainWindow;
@@ -49,7 +50,8 @@ public:
     void Show_Tela_Configuracao(int Device);
     // Fills the fields from the settings.
     void init_serial_com_port_combo_box();
-    // A click on the RS-485 (1), TCP/IP (2) or Firebase (3) group: the
+    // A click on the RS-485 (1), TCP/IP (2), Firebase (3) or transparent
+    // gateway (4) group: the
     // transport changes at once; at most one group stays ticked.
     void Configura_Comunicacao(int Opcao);
     // "Previous version 6.0": the register-start setting (0 clear, 2 ticked).
@@ -87,4 +89,5 @@ private:
     QSet<const QWidget *> recusados_;   // the fields marked now
     std::unique_ptr<Pagina_MQTT> mqtt_;   // the MQTT group of the latest opening
     std::unique_ptr<Pagina_Reles> reles_; // the site's relays of the latest opening
+    std::unique_ptr<Grupo_Gateway> gateway_;   // the transparent gateway group of the latest opening
 };

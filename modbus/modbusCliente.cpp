@@ -173,6 +173,14 @@ void ModbusClient::close()
 
 bool ModbusClient::is_connected() const { return connected_; }
 
+bool ModbusClient::tcp_receiving()
+{
+    if (serial_ || !connected_)
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return listening_;
+}
+
 bool ModbusClient::device_replaced() const
 {
     if (!serial_ || !opened_)

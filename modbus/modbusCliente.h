@@ -67,6 +67,10 @@ public:
     // (removed, or a new device under the same name, such as a re-plugged USB
     // adapter or a restarted pty link). False before connect() and for TCP.
     bool device_replaced() const;
+    // TCP: the connection still takes requests. After the peer closed it, or
+    // after a receive time-out, every request fails at once until connect().
+    // False before connect() and for serial.
+    bool tcp_receiving();
 
     // Setters. Serial settings and the time limit apply at the next connect();
     // the unit identifier at the next request.

@@ -115,4 +115,17 @@ void throwFault(Fault fault, std::uint8_t functionCode, std::uint8_t exceptionCo
     throw std::logic_error("throwFault without a fault");
 }
 
+int exceptionCodeOf(const std::exception &failure)
+{
+    if (dynamic_cast<const FunctionCodeNotSupportedException *>(&failure))
+        return 1;
+    if (dynamic_cast<const StartingAddressInvalidException *>(&failure))
+        return 2;
+    if (dynamic_cast<const QuantityInvalidException *>(&failure))
+        return 3;
+    if (const auto *e = dynamic_cast<const ExceptionReplyException *>(&failure))
+        return e->code();
+    return 0;
+}
+
 } // namespace calvetra

@@ -147,4 +147,9 @@ enum class Fault : std::uint8_t {
 // outside 1..4: ExceptionReplyException).
 [[noreturn]] void throwExceptionReply(std::uint8_t functionCode, std::uint8_t exceptionCode);
 
+// The exception reply code a failure carries: 1, 2 or 3 for their kinds, the
+// code of an ExceptionReplyException; 0 for any other failure (code 4 has no
+// kind of its own and gives 0 too).
+int exceptionCodeOf(const std::exception &failure);
+
 } // namespace calvetra

@@ -2,6 +2,7 @@
 #include "Barramento_Supervisor.h"
 
 #include "Firebase_Rest.h"
+#include "modbusException.h"
 
 #include <cstring>
 #include <exception>
@@ -25,6 +26,18 @@ bool Barramento_Supervisor::readHoldingRegistersSingle(int registry, int &value)
         return true;
     } catch (const std::exception &) {
         return false;   // time-out, CRC, exception reply, closed port: a failed read
+    }
+}
+
+std::optional<std::vector<int>> Barramento_Supervisor::readHoldingRegistersBlock(int first, int count, int &excecao)
+{
+    excecao = 0;
+    try {
+        const std::vector<std::uint16_t> v = transporte_.readHoldingRegistersBlock(first, count);
+        return std::vector<int>(v.begin(), v.end());
+    } catch (const std::exception &e) {
+        excecao = calvetra::exceptionCodeOf(e);
+        return std::nullopt;
     }
 }
 

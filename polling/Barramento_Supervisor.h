@@ -18,6 +18,7 @@ public:
     void config_Address_Read(int address, double delay) override;
     void config_Address_Write(int address) override;
     bool readHoldingRegistersSingle(int registry, int &value) override;
+    std::optional<std::vector<int>> readHoldingRegistersBlock(int first, int count, int &excecao) override;
     bool WriteSingleRegister(int registry, int value) override;
     void Limpa_Buffer() override;
     double periodo() override;

@@ -3,6 +3,7 @@
 
 #include "Arquivo_Texto.h"
 #include "Clock.h"
+#include "Config_Gateway.h"
 #include "Defaut_Setup.h"
 #include "Evento_Diario.h"
 #include "Modelo_Rele.h"
@@ -244,7 +245,7 @@ double Log_Comunicacao::ultimaLeituraSlot(int n) const
 
 Idade_Valor Log_Comunicacao::idadeValor(int n) const
 {
-    if (!Slot_Lido_Pela_Via(n, config_.Get_SerialEnable()))
+    if (!Slot_Lido_Pela_Via(n, Via_Leitura(config_)))
         return Idade_Valor::Indisponivel;
     const double ultima = ultimaLeituraSlot(n);
     if (ultima <= 0.0)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Port_Com_RS485.h"
 
+#include "Barramento_Gateway.h"
 #include "Barramento_Supervisor.h"
+#include "Config_Gateway.h"
 #include "Clock.h"
 #include "Defaut_Setup.h"
 #include "Diagnostico.h"
@@ -54,7 +56,12 @@ ScanControl::ScanControl(Config_Comunicacao &config, Transporte_Modbus &transpor
     : QObject(parent), log(config, [&config](int device) { return config.Get_Address_Modelo(device); }),
       config_(config), transporte_(transporte), firebase_(firebase)
 {
-    fabricaBarramento = [this] { return std::make_unique<Barramento_Supervisor>(transporte_, config_); };
+    fabricaBarramento = [this]() -> std::unique_ptr<Barramento_Serial> {
+        if (Via_Leitura(config_) == COM_Gateway)
+            return std::make_unique<Barramento_Gateway>(config_.Get_TCP_IP(), config_.Get_PORT_TCP_IP(),
+                                                        config_.Get_Pulling_TCP());
+        return std::make_unique<Barramento_Supervisor>(transporte_, config_);
+    };
     threadpool.setMaxThreadCount(2);
     threadpool.setExpiryTimeout(-1);
     // Stop requests from the worker are carried out in the GUI thread.
@@ -84,6 +91,7 @@ void ScanControl::scanSerial()
     if (!barramento_)
         return;
     Scan_Serial serial(*barramento_, log, [this] { return Scan_Ativo(); });
+    serial.leituraEmBloco = Config_Gateway::Atual().leituraEmBloco;
     serial.aoFimDoCiclo = [this](double duracao) { emit cicloConcluido(duracao); };
     // A port that is absent or lost is waited for, not given up on: the run
     // goes on in a visible waiting state until the line is back or Stop. A
@@ -361,9 +369,9 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
             emit modeloEmScan(r->id);
     }
 
-    const QString selector = config_.Get_SerialEnable();
-    if (selector == COM_RS485) {
-        set_Scan_Equipamento_Serial(COM_RS485);
+    const QString selector = Via_Leitura(config_);
+    if (selector == COM_RS485 || selector == COM_Gateway) {
+        set_Scan_Equipamento_Serial(selector);
         Eddress_Show = 255;   // no relay yet: the first read switches the bus
         barramento_ = fabricaBarramento ? fabricaBarramento() : nullptr;
         try {
@@ -452,7 +460,7 @@ QString ScanControl::Parte_Indisponivel(int device) const
     const Rele *r = releOuNada(device);
     if (!r)
         return {};
-    const QString via = config_.Get_SerialEnable();
+    const QString via = Via_Leitura(config_);
     int quantos = 0, primeiro = -1, ultimo = -1;
     for (int n = r->base; n < r->fim(); ++n) {
         if (!Registro_Da_Leitura(n) || Slot_Lido_Pela_Via(n, via))
@@ -511,9 +519,9 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
         return;   // no on-line count, current address or numbering of its own
     *log.counterMsgTx(device) = r->tx.load();
     config_.Set_Address_Modelo(device, a);
-    // Register numbering on the RS-485 line: the table numbers as they are for
-    // older firmware, otherwise one more.
-    if (config_.Get_SerialEnable() == COM_RS485)
+    // Register numbering on the RS-485 line (behind a transparent gateway
+    // too): the table numbers as they are for older firmware, otherwise one more.
+    if (const QString via = Via_Leitura(config_); via == COM_RS485 || via == COM_Gateway)
         Aplica_Registros_Modelo(device, Deslocamento_Registros(device, config_.Get_Inicio_Registro()));
 }
 

@@ -6,6 +6,7 @@
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
 #include "Evento_Diario.h"
+#include "Modelo_Rele.h"
 #include "Modelos.h"
 #include "Registro_Slot.h"
 
@@ -124,6 +125,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
         ~Decide() { identidade.decide(); }
     } decide{identidade_};
     Scan_Equipamentos_Write_Serial();
+    lidos_.clear();
     const double stamp = calvetra::now();
 
     // Every slot of every relay of the site, in slot order.
@@ -140,6 +142,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
         // Writes first: a pending write anywhere goes before this read.
         const int pendente = Write_Registro_RS485.primeiroPendente(0, fim);
         if (pendente >= 0) {
+            lidos_.clear();   // a block read before the write may hold the old value
             Write_Registro_RS485.modify(pendente, [](WriteSlot &w) { --w.Retry; });
             Scan_Equipamentos_Write_Serial();
             calvetra::sleepFor(0.5);
@@ -181,19 +184,30 @@ bool Scan_Serial::lerSlot(int n)
         bus_.config_Address_Read(r.Address, r.InterDevice);
         Eddress_Show = r.Address;
     }
-    calvetra::sleepFor(r.Sleep);
-
-    int valor = 0;
+    double stamp = 0.0;
     std::optional<int> lido;
-    if (bus_.readHoldingRegistersSingle(r.Registry, valor))
-        lido = valor;
-    // Stamped when the relay answered, not when the cycle began: a cycle
-    // with time-outs lasts long. Stored, logged and counted once the relay's
-    // identity is settled; a record that cannot be stored is announced by the
-    // log (once per change) and never costs the bus a failure pause.
-    const double stamp = calvetra::now();
+    if (std::optional<std::optional<int>> doBloco = leDoBloco(n, r, stamp)) {
+        lido = *doBloco;
+    } else {
+        calvetra::sleepFor(r.Sleep);
+        int valor = 0;
+        const bool ok = bus_.readHoldingRegistersSingle(r.Registry, valor);
+        if (ok)
+            lido = valor;
+        // Stamped when the relay answered, not when the cycle began: a cycle
+        // with time-outs lasts long.
+        stamp = calvetra::now();
+        aposPedido(ok);
+    }
+    // Stored, logged and counted once the relay's identity is settled; a
+    // record that cannot be stored is announced by the log (once per change)
+    // and never costs the bus a failure pause.
     identidade_.guarda({n, lido, Eddress_Show.load(), stamp});
-    const bool ok = lido.has_value();
+    return lido.has_value();
+}
+
+void Scan_Serial::aposPedido(bool ok)
+{
     if (ok) {
         falhasSeguidas_ = 0;
         if (religacao_)
@@ -204,7 +218,66 @@ bool Scan_Serial::lerSlot(int n)
         calvetra::sleepFor(1.0);
         bus_.Limpa_Buffer();
     }
-    return ok;
+}
+
+std::optional<std::optional<int>> Scan_Serial::leDoBloco(int n, const ReadSlot &r, double &quando)
+{
+    if (!leituraEmBloco || umPorVez_.count(r.Address))
+        return std::nullopt;
+    if (enderecoBlocos_ != r.Address) {
+        lidos_.clear();
+        enderecoBlocos_ = r.Address;
+    }
+    auto achado = lidos_.find(r.Registry);
+    if (achado == lidos_.end()) {
+        // The blocks of every register this relay's slots read.
+        std::vector<int> registros;
+        const Modelo_Rele *m = modeloDoIndice(n);
+        for (int k = m ? m->base : n; k < (m ? m->end : n + 1); ++k) {
+            if (!Slot_Habilitado(k) || !Registro_Da_Leitura(k))
+                continue;
+            const ReadSlot s = Read_Registro_RS485.get(k);
+            if (s.Address == r.Address)
+                registros.push_back(s.Registry);
+        }
+        registros.push_back(r.Registry);
+        Bloco_Leitura bloco{r.Registry, 1};
+        for (const Bloco_Leitura &b : Agrupa_Blocos(registros))
+            if (b.contem(r.Registry))
+                bloco = b;
+
+        calvetra::sleepFor(r.Sleep);
+        int excecao = 0;
+        const std::optional<std::vector<int>> valores =
+            bus_.readHoldingRegistersBlock(bloco.primeiro, bloco.quantidade, excecao);
+        const double agora = calvetra::now();
+        if (!valores && excecao >= 1 && excecao <= 3) {
+            // The relay does not take this block (function, address range or
+            // quantity): from now on it is read a register at a time.
+            umPorVez_.insert(r.Address);
+            lidos_.clear();
+            const Modelo_Rele *modelo = modeloDoIndice(n);
+            log_.avisa(QStringLiteral("%1 (endereço %2) recusou a leitura em bloco (exceção %3): lido um registro por vez")
+                           .arg(QString::fromLatin1(modelo ? modelo->code : "?"))
+                           .arg(r.Address)
+                           .arg(excecao));
+            return std::nullopt;
+        }
+        const bool ok = valores && static_cast<int>(valores->size()) == bloco.quantidade;
+        for (int i = 0; i < bloco.quantidade; ++i) {
+            Lido l;
+            l.quando = agora;
+            // 65535 is no reading, as in a read of one register.
+            const int v = ok ? (*valores)[static_cast<std::size_t>(i)] : 65535;
+            if (v >= 0 && v < 65535)
+                l.valor = v;
+            lidos_[bloco.primeiro + i] = l;
+        }
+        aposPedido(ok);
+        achado = lidos_.find(r.Registry);
+    }
+    quando = achado->second.quando;
+    return achado->second.valor;
 }
 
 void Scan_Serial::Scan_Equipamentos_Write_Serial()

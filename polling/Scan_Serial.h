@@ -2,10 +2,13 @@
 // Scan_Serial: the RS-485 scan loop, its poll cycle over the read slots and
 // the write pass over the write slots. Runs on the poll worker thread.
 //
-// One bus carries every relay, so each read and write is a single-register
-// transaction to one relay at a time, and pending writes go before reads.
+// One bus carries every relay, so each read and write is a transaction to one
+// relay at a time, and pending writes go before reads. A read is of one
+// register, or, with block reads on, of a block of the relay's registers
+// (Blocos_Leitura) whose values its slots then take in their usual order.
 #pragma once
 
+#include "Blocos_Leitura.h"
 #include "Identidade_Rele.h"
 #include "Mapa_RS485.h"
 #include "Religacao.h"
@@ -15,7 +18,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 class Log_Comunicacao;
@@ -32,6 +38,18 @@ public:
     virtual void config_Address_Write(int address) = 0;
     // One holding register. False on any failure, a value of 65535 included.
     virtual bool readHoldingRegistersSingle(int registry, int &value) = 0;
+    // Function 3 for `count` registers from `first`: their values (65535
+    // included), or nothing on any failure, with `excecao` then the
+    // exception code the device answered (0: no answer or another failure).
+    // A bus that cannot read blocks answers as a device that does not know
+    // the function.
+    virtual std::optional<std::vector<int>> readHoldingRegistersBlock(int first, int count, int &excecao)
+    {
+        (void)first;
+        (void)count;
+        excecao = 1;
+        return std::nullopt;
+    }
     // Function 6 with the bus waits around it. False on any failure.
     virtual bool WriteSingleRegister(int registry, int value) = 0;
     // The clean-up read after a failed read (unit 47, register 255).
@@ -80,6 +98,11 @@ public:
     void Scan_Equipamentos_Serial();
     void Scan_Equipamentos_Write_Serial();
 
+    // Each relay's registers are read in blocks; a relay that refuses a block
+    // (exception 1, 2 or 3) is read a register at a time for the rest of the
+    // run, and the operator is told once. Off: one register per request.
+    bool leituraEmBloco = false;
+
     // Failed reads (diagnostic).
     std::atomic<std::uint64_t> Msg_Error{0};
     // Start of the last poll cycle.
@@ -104,6 +127,13 @@ public:
 
 private:
     bool lerSlot(int n);
+    // Block reads: the value of read slot n's register from a block read this
+    // cycle, reading its block first when needed; nothing when the relay is
+    // read a register at a time (or has just refused a block).
+    std::optional<std::optional<int>> leDoBloco(int n, const ReadSlot &r, double &quando);
+    // What a request's outcome means for the line (after a failure: a pause
+    // and a clean-up read, or the line is found gone).
+    void aposPedido(bool ok);
     // Tries to open the line; true when it is open.
     bool abre();
     // After a failed request: closes a line that is gone. True when it was.
@@ -118,4 +148,16 @@ private:
     std::unique_ptr<Religacao> religacao_;
     bool ligado_ = false;
     int falhasSeguidas_ = 0;
+
+    // The values of the blocks read from one relay (address) since the cycle
+    // began or the last write: register -> value (none: a failed read), and
+    // when each arrived. Dropped on another relay, a write, a new cycle.
+    struct Lido {
+        std::optional<int> valor;
+        double quando = 0.0;
+    };
+    int enderecoBlocos_ = -1;
+    std::map<int, Lido> lidos_;
+    // Relays (addresses) that refused a block this run.
+    std::set<int> umPorVez_;
 };

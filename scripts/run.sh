@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the program and the relay simulator, and starts
 # the program against three simulated relays on a virtual RS-485 bus, or with
-# --road tcp behind a Modbus TCP gateway, or with --road firebase through a
-# local Firebase database and its field gateway. Other arguments go to the program.
+# --road tcp behind a Modbus TCP gateway (its image of registers 0..99), with
+# --road gateway behind a transparent Modbus TCP gateway (each relay at its own
+# unit id), or with --road firebase through a local Firebase database and its
+# field gateway. Other arguments go to the program.
 # It runs in run/programa (settings, logs and register files go there and in run/).
 # Open a relay's window, press Play and its temperatures show within seconds.
 # CALVETRA_NO_SIM=1 starts the program alone, with the settings it has.
@@ -14,10 +16,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CALVETRA_BUILD:-$here/build}"
 road=rtu
 if [ "${1:-}" = "--road" ]; then
-  road=${2:?--road needs rtu, tcp or firebase}
+  road=${2:?--road needs rtu, tcp, gateway or firebase}
   shift 2
 fi
-case "$road" in rtu|tcp|firebase) ;; *) echo "--road is rtu, tcp or firebase" >&2; exit 2 ;; esac
+case "$road" in rtu|tcp|gateway|firebase) ;; *) echo "--road is rtu, tcp, gateway or firebase" >&2; exit 2 ;; esac
 
 "$here/scripts/setup.sh"
 if [ -n "${CALVETRA_BUILD:-}" ] && [ -f "$build/CMakeCache.txt" ]; then
@@ -58,6 +60,10 @@ case "$road" in
     port=${CALVETRA_SIM_PORT:-1502}
     "$build/tools/relay-sim/relay-sim" tcp --port "$port" --rva 3 --rvb 5 --rvc 7 --quiet &
     ready() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; } ;;
+  gateway)
+    port=${CALVETRA_SIM_PORT:-1502}
+    "$build/tools/relay-sim/relay-sim" tcp --transparent --port "$port" --rva 3 --rvb 5 --rvc 7 --quiet &
+    ready() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; } ;;
   firebase)
     port=${CALVETRA_SIM_PORT:-9000}
     "$build/tools/relay-sim/relay-sim" firebase --port "$port" --rva 3 --rvb 5 --rvc 7 --quiet &
@@ -77,10 +83,13 @@ done
 # survive a restart.
 # A fresh checkout has no settings file yet: its lines are then empty.
 conf_line() { if [ -f Conf/Config.Conf ]; then sed -n "${1}p" Conf/Config.Conf; fi; }
+# The Modbus TCP gateway's kind (Conf/Gateway.Conf; none: the mirror).
+gateway_kind() { k=$(sed -n 's/^Gateway=//p' Conf/Gateway.Conf 2>/dev/null || true); echo "${k:-espelho}"; }
 want="COM_RS485 $link"
 have="$(conf_line 24) $(conf_line 2)"
 case "$road" in
-  tcp) want="COM_TCP $port"; have="$(conf_line 24) $(conf_line 20)" ;;
+  tcp) want="COM_TCP $port espelho"; have="$(conf_line 24) $(conf_line 20) $(gateway_kind)" ;;
+  gateway) want="COM_TCP $port transparente"; have="$(conf_line 24) $(conf_line 20) $(gateway_kind)" ;;
   firebase) want="COM_Firebase AA:BB:CC:DD:EE:FF"; have="$(conf_line 24) $(conf_line 14)" ;;
 esac
 if [ "$have" != "$want" ]; then

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Config_Serial.h"
 
+#include "Config_Gateway.h"
 #include "Defaut_Setup.h"
 
 #include <QDir>
@@ -69,8 +70,12 @@ bool Escreve_Config_Firebase(const QString &dir, const QString &chave, const QSt
 bool Escreve_Config_Simulador(const QString &dir, const QString &road, const QString &port, int rva, int rvb,
                               int rvc, double timeout)
 {
-    if (road == QLatin1String("tcp"))
-        return Escreve_Config_TCP(dir, port.toInt(), rva, rvb, rvc, 2);
+    if (road == QLatin1String("tcp") || road == QLatin1String("gateway")) {
+        // The kind of gateway has a file of its own; its block-read setting stays.
+        Config_Gateway g = Config_Gateway::Le(dir);
+        g.transparente = road == QLatin1String("gateway");
+        return Escreve_Config_TCP(dir, port.toInt(), rva, rvb, rvc, 2) && g.Grava(dir);
+    }
     if (road == QLatin1String("firebase")) {
         // The local database asks for no key: the built-in placeholder stays.
         return Escreve_Config_Firebase(dir, Config_Comunicacao().FirebaseApiKey(), QStringLiteral("calvetra-local"),

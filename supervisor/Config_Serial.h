@@ -23,7 +23,8 @@ bool Escreve_Config_Firebase(const QString &dir, const QString &chave, const QSt
                              int endereco, int periodo);
 
 // The settings for the simulated relays on the given road: "tcp" is
-// Escreve_Config_TCP at `port` (a 2 s period); "firebase" the local database
+// Escreve_Config_TCP at `port` (a 2 s period) with a mirror gateway, "gateway"
+// the same with a transparent one (Conf/Gateway.Conf); "firebase" the local database
 // at the gateway AA:BB:CC:DD:EE:FF, project "calvetra-local", device address =
 // the RVB's (a 5 s period); anything else is Escreve_Config_Serial on `port`.
 bool Escreve_Config_Simulador(const QString &dir, const QString &road, const QString &port, int rva, int rvb,

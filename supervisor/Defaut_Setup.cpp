@@ -2,6 +2,7 @@
 #include "Defaut_Setup.h"
 
 #include "Arquivo_Texto.h"
+#include "Config_Gateway.h"
 #include "Clock.h"
 #include "Modelo_Rele.h"
 #include "Rele.h"
@@ -174,6 +175,7 @@ void Config_Comunicacao::Inicializa(const QString &diretorio)
 {
     Init_Dir_Memoria(diretorio.isEmpty() ? QDir::currentPath() : diretorio);
     Configura_Comunicacao_Memoria();
+    Config_Gateway::Define(Config_Gateway::Le(le(diretorio_)));
 }
 
 QString Config_Comunicacao::Aviso_Config() const

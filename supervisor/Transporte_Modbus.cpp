@@ -212,6 +212,13 @@ std::optional<std::vector<int>> Transporte_Modbus::readHoldingRegistersMultiple(
     }
 }
 
+std::vector<std::uint16_t> Transporte_Modbus::readHoldingRegistersBlock(int first, int count)
+{
+    const std::shared_ptr<ModbusClient> c = cliente();
+    c->unitidentifier(unidade());
+    return c->read_holdingregisters(first, count);
+}
+
 Leitura_Registro Transporte_Modbus::readHoldingRegistersMax(long long value, long long limit)
 {
     if (value >= limit)

@@ -67,6 +67,9 @@ public:
     Leitura_Registro readHoldingRegistersSingle(int registro = 0);
     // Reads `count` registers from `first`; nothing ("error reading") on any failure.
     std::optional<std::vector<int>> readHoldingRegistersMultiple(int first = 0, int count = 1);
+    // Reads `count` registers from `first` at the unit of the unit id rule; a
+    // transport failure or an exception reply is thrown (std::exception).
+    std::vector<std::uint16_t> readHoldingRegistersBlock(int first, int count);
     // The failure marker when value >= limit, else the value.
     static Leitura_Registro readHoldingRegistersMax(long long value = 0, long long limit = 65535);
     // Waits 1 s, writes the register (function 6); on RS-485 then waits 0.5 s.

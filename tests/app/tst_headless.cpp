@@ -8,6 +8,7 @@
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Config_Serial.h"
+#include "Config_Gateway.h"
 #include "Defaut_Setup.h"
 #include "RelaySimTeste.h"
 #include "TestSupport.h"
@@ -198,6 +199,20 @@ private slots:
         QCOMPARE(tcp.Get_SerialEnable(), QStringLiteral("COM_TCP"));
         QCOMPARE(tcp.Get_TCP_IP(), QStringLiteral("127.0.0.1"));
         QCOMPARE(tcp.Get_PORT_TCP_IP(), 1502);
+        QVERIFY(!Config_Gateway::Le(work()).transparente);
+        // The transparent gateway: Config.Conf as for tcp, the kind in Gateway.Conf;
+        // tcp again makes it the mirror, and the block-read setting stays.
+        QCOMPARE(roda({QStringLiteral("1503"), QStringLiteral("--road"), QStringLiteral("gateway")}), 0);
+        Supervisorio_Modbus gw(work());
+        QCOMPARE(gw.Get_SerialEnable(), QStringLiteral("COM_TCP"));
+        QCOMPARE(gw.Get_PORT_TCP_IP(), 1503);
+        Config_Gateway g = Config_Gateway::Le(work());
+        QVERIFY(g.transparente);
+        g.leituraEmBloco = true;
+        QVERIFY(g.Grava(work()));
+        QCOMPARE(roda({QStringLiteral("1502"), QStringLiteral("--road"), QStringLiteral("tcp")}), 0);
+        QVERIFY(!Config_Gateway::Le(work()).transparente);
+        QVERIFY(Config_Gateway::Le(work()).leituraEmBloco);
         QCOMPARE(roda({QStringLiteral("9000"), QStringLiteral("--addresses"), QStringLiteral("3,5,7"),
                        QStringLiteral("--road"), QStringLiteral("firebase")}),
                  0);

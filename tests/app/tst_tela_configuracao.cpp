@@ -5,6 +5,7 @@
 // and the API key kept out of the trace.
 #include "Arquivo_Site.h"
 #include "Comunicacao.h"
+#include "Config_Gateway.h"
 #include "Firebase_Login.h"
 #include "Mapa_RS485.h"
 #include "Tela_Configuracao.h"
@@ -713,6 +714,45 @@ private slots:
         janela()->close();
         QCOMPARE(com_->config.Get_SerialEnable(), transporte);
         QCOMPARE(leConf().value(23), QStringLiteral("COM_TCP"));   // the file waits for "Salvar"
+    }
+
+    // The transparent gateway is the fourth group: ticking it unticks the
+    // others and makes Modbus TCP current; "Salvar" keeps COM_TCP in
+    // Config.Conf and the gateway's kind and the block-read switch in
+    // Gateway.Conf; the next opening shows it ticked, not the TCP/IP group.
+    // Ticking TCP/IP again and saving makes the gateway the mirror.
+    void gatewayGroupIsTheFourthRoad()
+    {
+        com_->config.Set_SerialEnable(COM_RS485);
+        app_->Show_Tela_Configuracao(0);
+        QGroupBox *gateway = janela()->findChild<QGroupBox *>(QStringLiteral("groupBox_Gateway"));
+        QCheckBox *bloco = janela()->findChild<QCheckBox *>(QStringLiteral("checkBox_Leitura_Bloco"));
+        QVERIFY(gateway && bloco);
+        QVERIFY(!gateway->isChecked());
+        QVERIFY(!bloco->isChecked());
+        clicaGrupo(gateway);
+        QVERIFY(gateway->isChecked());
+        QVERIFY(!ui().groupBox_RS485->isChecked() && !ui().groupBox_TCP_IP->isChecked());
+        QCOMPARE(com_->config.Get_SerialEnable(), COM_TCP);
+        bloco->setChecked(true);
+        QTest::mouseClick(ui().pushButtonSalvar, Qt::LeftButton);
+        QVERIFY(!janela()->isVisible());
+        QCOMPARE(leConf().value(23), QStringLiteral("COM_TCP"));
+        const Config_Gateway gravado = Config_Gateway::Le(dir_->path());
+        QVERIFY(gravado.transparente && gravado.leituraEmBloco);
+        QCOMPARE(Via_Leitura(com_->config), COM_Gateway);
+
+        app_->Show_Tela_Configuracao(0);
+        gateway = janela()->findChild<QGroupBox *>(QStringLiteral("groupBox_Gateway"));
+        QVERIFY(gateway->isChecked());
+        QVERIFY(!ui().groupBox_TCP_IP->isChecked());
+        clicaGrupo(ui().groupBox_TCP_IP);
+        QVERIFY(!gateway->isChecked());
+        QTest::mouseClick(ui().pushButtonSalvar, Qt::LeftButton);
+        QVERIFY(!Config_Gateway::Le(dir_->path()).transparente);
+        QVERIFY(Config_Gateway::Le(dir_->path()).leituraEmBloco);
+        QCOMPARE(Via_Leitura(com_->config), COM_TCP);
+        Config_Gateway::Define({});
     }
 
     // A stored "None" is no transport: no group is shown ticked.

@@ -428,6 +428,26 @@ TEST(ModbusFailureKinds, ExceptionCodesGiveTheirKindAndMessage)
     EXPECT_STREQ(SerialPortNotOpenedException().what(), "serial port not opened");
 }
 
+// The code a caller deciding on a refusal needs back from the kind thrown.
+TEST(ModbusFailureKinds, ExceptionCodeOfAFailure)
+{
+    for (const int code : {1, 2, 3, 4, 5, 6, 10, 11}) {
+        try {
+            throwFault(Fault::ExceptionReply, 3, static_cast<std::uint8_t>(code));
+        } catch (const std::exception &e) {
+            EXPECT_EQ(exceptionCodeOf(e), code == 4 ? 0 : code) << code;
+        }
+    }
+    for (const Fault f : {Fault::Timeout, Fault::CrcMismatch, Fault::TcpTimeout, Fault::ByteCountMismatch}) {
+        try {
+            throwFault(f, 3);
+        } catch (const std::exception &e) {
+            EXPECT_EQ(exceptionCodeOf(e), 0) << e.what();
+        }
+    }
+    EXPECT_EQ(exceptionCodeOf(std::runtime_error("other")), 0);
+}
+
 TEST(ModbusClientArguments, ReadLimitsAreCheckedBeforeAnythingIsSent)
 {
     // An unconnected TCP client: a request that passes the checks fails with

@@ -60,6 +60,56 @@ private:
             bus_.registros[1000 + n] = n == m.campos.ers ? address : n == m.campos.firmware ? 1536 : 0;
     }
 
+    // Model `device` at `address` with the relay's own register numbers (holes
+    // included): register r holds 20000 + r, its identity registers what the
+    // relay answers, one temperature 65535 (no reading).
+    void preparaRele(int device, int address)
+    {
+        const Modelo_Rele &m = modeloRele(device);
+        Habilita_Leitura_Modelo(device, true);
+        Configura_Endereco_Modelo(device, address);
+        // The current firmware's numbering: table + 1 where the model has its own.
+        Aplica_Registros_Modelo(device, m.numeracaoPropria ? 1 : 0);
+        for (int i = m.base; i < m.end; ++i) {
+            const int r = Read_Registro_RS485.get(i).Registry;
+            bus_.registros[r] = 20000 + r;
+        }
+        for (int n : Registros_Identidade(m))
+            bus_.registros[Read_Registro_RS485.get(n).Registry] =
+                n == m.campos.ers ? address : n == m.campos.firmware ? 1536 : 0;
+        bus_.registros[Read_Registro_RS485.get(m.campos.tempS1 + 1).Registry] = 65535;
+    }
+
+    // What a cycle left: slot values, counters, failed reads and the
+    // temperature records without their times.
+    QStringList retrato(const Scan_Serial &scan) const
+    {
+        QStringList r;
+        for (int n = 0; n < FIM_SCAN_SERIAL; ++n)
+            r << QStringLiteral("slot %1 = %2 (%3)").arg(n).arg(Read_Registro_RS485.value(n)).arg(log_->ultimaLeituraSlot(n) > 0);
+        r << QStringLiteral("tx %1 %2 %3 rx %4 %5 %6 erros %7")
+                 .arg(Msg_RVA_TX.load()).arg(Msg_RVB_TX.load()).arg(Msg_RVC_TX.load())
+                 .arg(Msg_RVA_RX.load()).arg(Msg_RVB_RX.load()).arg(Msg_RVC_RX.load())
+                 .arg(scan.Msg_Error.load());
+        for (const auto &[device, address] : {std::pair{EQ_RVA, 3}, {EQ_RVC, 7}}) {
+            QFile f(Log_Comunicacao::arquivoTemperatura(device, address));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &linha : f.readAll().trimmed().split('\n')) {
+                QList<QByteArray> campos = linha.split(',');
+                if (campos.size() > 3)
+                    campos.removeAt(3);   // the time of the read
+                r << QString::fromLatin1(campos.join(','));
+            }
+        }
+        return r;
+    }
+
+    QStringList blocos(const QStringList &eventos) const
+    {
+        return eventos.filter(QRegularExpression(QStringLiteral("^bloco ")));
+    }
+
     QStringList leituras(const QStringList &eventos) const
     {
         QStringList r;
@@ -690,6 +740,112 @@ private slots:
         QCOMPARE(c.has_value(), confere >= 0);
         if (c)
             QCOMPARE(*c, confere == 1);
+    }
+
+    // The same scripted site (an RVA with the holes of its map, an RVC with
+    // its wide blanks) read a register at a time and then in blocks: every
+    // slot, counter, failed read (65535) and temperature record comes out
+    // the same, in far fewer requests, none of more than 125 registers.
+    void blockReadsGiveWhatSingleReadsGive()
+    {
+        const auto roda = [this](bool emBloco, QStringList &pedidos) {
+            preparaRele(EQ_RVA, 3);
+            preparaRele(EQ_RVC, 7);
+            // The scripted bus has one register space for both relays, and
+            // the RVC's numbers cover most of the RVA's: the RVA's no-reading
+            // goes where the RVC reads nothing.
+            bus_.registros[Read_Registro_RS485.get(Read_RVA_ST_SEN).Registry] = 65535;
+            auto scan = novoScan();
+            scan->leituraEmBloco = emBloco;
+            scan->Scan_Equipamentos_Serial();
+            scan->Scan_Equipamentos_Serial();   // a second cycle, with identities known
+            pedidos = bus_.eventos;
+            return retrato(*scan);
+        };
+        QStringList umAUm, emBlocos;
+        const QStringList simples = roda(false, umAUm);
+        cleanup();
+        init();
+        const QStringList porBloco = roda(true, emBlocos);
+
+        QCOMPARE(porBloco, simples);
+        QCOMPARE(simples.filter(QStringLiteral(" erros 4")).size(), 1);   // a 65535 of each relay, each cycle
+        QVERIFY(leituras(emBlocos).isEmpty());
+        const QStringList b = blocos(emBlocos);
+        // Two cycles of RVA 0..17, 27..55, 142 (+1 each) and RVC 0..40, 70,
+        // 100..108, 120..125, 142: the map's holes of up to 5 are read, the
+        // wide blanks split.
+        QCOMPARE(b.size(), 2 * (3 + 5));
+        for (const QString &e : b)
+            QVERIFY2(e.section('+', 1).toInt() <= 125, qPrintable(e));
+        QVERIFY(b.contains(QStringLiteral("bloco 1+18")));
+        QVERIFY(b.contains(QStringLiteral("bloco 0+41")));
+        QCOMPARE(leituras(umAUm).size(), 2 * (26 + 57));
+    }
+
+    // A relay that refuses a block with exception 1, 2 or 3 is read a
+    // register at a time from then on, and the operator is told once; its
+    // values are those of single reads. Another failure (4) is a failed read
+    // of the block's slots, and the next cycle reads blocks again.
+    void aRefusedBlockFallsBackToSingleReads_data()
+    {
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<bool>("recua");
+        QTest::newRow("illegal function") << 1 << true;
+        QTest::newRow("illegal data address") << 2 << true;
+        QTest::newRow("illegal data value") << 3 << true;
+        QTest::newRow("device failure") << 4 << false;
+    }
+    void aRefusedBlockFallsBackToSingleReads()
+    {
+        QFETCH(int, codigo);
+        QFETCH(bool, recua);
+        preparaRele(EQ_RVA, 3);
+        bus_.excecaoBloco = codigo;
+        QSignalSpy avisos(log_.get(), &Log_Comunicacao::aviso);
+        auto scan = novoScan();
+        scan->leituraEmBloco = true;
+        scan->Scan_Equipamentos_Serial();
+        scan->Scan_Equipamentos_Serial();
+
+        const QStringList recusas = [&] {
+            QStringList r;
+            for (const QList<QVariant> &a : avisos)
+                if (a.at(0).toString().contains(QStringLiteral("leitura em bloco")))
+                    r << a.at(0).toString();
+            return r;
+        }();
+        if (recua) {
+            QCOMPARE(recusas.size(), 1);
+            QVERIFY2(recusas[0].contains(QStringLiteral("RVA (endereço 3)")) && recusas[0].contains(QString::number(codigo)),
+                     qPrintable(recusas[0]));
+            QCOMPARE(blocos(bus_.eventos).size(), 1);   // the one refused
+            QCOMPARE(leituras(bus_.eventos).size(), 2 * 26);
+            QCOMPARE(Read_Registro_RS485.value(Read_RVA_TEMP_S1), 20000 + Read_Registro_RS485.get(Read_RVA_TEMP_S1).Registry);
+            QCOMPARE(scan->Msg_Error.load(), 2u);   // the 65535s only
+        } else {
+            QCOMPARE(recusas.size(), 0);
+            QVERIFY(leituras(bus_.eventos).isEmpty());
+            QCOMPARE(blocos(bus_.eventos).size(), 2 * 3);   // tried again every cycle
+            QCOMPARE(scan->Msg_Error.load(), 2u * 26u);
+            QCOMPARE(log_->ultimaLeituraSlot(Read_RVA_TEMP_S1), 0.0);
+        }
+    }
+
+    // A relay whose map has holes and that refuses to read them falls back
+    // on its first block; the identity of the relay holds either way.
+    void aRelayRefusingItsHolesIsStillRecognised()
+    {
+        preparaRele(EQ_RVA, 3);
+        bus_.lacunaRecusada = true;
+        auto scan = novoScan();
+        scan->leituraEmBloco = true;
+        QSignalSpy avisos(log_.get(), &Log_Comunicacao::aviso);
+        scan->Scan_Equipamentos_Serial();
+        QCOMPARE(blocos(bus_.eventos).size(), 1);
+        QCOMPARE(Read_Registro_RS485.value(Read_RVA_ADDRESS_ERS), 3);
+        QVERIFY(log_->ultimaLeituraSlot(Read_RVA_TEMP_S1) > 0);
+        QCOMPARE(Msg_RVA_RX.load(), 25u);
     }
 
     void theLoopSleepsBetweenPassesAndNeverSpins()

@@ -5,7 +5,8 @@
     peer_modbus.py rtu DEVICE LOG [OFFSET]
                                     serves units 1, 3, 5, 7 and 47 on a serial
                                     device (57600 8N1); prints READY when open
-    peer_modbus.py tcp LOG          serves the same units on 127.0.0.1; prints
+    peer_modbus.py tcp LOG [OFFSET] serves the same units on 127.0.0.1 (a
+                                    transparent gateway to them); prints
                                     PORT <n> when listening
 
 Holding register r of unit u holds u * 1000 + r, except register 200 of every
@@ -81,10 +82,10 @@ async def serve_rtu(device, log, offset=None):
     await server.serve_forever()
 
 
-async def serve_tcp(log):
+async def serve_tcp(log, offset=None):
     port = free_port()
     server = await StartAsyncTcpServer(
-        context=context(log), framer=ModbusSocketFramer, address=("127.0.0.1", port),
+        context=context(log, offset), framer=ModbusSocketFramer, address=("127.0.0.1", port),
         ignore_missing_slaves=True, defer_start=True)
     task = asyncio.create_task(server.serve_forever())
     for _ in range(200):
@@ -103,9 +104,10 @@ def main():
         offset = int(sys.argv[4]) if len(sys.argv) == 5 else None
         with open(sys.argv[3], "a", encoding="ascii") as log:
             asyncio.run(serve_rtu(sys.argv[2], log, offset))
-    elif len(sys.argv) == 3 and sys.argv[1] == "tcp":
+    elif len(sys.argv) in (3, 4) and sys.argv[1] == "tcp":
+        offset = int(sys.argv[3]) if len(sys.argv) == 4 else None
         with open(sys.argv[2], "a", encoding="ascii") as log:
-            asyncio.run(serve_tcp(log))
+            asyncio.run(serve_tcp(log, offset))
     else:
         print(__doc__, file=sys.stderr)
         sys.exit(2)

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <vector>
 
 // A bus that answers from a register map and records every operation with the
 // time it began. It waits like the real line does, through the clock seam.
@@ -66,6 +68,34 @@ struct BusRoteiro : Barramento_Serial {
             return false;
         value = it->second;
         return true;
+    }
+    // Block reads: registers the map lacks read 0, unless `lacunaRecusada`
+    // makes such a block answer exception 2; `excecaoBloco` answers every
+    // block with that exception; a mute register silences its whole block.
+    int excecaoBloco = 0;
+    bool lacunaRecusada = false;
+    std::optional<std::vector<int>> readHoldingRegistersBlock(int first, int count, int &excecao) override
+    {
+        eventos << QStringLiteral("bloco %1+%2").arg(first).arg(count);
+        excecao = 0;
+        if (excecaoBloco) {
+            excecao = excecaoBloco;
+            return std::nullopt;
+        }
+        std::vector<int> v;
+        for (int r = first; r < first + count; ++r) {
+            if (aoLer)
+                aoLer(r);
+            if (mudos.count(r) || caiu)
+                return std::nullopt;
+            const auto it = registros.find(r);
+            if (it == registros.end() && lacunaRecusada) {
+                excecao = 2;
+                return std::nullopt;
+            }
+            v.push_back(it == registros.end() ? 0 : it->second);
+        }
+        return v;
     }
     bool WriteSingleRegister(int registry, int value) override
     {

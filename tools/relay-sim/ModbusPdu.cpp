@@ -28,10 +28,15 @@ Bytes readHolding(RegisterSpace &space, const Bytes &pdu)
     if (start + count > 0x10000)
         return exceptionPdu(pdu[0], kIllegalAddress);
     Bytes reply{pdu[0], static_cast<std::uint8_t>(2 * count)};
-    for (std::uint32_t a = start; a < start + count; ++a) {
+    const std::uint32_t last = start + count - 1u;
+    for (std::uint32_t a = start; a <= last; ++a) {
         std::uint16_t v = 0;
-        if (const std::uint8_t e = space.readRegister(static_cast<std::uint16_t>(a), v))
-            return exceptionPdu(pdu[0], e);
+        if (const std::uint8_t e = space.readRegister(static_cast<std::uint16_t>(a), v)) {
+            const bool gap = e == kIllegalAddress && a != start && a != last && space.gapsReadZero();
+            if (!gap)
+                return exceptionPdu(pdu[0], e);
+            v = 0;
+        }
         putWord(reply, v);
     }
     return reply;

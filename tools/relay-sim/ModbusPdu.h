@@ -30,6 +30,9 @@ public:
     virtual ~RegisterSpace() = default;
     virtual std::uint8_t readRegister(std::uint16_t address, std::uint16_t &value) = 0;
     virtual std::uint8_t writeRegister(std::uint16_t address, std::uint16_t value) = 0;
+    // In a read of several registers whose first and last are known, the
+    // unknown ones between read 0 instead of failing the read (exception 2).
+    virtual bool gapsReadZero() const { return false; }
 };
 
 // Answers function 3 (1..125 registers, all of them known), 6 and 16

@@ -47,16 +47,18 @@ std::string helpText()
 
 Usage:
   relay-sim rtu [--link PATH | --device DEV] [--rva ADDR] [--rvb ADDR] [--rvc ADDR]
-                [--firmware-6] [--baud N] [--parity none|even|odd] [relay options]
-  relay-sim tcp [--port N] [--bind ADDR] [relay options]
+                [--firmware-6] [--baud N] [--latency MS] [--read-gaps]
+                [--parity none|even|odd] [relay options]
+  relay-sim tcp [--port N] [--bind ADDR] [--transparent] [--firmware-6]
+                [--baud N] [--latency MS] [--read-gaps] [relay options]
   relay-sim firebase [--port N] [--bind ADDR] [--mac MAC] [--account EMAIL:PASSWORD[:disabled]]...
                     [--token-lifetime S] [--require-auth] [relay options]
   relay-sim --help
 
 rtu: one RS-485 bus with an RVA, an RVB and an RVC as Modbus RTU slaves. They
-answer function 3 (1 to 125 registers, every one of them in the relay's map),
-6 and 16; an unknown register gets exception 2, a value out of range exception
-3, another function exception 1. Requests for other unit ids get no answer; a
+answer function 3 (1 to 125 registers, every one of them in the relay's map;
+see --read-gaps), 6 and 16; an unknown register gets exception 2, a value out
+of range exception 3, another function exception 1. Requests for other unit ids get no answer; a
 write to unit 0 (broadcast) is executed by every relay without an answer.
 With --site, the site's relays instead, any number of each model.
   --link PATH      create a pty pair and make PATH a symbolic link to the end the
@@ -71,7 +73,16 @@ With --site, the site's relays instead, any number of each model.
                    6.0); by default RVA and RVB registers are the table number + 1.
                    RVC numbers are never offset.
   --baud N         bit rate of the line (default 57600); the relays' BAUDRATE
-                   register shows it. A pty ignores it.
+                   register shows it. Given, every byte takes its time on the
+                   line (11 bits: start, 8 data, parity or second stop, stop),
+                   with 3.5 characters of silence after each frame, and the
+                   line carries one exchange at a time; without it answers go
+                   out as fast as the pty carries them.
+  --latency MS     each relay takes MS milliseconds to start its answer
+                   (default 0).
+  --read-gaps      a read of several registers whose first and last are in the
+                   relay's map reads the registers missing between them as 0;
+                   by default such a read gets exception 2.
   --parity P       none (default), even or odd, for a real device.
 
 tcp: a Modbus TCP gateway, unit 1, whose holding registers 0..99 are the
@@ -83,6 +94,12 @@ it writes from slot n. Other units get exception 11.
   --bind ADDR      address to listen on (default 127.0.0.1).
   --rva/--rvb/--rvc ADDR also name the relays in tcp mode (their ADDRESS_ERS and
                    fault targets).
+  --transparent    a transparent gateway instead: unit N is passed to the relay
+                   at bus address N with the relay's own register numbers (as
+                   in rtu mode, --firmware-6 included); faults of a relay's
+                   target apply to its unit. Other units get exception 11.
+  --baud N, --latency MS  the line behind the gateway, as in rtu mode: one
+                   request at a time crosses it, from any connection.
 
 firebase: a local Realtime Database (REST: GET, PUT, PATCH, DELETE on
 "<path>.json", "shallow=true") with the field gateway that feeds it from the
@@ -228,8 +245,16 @@ ParseResult parseOptions(int argc, const char *const *argv, Options &out, std::s
         {"--rva", {true, Both, integer(out.rva, 1, 247, "a bus address")}},
         {"--rvb", {true, Both, integer(out.rvb, 1, 247, "a bus address")}},
         {"--rvc", {true, Both, integer(out.rvc, 1, 247, "a bus address")}},
-        {"--firmware-6", {false, RtuOnly, flag(out.firmware6)}},
-        {"--baud", {true, RtuOnly, integer(out.baud, 50, 4000000, "a bit rate")}},
+        {"--firmware-6", {false, Both, flag(out.firmware6)}},
+        {"--baud", {true, Both, [&](const std::string &v) {
+             if (!integer(out.baud, 50, 4000000, "a bit rate")(v))
+                 return false;
+             out.lineBaud = out.baud;
+             return true;
+         }}},
+        {"--latency", {true, Both, real(out.latency, 0, 60000, 0.001, "milliseconds from 0 to 60000")}},
+        {"--transparent", {false, TcpOnly, flag(out.transparent)}},
+        {"--read-gaps", {false, Both, flag(out.readGaps)}},
         {"--parity", {true, RtuOnly, [&](const std::string &v) {
              if (v == "none" || v == "even" || v == "odd") {
                  out.parity = v == "none" ? 'N' : v == "even" ? 'E' : 'O';

@@ -21,10 +21,19 @@ struct Options {
     bool firmware6 = false;
     int baud = 57600;
     char parity = 'N';    // 'N', 'E' or 'O'
+    // The line's own time (rtu, and the line behind a tcp gateway): the bit
+    // rate when --baud was given (0: bytes take no time), and the relays'
+    // answer latency in seconds.
+    int lineBaud = 0;
+    double latency = 0.0;
+    // Reads of several registers read the registers missing from a relay's
+    // map between known ones as 0 (rtu, transparent tcp).
+    bool readGaps = false;
 
     // Modbus TCP gateway
     int port = 502;
     std::string bind = "127.0.0.1";
+    bool transparent = false;   // unit N is the relay at address N, own register numbers
     // Firebase: the field gateway's node
     std::string mac = "AA:BB:CC:DD:EE:FF";
     // Firebase: sign-in emulation

@@ -13,7 +13,8 @@ std::uint8_t exceptionOf(WriteResult r)
     return kDeviceFailure;
 }
 
-RelayRegisters::RelayRegisters(Relay &relay, int offset) : relay_(relay)
+RelayRegisters::RelayRegisters(Relay &relay, int offset, bool gapsReadZero)
+    : relay_(relay), gapsReadZero_(gapsReadZero)
 {
     const auto &qs = relay.kind().quantities;
     for (std::size_t i = 0; i < qs.size(); ++i)

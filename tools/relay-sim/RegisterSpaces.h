@@ -19,13 +19,15 @@ std::uint8_t exceptionOf(WriteResult r);
 
 class RelayRegisters final : public RegisterSpace {
 public:
-    RelayRegisters(Relay &relay, int offset);
+    RelayRegisters(Relay &relay, int offset, bool gapsReadZero = false);
     std::uint8_t readRegister(std::uint16_t address, std::uint16_t &value) override;
     std::uint8_t writeRegister(std::uint16_t address, std::uint16_t value) override;
+    bool gapsReadZero() const override { return gapsReadZero_; }
     Relay &relay() { return relay_; }
 
 private:
     Relay &relay_;
+    bool gapsReadZero_;
     std::unordered_map<std::uint16_t, int> quantity_;   // bus register -> quantity
 };
 

@@ -2,6 +2,7 @@
 // Fault rolls shared by both servers, and the RS-485 bus server.
 #include "Servers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <limits>
@@ -41,15 +42,27 @@ void damage(Bytes &frame, const FaultRoll &roll, bool rtu)
         frame.resize(frame.size() / 2);
 }
 
+double LineTime::exchange(double now, std::size_t requestBytes, std::size_t replyBytes)
+{
+    const double c = character();
+    const double start = std::max(now, freeAt_);
+    // The request, the silence that ends it, the relay's latency, the reply.
+    double done = start + (static_cast<double>(requestBytes) + 3.5) * c;
+    if (replyBytes > 0)
+        done += latency_ + static_cast<double>(replyBytes) * c;
+    freeAt_ = done + (replyBytes > 0 ? 3.5 * c : 0.0);
+    return done;
+}
+
 // ---------------------------------------------------------------- RtuServer
-RtuServer::RtuServer(SerialLine &line, double gap, Dice &dice)
-    : line_(line), framer_(gap), dice_(dice)
+RtuServer::RtuServer(SerialLine &line, double gap, Dice &dice, LineTime time)
+    : line_(line), framer_(gap), dice_(dice), time_(time)
 {
 }
 
-void RtuServer::addRelay(Relay &relay, int offset)
+void RtuServer::addRelay(Relay &relay, int offset, bool gapsReadZero)
 {
-    slaves_[relay.address()] = std::make_unique<Slave>(relay, offset);
+    slaves_[relay.address()] = std::make_unique<Slave>(relay, offset, gapsReadZero);
 }
 
 void RtuServer::setFaults(int address, const TargetSettings &faults)
@@ -115,13 +128,17 @@ void RtuServer::request(const Bytes &frame, double now)
 
     ++served_;
     const FaultRoll roll = rollFaults(dice_, slave.faults);
-    if (roll.silent)
+    if (roll.silent) {
+        time_.exchange(now, frame.size() + 2, 0);
         return;
+    }
     const Bytes reply = roll.failure ? exceptionPdu(pdu[0], roll.code) : handlePdu(slave.space, pdu);
     Bytes out = rtuFrame(unit, reply);
     damage(out, roll, true);
-    if (roll.delay > 0)
-        late_.emplace(now + roll.delay, std::move(out));
+    // The CRC was taken off the request frame: the line carried two more bytes.
+    const double due = (time_.instant() ? now : time_.exchange(now, frame.size() + 2, out.size())) + roll.delay;
+    if (due > now)
+        late_.emplace(due, std::move(out));
     else
         send(out);
 }

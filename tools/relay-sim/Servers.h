@@ -47,6 +47,29 @@ FaultRoll rollFaults(Dice &dice, const TargetSettings &faults);
 // Applies a roll's damage to a framed reply (the CRC only on RTU frames).
 void damage(Bytes &frame, const FaultRoll &roll, bool rtu);
 
+// The time a real RS-485 line takes: every byte 11 bits (start, 8 data,
+// parity or a second stop bit, stop) at `baud`, 3.5 characters of silence
+// after each frame, and the relay's own time to answer. One line carries one
+// exchange at a time. baud 0 and no latency: answers go out at once.
+class LineTime {
+public:
+    LineTime() = default;
+    LineTime(int baud, double latency) : baud_(baud), latency_(latency) {}
+    bool instant() const { return baud_ <= 0 && latency_ <= 0.0; }
+    // Seconds one character takes on the line (0 without a bit rate).
+    double character() const { return baud_ > 0 ? 11.0 / baud_ : 0.0; }
+    // An exchange of RTU frames of `requestBytes` and `replyBytes` bytes
+    // (no reply: 0) whose request was handed over at `now`: when its reply
+    // has been sent whole. The line is busy until then, and for the silence
+    // after it; an exchange handed over meanwhile waits for it.
+    double exchange(double now, std::size_t requestBytes, std::size_t replyBytes);
+
+private:
+    int baud_ = 0;
+    double latency_ = 0.0;
+    double freeAt_ = 0.0;
+};
+
 class Server {
 public:
     virtual ~Server() = default;
@@ -105,8 +128,8 @@ protected:
 class RtuServer final : public Server {
 public:
     // gap: the line silence that ends a frame, in seconds.
-    RtuServer(SerialLine &line, double gap, Dice &dice);
-    void addRelay(Relay &relay, int offset);
+    RtuServer(SerialLine &line, double gap, Dice &dice, LineTime time = {});
+    void addRelay(Relay &relay, int offset, bool gapsReadZero = false);
     void setFaults(int address, const TargetSettings &faults);
 
     void addPollFds(std::vector<pollfd> &fds) override;
@@ -115,7 +138,7 @@ public:
 
 private:
     struct Slave {
-        Slave(Relay &r, int offset) : space(r, offset) {}
+        Slave(Relay &r, int offset, bool gapsReadZero) : space(r, offset, gapsReadZero) {}
         RelayRegisters space;
         TargetSettings faults;
     };
@@ -125,6 +148,7 @@ private:
     SerialLine &line_;
     RtuFramer framer_;
     Dice &dice_;
+    LineTime time_;
     std::map<int, std::unique_ptr<Slave>> slaves_;   // by bus address
     std::multimap<double, Bytes> late_;               // delayed replies by due time
     double quietUntil_ = 0.0;                         // after a hang-up of a real device
@@ -139,10 +163,18 @@ struct TcpConnection {
     std::multimap<double, Bytes> late;
 };
 
+// A Modbus TCP gateway. Each unit id it knows has a register space: the
+// mirror gateway has unit 1 and its image of read slots; a transparent
+// gateway passes unit N to the relay at bus address N, with the relay's own
+// register numbers. Other units get exception 11. `time` is the line behind
+// the gateway: one request at a time crosses it, whichever connection sent it.
 class TcpServer final : public ClientServer<TcpConnection> {
 public:
-    static std::unique_ptr<TcpServer> listenOn(const std::string &bind, int port, GatewayImage &image,
-                                               Dice &dice, std::string &error);
+    static std::unique_ptr<TcpServer> listenOn(const std::string &bind, int port,
+                                               std::map<int, RegisterSpace *> units, Dice &dice,
+                                               std::string &error, LineTime time = {});
+    // Faults of one unit (a transparent gateway's relays), on top of the gateway's.
+    void setUnitFaults(int unit, const TargetSettings &faults) { unitFaults_[unit] = faults; }
 
     void addPollFds(std::vector<pollfd> &fds) override;
     void handle(const pollfd *fds, std::size_t n, double now) override;
@@ -150,12 +182,17 @@ public:
 
 private:
     using Connection = TcpConnection;
-    TcpServer(GatewayImage &image, Dice &dice) : image_(image), dice_(dice) {}
+    TcpServer(std::map<int, RegisterSpace *> units, Dice &dice, LineTime time)
+        : units_(std::move(units)), dice_(dice), time_(time)
+    {
+    }
     void serve(Connection &c, double now);
     static bool flush(Connection &c);
 
-    GatewayImage &image_;
+    std::map<int, RegisterSpace *> units_;
+    std::map<int, TargetSettings> unitFaults_;
     Dice &dice_;
+    LineTime time_;
 };
 
 } // namespace relaysim

@@ -169,6 +169,7 @@ int runSimulator(const Options &o)
 
     std::unique_ptr<SerialLine> line;
     std::unique_ptr<GatewayImage> image;
+    std::vector<std::unique_ptr<RelayRegisters>> transparent;
     std::unique_ptr<Server> server;
     RtuServer *rtu = nullptr;
     TcpServer *tcp = nullptr;
@@ -188,9 +189,10 @@ int runSimulator(const Options &o)
             return 1;
         }
         // A frame ends after 3.5 characters of silence (11 bits each), 2 ms at least.
-        auto bus = std::make_unique<RtuServer>(*line, std::max(3.5 * 11.0 / o.baud, 0.002), dice);
+        auto bus = std::make_unique<RtuServer>(*line, std::max(3.5 * 11.0 / o.baud, 0.002), dice,
+                                               LineTime(o.lineBaud, o.latency));
         for (const auto &r : relays)
-            bus->addRelay(*r, busOffset(r->kind(), o.firmware6));
+            bus->addRelay(*r, busOffset(r->kind(), o.firmware6), o.readGaps);
         rtu = bus.get();
         server = std::move(bus);
         std::printf("relay-sim: rtu bus on %s%s%s: %s; registers = table number%s\n", line->path().c_str(),
@@ -214,15 +216,31 @@ int runSimulator(const Options &o)
         std::vector<Relay *> all;
         for (const auto &r : relays)
             all.push_back(r.get());
-        image = std::make_unique<GatewayImage>(all);
-        auto gateway = TcpServer::listenOn(o.bind, o.port, *image, dice, error);
+        std::map<int, RegisterSpace *> units;
+        if (o.transparent) {
+            for (const auto &r : relays) {
+                transparent.push_back(
+                    std::make_unique<RelayRegisters>(*r, busOffset(r->kind(), o.firmware6), o.readGaps));
+                units[r->address()] = transparent.back().get();
+            }
+        } else {
+            image = std::make_unique<GatewayImage>(all);
+            units[1] = image.get();
+        }
+        auto gateway = TcpServer::listenOn(o.bind, o.port, std::move(units), dice, error,
+                                           LineTime(o.lineBaud, o.latency));
         if (!gateway) {
             std::fprintf(stderr, "relay-sim: %s\n", error.c_str());
             return 1;
         }
         tcp = gateway.get();
-        std::printf("relay-sim: tcp gateway on %s:%d, unit 1, registers 0..99 = read slots of %s\n",
-                    o.bind.c_str(), tcp->port(), relaysText.c_str());
+        if (o.transparent)
+            std::printf("relay-sim: tcp transparent gateway on %s:%d, unit = bus address: %s; registers = table number%s\n",
+                        o.bind.c_str(), tcp->port(), relaysText.c_str(),
+                        o.firmware6 ? " (firmware 6.0)" : " + 1 (RVC as tabulated)");
+        else
+            std::printf("relay-sim: tcp gateway on %s:%d, unit 1, registers 0..99 = read slots of %s\n",
+                        o.bind.c_str(), tcp->port(), relaysText.c_str());
         server = std::move(gateway);
     }
 
@@ -233,6 +251,8 @@ int runSimulator(const Options &o)
             r->setFailedSensors(ts.failed.value_or(0));
             if (rtu)
                 rtu->setFaults(r->address(), ts);
+            if (tcp && o.transparent)
+                tcp->setUnitFaults(r->address(), ts);
         }
         if (tcp)
             tcp->setFaults(s.forGateway());

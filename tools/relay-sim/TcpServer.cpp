@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Modbus TCP gateway: unit 1, holding registers 0..99 (GatewayImage).
+// The Modbus TCP gateways: the mirror (unit 1, holding registers 0..99 of
+// GatewayImage) and the transparent one (unit N: the relay at address N).
 #include "Servers.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 namespace relaysim {
 
 namespace {
-constexpr std::uint8_t kGatewayUnit = 1;
 constexpr std::size_t kMaxPending = 4096;   // unanswered bytes a client may pile up
 } // namespace
 
@@ -61,10 +61,11 @@ void acceptPending(int listenFd, const std::function<bool()> &room, const std::f
     }
 }
 
-std::unique_ptr<TcpServer> TcpServer::listenOn(const std::string &bind, int port, GatewayImage &image,
-                                               Dice &dice, std::string &error)
+std::unique_ptr<TcpServer> TcpServer::listenOn(const std::string &bind, int port,
+                                               std::map<int, RegisterSpace *> units, Dice &dice,
+                                               std::string &error, LineTime time)
 {
-    std::unique_ptr<TcpServer> s(new TcpServer(image, dice));
+    std::unique_ptr<TcpServer> s(new TcpServer(std::move(units), dice, time));
     return s->openOn(bind, port, error) ? std::move(s) : nullptr;
 }
 
@@ -122,20 +123,31 @@ void TcpServer::serve(Connection &c, double now)
         if (faults_.dropAfter.value_or(0) > 0 && c.requests >= *faults_.dropAfter)
             c.closing = true;
 
-        const FaultRoll roll = rollFaults(dice_, faults_);
+        FaultRoll roll = rollFaults(dice_, faults_);
+        const auto faults = unitFaults_.find(r->unit);
+        if (!roll.silent && !roll.failure && faults != unitFaults_.end()) {
+            const double gatewayDelay = roll.delay;
+            roll = rollFaults(dice_, faults->second);
+            roll.delay += gatewayDelay;
+        }
         if (roll.silent || r->pdu.empty())
             continue;
+        const auto unit = units_.find(r->unit);
         Bytes reply;
         if (roll.failure)
             reply = exceptionPdu(r->pdu[0], roll.code);
-        else if (r->unit != kGatewayUnit)
+        else if (unit == units_.end())
             reply = exceptionPdu(r->pdu[0], kGatewayTargetFailed);
         else
-            reply = handlePdu(image_, r->pdu);
+            reply = handlePdu(*unit->second, r->pdu);
+        // Behind the gateway the request and its reply cross the line as RTU
+        // frames: unit, PDU, CRC.
+        const double line = time_.instant() ? now : time_.exchange(now, r->pdu.size() + 3, reply.size() + 3);
         Bytes frame = tcpFrame(r->transaction, r->unit, reply);
         damage(frame, roll, false);
-        if (roll.delay > 0)
-            c.late.emplace(now + roll.delay, std::move(frame));
+        const double due = line + roll.delay;
+        if (due > now)
+            c.late.emplace(due, std::move(frame));
         else
             c.out.insert(c.out.end(), frame.begin(), frame.end());
     }

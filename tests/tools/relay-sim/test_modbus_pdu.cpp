@@ -2,6 +2,7 @@
 // The simulator's Modbus server side over bytes: answers to requests, RTU
 // frames cut out of a byte stream, and Modbus TCP frames.
 #include "ModbusPdu.h"
+#include "Servers.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,47 @@ public:
     }
 };
 
+// The same registers, on a relay that reads the holes of its map in a block.
+class GapSpace final : public RegisterSpace {
+public:
+    FakeSpace inner;
+    std::uint8_t readRegister(std::uint16_t a, std::uint16_t &v) override { return inner.readRegister(a, v); }
+    std::uint8_t writeRegister(std::uint16_t a, std::uint16_t v) override { return inner.writeRegister(a, v); }
+    bool gapsReadZero() const override { return true; }
+};
+
 } // namespace
+
+// Holes between known registers read 0 in a block; a block that starts or
+// ends on a hole, and a hole read alone, are still refused.
+TEST(ModbusPdu, HolesReadZeroOnlyBetweenKnownRegisters)
+{
+    const struct {
+        const char *request, *strict, *gaps;
+    } cases[] = {
+        {"03 00 0C 00 1D", "83 02", nullptr},   // 12..40: holes 13..39 read 0
+        {"03 00 0B 00 03", "83 02", "83 02"},   // 11..13 ends on a hole
+        {"03 00 09 00 03", "83 02", "83 02"},   // 9..11 starts on one
+        {"03 00 0D 00 01", "83 02", "83 02"},   // a hole alone
+        {"03 00 0A 00 03", "03 06 01 02 03 04 00 07", "03 06 01 02 03 04 00 07"},
+    };
+    for (const auto &c : cases) {
+        FakeSpace strict;
+        GapSpace gaps;
+        EXPECT_EQ(handlePdu(strict, hex(c.request)), hex(c.strict)) << c.request;
+        if (c.gaps) {
+            EXPECT_EQ(handlePdu(gaps, hex(c.request)), hex(c.gaps)) << c.request;
+        }
+    }
+    GapSpace gaps;
+    const Bytes reply = handlePdu(gaps, hex("03 00 0C 00 1D"));
+    ASSERT_EQ(reply.size(), 2u + 2 * 29);
+    EXPECT_EQ(reply[1], 58);
+    EXPECT_EQ((reply[2] << 8) | reply[3], 7);                  // register 12
+    for (std::size_t i = 4; i < reply.size() - 2; ++i)
+        EXPECT_EQ(reply[i], 0) << "hole byte " << i;
+    EXPECT_EQ((reply[reply.size() - 2] << 8) | reply.back(), 0xFFFF);   // register 40
+}
 
 TEST(ModbusPdu, AnswersReadsWritesAndRefusals)
 {
@@ -151,4 +192,33 @@ TEST(ModbusTcp, TakesWholeRequestsAndRejectsBrokenHeaders)
     Bytes bad = hex("00 01 00 05 00 06 01 03 00 00 00 01");   // protocol id 5
     EXPECT_FALSE(takeTcpRequest(bad, broken));
     EXPECT_TRUE(broken);
+}
+
+// The line's own time: 11 bits a byte, 3.5 characters of silence after each
+// frame, the relay's latency before its answer, one exchange at a time.
+TEST(RelaySimLineTime, ExchangesTakeTheirWireTimeOneAtATime)
+{
+    LineTime none;
+    EXPECT_TRUE(none.instant());
+    EXPECT_DOUBLE_EQ(none.exchange(5.0, 8, 7), 5.0);
+
+    const double c = 11.0 / 11000;   // one character at 11,000 baud: 1 ms
+    LineTime line(11000, 0.004);
+    EXPECT_FALSE(line.instant());
+    EXPECT_DOUBLE_EQ(line.character(), c);
+    // A single-register read: 8 bytes out, 3.5 characters of silence, 4 ms, 7 bytes back.
+    const double first = line.exchange(10.0, 8, 7);
+    EXPECT_NEAR(first, 10.0 + (8 + 3.5) * c + 0.004 + 7 * c, 1e-9);
+    // Handed over while the line is still busy: it starts after the silence
+    // that follows the reply, not when it was handed over.
+    const double second = line.exchange(10.001, 8, 255);
+    EXPECT_NEAR(second, first + 3.5 * c + (8 + 3.5) * c + 0.004 + 255 * c, 1e-9);
+    // A request nobody answers holds the line only for itself and its silence.
+    const double later = second + 1.0;
+    EXPECT_NEAR(line.exchange(later, 8, 0), later + (8 + 3.5) * c, 1e-9);
+    EXPECT_NEAR(line.exchange(later, 8, 7), later + 2 * (8 + 3.5) * c + 0.004 + 7 * c, 1e-9);
+
+    LineTime latencyOnly(0, 0.05);
+    EXPECT_FALSE(latencyOnly.instant());
+    EXPECT_DOUBLE_EQ(latencyOnly.exchange(1.0, 8, 7), 1.05);
 }

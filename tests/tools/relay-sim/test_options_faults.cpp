@@ -30,12 +30,28 @@ TEST(RelaySimOptions, DefaultsAreTheProgramsSettings)
     EXPECT_EQ(o.baud, 57600);
     EXPECT_FALSE(o.firmware6);
     EXPECT_EQ(baudIndex(o.baud), 7);
+    EXPECT_EQ(o.lineBaud, 0) << "without --baud, bytes take no time on the line";
+    EXPECT_DOUBLE_EQ(o.latency, 0.0);
 
     Options t;
     ASSERT_EQ(parse({"tcp", "--port=0"}, t, error), ParseResult::Run) << error;
     EXPECT_EQ(t.mode, Options::Mode::Tcp);
     EXPECT_EQ(t.port, 0);
     EXPECT_EQ(t.bind, "127.0.0.1");
+    EXPECT_FALSE(t.transparent);
+
+    // The transparent gateway, with the line behind it.
+    Options g;
+    ASSERT_EQ(parse({"tcp", "--transparent", "--firmware-6", "--baud", "19200", "--latency", "2.5", "--read-gaps"},
+                    g, error),
+              ParseResult::Run)
+        << error;
+    EXPECT_TRUE(g.transparent);
+    EXPECT_TRUE(g.readGaps);
+    EXPECT_FALSE(t.readGaps);
+    EXPECT_TRUE(g.firmware6);
+    EXPECT_EQ(g.lineBaud, 19200);
+    EXPECT_DOUBLE_EQ(g.latency, 0.0025);
 }
 
 TEST(RelaySimOptions, EveryOptionIsParsedAndBadOnesAreRefused)
@@ -55,6 +71,7 @@ TEST(RelaySimOptions, EveryOptionIsParsedAndBadOnesAreRefused)
     EXPECT_EQ(o.rvc, 12);
     EXPECT_TRUE(o.firmware6);
     EXPECT_EQ(o.baud, 9600);
+    EXPECT_EQ(o.lineBaud, 9600) << "a bit rate given is the line's own time";
     EXPECT_EQ(o.parity, 'E');
     EXPECT_DOUBLE_EQ(o.thermal.ambient, 30);
     EXPECT_DOUBLE_EQ(o.thermal.tauSeconds, 300);
@@ -70,7 +87,9 @@ TEST(RelaySimOptions, EveryOptionIsParsedAndBadOnesAreRefused)
         {},
         {"serial"},
         {"rtu", "--port", "502"},             // a tcp option
-        {"tcp", "--firmware-6"},              // an rtu option
+        {"tcp", "--link", "bus"},             // an rtu option
+        {"rtu", "--transparent"},             // a tcp option
+        {"rtu", "--latency", "-1"},
         {"rtu", "--link", "a", "--device", "b"},
         {"rtu", "--rva", "1"},                // same address as the RVB
         {"rtu", "--rvc", "248"},
@@ -110,6 +129,7 @@ TEST(RelaySimOptions, HelpExplainsEveryOption)
     for (const char *o : {"--link", "--device", "--rva", "--rvb", "--rvc", "--firmware-6", "--baud",
                           "--parity", "--port", "--bind", "--load", "--ambient", "--tau", "--noise",
                           "--time-scale", "--seed", "--fault", "--control", "--quiet", "--help",
+                          "--latency", "--transparent", "--read-gaps",
                           "--account", "--token-lifetime", "--require-auth",
                           "silence=", "exception=", "crc=", "short=", "delay=", "drop-after=", "fail="})
         EXPECT_NE(help.find(o), std::string::npos) << o;
