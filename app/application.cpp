@@ -4,6 +4,7 @@
 #include "Arquivo_Parametros.h"
 #include "Atualiza_Tela.h"
 #include "Clock.h"
+#include "Config_Gateway.h"
 #include "Defaut_Setup.h"
 #include "Eventos_App.h"
 #include "Estado_Scan.h"

@@ -203,7 +203,7 @@ private slots:
         // The transparent gateway: Config.Conf as for tcp, the kind in Gateway.Conf;
         // tcp again makes it the mirror, and the block-read setting stays.
         QCOMPARE(roda({QStringLiteral("1503"), QStringLiteral("--road"), QStringLiteral("gateway")}), 0);
-        Supervisorio_Modbus gw(work());
+        Config_Comunicacao gw(work());
         QCOMPARE(gw.Get_SerialEnable(), QStringLiteral("COM_TCP"));
         QCOMPARE(gw.Get_PORT_TCP_IP(), 1503);
         Config_Gateway g = Config_Gateway::Le(work());

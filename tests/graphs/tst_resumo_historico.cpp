@@ -598,7 +598,7 @@ TEST_F(PlotResumoTest, AFirstOpenDrawsTheCoarsestLevelWhileTheFinerOnesAreStillM
 {
     // No summary cached: built as at the first open of a big log.
     ASSERT_TRUE(QFile::remove(rh::Arquivo_Cache(pasta_, log_, rva())));
-    Draw_Run_Plot plot(Modelo_RVA());
+    Draw_Run_Plot plot(Modelo_RVA(), config_);
     plot.setLimiteResumo(0);
     plot.Set_path(log_);
     plot.historico()->resize(1200, 700);

@@ -85,7 +85,7 @@ private:
     QStringList retrato(const Scan_Serial &scan) const
     {
         QStringList r;
-        for (int n = 0; n < FIM_SCAN_SERIAL; ++n)
+        for (int n = 0; n < Fim_Slots_Site(); ++n)
             r << QStringLiteral("slot %1 = %2 (%3)").arg(n).arg(Read_Registro_RS485.value(n)).arg(log_->ultimaLeituraSlot(n) > 0);
         r << QStringLiteral("tx %1 %2 %3 rx %4 %5 %6 erros %7")
                  .arg(Msg_RVA_TX.load()).arg(Msg_RVB_TX.load()).arg(Msg_RVC_TX.load())
