@@ -13,7 +13,6 @@
 // standard site, so their cycle is not measured.
 // Run from an empty directory: the cycle writes its logs beside it.
 #include "Barramento_Supervisor.h"
-#include "Blocos_Leitura.h"
 #include "Clock.h"
 #include "Config_Serial.h"
 #include "Comunicacao.h"
@@ -22,6 +21,7 @@
 #include "Modelo_Rele.h"
 #include "Modelos.h"
 #include "Registro_Slot.h"
+#include "Rele.h"
 #include "Scan_Serial.h"
 
 #include <QCoreApplication>
@@ -86,34 +86,13 @@ private:
     Barramento_Supervisor bus_;
 };
 
-// The register numbers a relay of model `m` reads (its read slots naming a
-// quantity, at the current numbering).
-std::vector<int> registrosDoModelo(const Modelo_Rele &m)
+// The address of a relay of the bench's site: the standard three at 3, 1 and
+// 7, every further relay at its own.
+int enderecoDe(const Rele &r)
 {
-    std::vector<int> r;
-    for (int n = m.base; n < m.end; ++n)
-        if (Registro_Da_Leitura(n))
-            r.push_back(Read_Registro_RS485.get(n).Registry);
-    return r;
-}
-
-// The wire limit of one cycle over `relays` relays of the three models in turn.
-Linha linhaDoSitio(int relays, bool bloco)
-{
-    Linha l;
-    for (int i = 0; i < relays; ++i) {
-        const std::vector<int> regs = registrosDoModelo(*todosModelos()[static_cast<std::size_t>(i % 3)]);
-        if (!bloco) {
-            l.bytes += static_cast<long long>(regs.size()) * (8 + 7);
-            l.quadros += 2 * static_cast<long long>(regs.size());
-            continue;
-        }
-        for (const Bloco_Leitura &b : Agrupa_Blocos(regs)) {
-            l.bytes += 8 + 5 + 2 * b.quantidade;
-            l.quadros += 2;
-        }
-    }
-    return l;
+    if (r.id != r.modelo->device)
+        return r.endereco;
+    return r.modelo->device == EQ_RVA ? 3 : r.modelo->device == EQ_RVB ? 1 : 7;
 }
 
 double mediana(std::vector<double> v)
@@ -136,74 +115,85 @@ int main(int argc, char **argv)
                 "of silence after each frame), no pauses of the cycle's own; median of %d cycles\n",
                 ciclos);
 
-    for (const int baud : {19200, 57600}) {
-        QProcess sim;
-        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim.start(QStringLiteral(RELAY_SIM), {QStringLiteral("rtu"), QStringLiteral("--link"), link,
-                                              QStringLiteral("--rva"), QStringLiteral("3"), QStringLiteral("--rvb"),
-                                              QStringLiteral("1"), QStringLiteral("--rvc"), QStringLiteral("7"),
-                                              QStringLiteral("--baud"), QString::number(baud),
-                                              QStringLiteral("--read-gaps"), QStringLiteral("--quiet")});
-        for (int i = 0; i < 200 && !QFile::exists(link); ++i)
-            QThread::msleep(10);
-        if (!QFile::exists(link)) {
-            std::fprintf(stderr, "cycle_bench: relay-sim did not start\n");
-            return 1;
+    for (const int relays : {3, 8, 32}) {
+        // The site: the standard three relays at 3, 1 and 7, then further relays of
+        // the three models in turn at 10, 11, ...; relay-sim simulates the same file.
+        while (static_cast<int>(Site_Reles().size()) < relays) {
+            const int i = static_cast<int>(Site_Reles().size());
+            Acrescenta_Rele(*todosModelos()[static_cast<std::size_t>(i % 3)], 10 + i);
         }
-        Escreve_Config_Serial(dir, link, 3, 1, 7, 0, 0.5);
-        Comunicacao com(dir);
-        com.config.Set_BaudRate(baud);
-        Mapa_RS485_Reset();
-        Inicializa_Modelos();
-        for (const Modelo_Rele *m : todosModelos()) {
-            const int endereco = m->device == EQ_RVA ? 3 : m->device == EQ_RVB ? 1 : 7;
-            com.config.Set_Address_Modelo(m->device, endereco);
-            Habilita_Leitura_Modelo(m->device, true);
-            Configura_Endereco_Modelo(m->device, endereco);
-            if (m->numeracaoPropria)
-                Aplica_Registros_Modelo(m->device, Deslocamento_Registros(m->device, com.config.Get_Inicio_Registro()));
-            Configura_Sleep_Modelo(m->device, 0.0);
-            Configura_InterDevice_Modelo(m->device, 0.0);
-        }
-
-        for (const bool bloco : {false, true}) {
-            Barramento_Contado bus(com);
-            bus.prepara();
-            if (!bus.conect_Serial()) {
-                std::fprintf(stderr, "cycle_bench: %s\n", qPrintable(bus.motivoConexao()));
+        const QString site = dir + QStringLiteral("/Reles.Conf");
+        {
+            QFile f(site);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                std::fprintf(stderr, "cycle_bench: cannot write the site file\n");
                 return 1;
             }
-            Log_Comunicacao log(com.config, [&com](int device) { return com.config.Get_Address_Modelo(device); });
-            Scan_Serial scan(bus, log, [] { return true; });
-            scan.leituraEmBloco = bloco;
-            double duracao = 0.0;
-            scan.aoFimDoCiclo = [&duracao](double d) { duracao = d; };
-            scan.Scan_Equipamentos_Serial();   // the relays prove who they are first
-            std::vector<double> tempos, limites;
-            long long falhas = 0;
-            for (int c = 0; c < ciclos; ++c) {
-                bus.linha = Linha{};
-                scan.Scan_Equipamentos_Serial();
-                tempos.push_back(duracao);
-                limites.push_back(bus.linha.limite(baud));
-                falhas += bus.linha.falhas;
+            for (int i = 0; i < relays; ++i) {
+                const Rele &r = *Site_Reles()[static_cast<std::size_t>(i)];
+                f.write(QStringLiteral("%1;%2;R%3\n").arg(QString::fromLatin1(r.modelo->code)).arg(enderecoDe(r)).arg(i + 1).toUtf8());
             }
-            bus.fecha();
-            const double t = mediana(tempos), l = mediana(limites);
-            std::printf("3 relays %d baud %s: cycle %.3f s, wire limit %.3f s, ratio %.2f%s\n", baud,
-                        bloco ? "block" : "single", t, l, t / l,
-                        falhas ? qPrintable(QStringLiteral(" (%1 failed reads)").arg(falhas)) : "");
         }
-        sim.terminate();
-        sim.waitForFinished(5000);
-    }
+        for (const int baud : {19200, 57600}) {
+            QProcess sim;
+            sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            sim.start(QStringLiteral(RELAY_SIM), {QStringLiteral("rtu"), QStringLiteral("--link"), link,
+                                                  QStringLiteral("--site"), site,
+                                                  QStringLiteral("--baud"), QString::number(baud),
+                                                  QStringLiteral("--read-gaps"), QStringLiteral("--quiet")});
+            for (int i = 0; i < 200 && !QFile::exists(link); ++i)
+                QThread::msleep(10);
+            if (!QFile::exists(link)) {
+                std::fprintf(stderr, "cycle_bench: relay-sim did not start\n");
+                return 1;
+            }
+            Escreve_Config_Serial(dir, link, 3, 1, 7, 0, 0.5);
+            Comunicacao com(dir);
+            com.config.Set_BaudRate(baud);
+            Mapa_RS485_Reset();
+            Inicializa_Modelos();
+            for (const Rele *r : Site_Reles()) {
+                const int endereco = enderecoDe(*r);
+                com.config.Set_Address_Modelo(r->id, endereco);
+                Habilita_Leitura_Modelo(r->id, true);
+                Configura_Endereco_Modelo(r->id, endereco);
+                if (r->modelo->numeracaoPropria)
+                    Aplica_Registros_Modelo(r->id, Deslocamento_Registros(r->id, com.config.Get_Inicio_Registro()));
+                Configura_Sleep_Modelo(r->id, 0.0);
+                Configura_InterDevice_Modelo(r->id, 0.0);
+            }
 
-    // Larger sites: the wire limit only (numbering as for the current firmware).
-    const char *semCiclo = "not measured: the program polls the standard site of three relays";
-    for (const int relays : {8, 32})
-        for (const int baud : {19200, 57600})
-            for (const bool bloco : {false, true})
-                std::printf("%d relays %d baud %s: cycle - (%s), wire limit %.3f s\n", relays, baud,
-                            bloco ? "block" : "single", semCiclo, linhaDoSitio(relays, bloco).limite(baud));
+            for (const bool bloco : {false, true}) {
+                Barramento_Contado bus(com);
+                bus.prepara();
+                if (!bus.conect_Serial()) {
+                    std::fprintf(stderr, "cycle_bench: %s\n", qPrintable(bus.motivoConexao()));
+                    return 1;
+                }
+                Log_Comunicacao log(com.config, [&com](int device) { return com.config.Get_Address_Modelo(device); });
+                Scan_Serial scan(bus, log, [] { return true; });
+                scan.leituraEmBloco = bloco;
+                double duracao = 0.0;
+                scan.aoFimDoCiclo = [&duracao](double d) { duracao = d; };
+                scan.Scan_Equipamentos_Serial();   // the relays prove who they are first
+                std::vector<double> tempos, limites;
+                long long falhas = 0;
+                for (int c = 0; c < ciclos; ++c) {
+                    bus.linha = Linha{};
+                    scan.Scan_Equipamentos_Serial();
+                    tempos.push_back(duracao);
+                    limites.push_back(bus.linha.limite(baud));
+                    falhas += bus.linha.falhas;
+                }
+                bus.fecha();
+                const double t = mediana(tempos), l = mediana(limites);
+                std::printf("%d relays %d baud %s: cycle %.3f s, wire limit %.3f s, ratio %.2f%s\n", relays, baud,
+                            bloco ? "block" : "single", t, l, t / l,
+                            falhas ? qPrintable(QStringLiteral(" (%1 failed reads)").arg(falhas)) : "");
+            }
+            sim.terminate();
+            sim.waitForFinished(5000);
+        }
+    }
     return 0;
 }

@@ -9,9 +9,19 @@
 #include "Modelo_Rele.h"
 #include "Modelos.h"
 #include "Registro_Slot.h"
+#include "Rele.h"
 
 #include <algorithm>
 #include <cstdio>
+
+namespace {
+// The relay's name as the operator gave it (its model code by default).
+QString nomeDoRele(int device)
+{
+    const Rele *r = releOuNada(device);
+    return r ? r->nome : QString::fromLatin1(modeloRele(device).code);
+}
+} // namespace
 
 Scan_Serial::Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::function<bool()> ativo)
     : bus_(bus), log_(log), ativo_(std::move(ativo)),
@@ -24,11 +34,11 @@ Scan_Serial::Scan_Serial(Barramento_Serial &bus, Log_Comunicacao &log, std::func
           },
           [this](int device, int endereco, bool estranho, const QString &porque) {
               const QString texto = estranho ? QStringLiteral("%1: dispositivo não reconhecido no endereço %2 (%3)")
-                                                   .arg(QString::fromLatin1(modeloRele(device).code))
+                                                   .arg(nomeDoRele(device))
                                                    .arg(endereco)
                                                    .arg(porque)
                                              : QStringLiteral("%1: dispositivo reconhecido no endereço %2")
-                                                   .arg(QString::fromLatin1(modeloRele(device).code))
+                                                   .arg(nomeDoRele(device))
                                                    .arg(endereco);
               log_.avisa(texto);
               if (log_.eventos)
@@ -232,8 +242,8 @@ std::optional<std::optional<int>> Scan_Serial::leDoBloco(int n, const ReadSlot &
     if (achado == lidos_.end()) {
         // The blocks of every register this relay's slots read.
         std::vector<int> registros;
-        const Modelo_Rele *m = modeloDoIndice(n);
-        for (int k = m ? m->base : n; k < (m ? m->end : n + 1); ++k) {
+        const Rele *rele = releDoSlot(n);
+        for (int k = rele ? rele->base : n; k < (rele ? rele->fim() : n + 1); ++k) {
             if (!Slot_Habilitado(k) || !Registro_Da_Leitura(k))
                 continue;
             const ReadSlot s = Read_Registro_RS485.get(k);
@@ -256,9 +266,9 @@ std::optional<std::optional<int>> Scan_Serial::leDoBloco(int n, const ReadSlot &
             // quantity): from now on it is read a register at a time.
             umPorVez_.insert(r.Address);
             lidos_.clear();
-            const Modelo_Rele *modelo = modeloDoIndice(n);
+            const Rele *rele = releDoSlot(n);
             log_.avisa(QStringLiteral("%1 (endereço %2) recusou a leitura em bloco (exceção %3): lido um registro por vez")
-                           .arg(QString::fromLatin1(modelo ? modelo->code : "?"))
+                           .arg(rele ? rele->nome : QStringLiteral("?"))
                            .arg(r.Address)
                            .arg(excecao));
             return std::nullopt;

@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -215,6 +216,31 @@ private slots:
         bus.registros[Address_RVA_TEMP_S1] = 999;
         Scan_Serial(bus, log, [] { return true; }).Scan_Equipamentos_Serial();
         QCOMPARE(Read_Registro_RS485.value(rva2(Read_RVA_TEMP_S1)), 250);
+    }
+
+    // Block reads group the second relay's own registers, as they group the
+    // first one's: a few requests, no register read on its own.
+    void blockReadsGroupASecondRelaysOwnRegisters()
+    {
+        for (const Rele *r : Site_Reles())
+            Habilita_Leitura_Modelo(r->id, r->id == rva2_);
+        BusRoteiro bus;
+        for (const RegistroModelo &q : Registros_Modelo(EQ_RVA))
+            bus.registros[q.registro] = 0;
+        bus.registros[Address_RVA_TEMP_S1] = 251;
+        bus.registros[Address_RVA_ADDRESS_ERS] = ENDERECO_RVA2;
+        bus.registros[Address_RVA_FIRMWARE] = 0x0600;
+        Log_Comunicacao log(com_.config, [this](int device) { return com_.config.Get_Address_Modelo(device); });
+        Scan_Serial scan(bus, log, [] { return true; });
+        scan.leituraEmBloco = true;
+        scan.Scan_Equipamentos_Serial();
+
+        const QStringList blocos = bus.eventos.filter(QStringLiteral("bloco "));
+        QVERIFY2(bus.eventos.filter(QRegularExpression(QStringLiteral("^le "))).isEmpty(), qPrintable(bus.eventos.join(", ")));
+        QVERIFY2(!blocos.isEmpty() && blocos.size() < 6, qPrintable(bus.eventos.join(", ")));
+        QCOMPARE(Read_Registro_RS485.value(rva2(Read_RVA_TEMP_S1)), 251);
+        QCOMPARE(Read_Registro_RS485.value(rva2(Read_RVA_ADDRESS_ERS)), ENDERECO_RVA2);
+        QCOMPARE(Read_Registro_RS485.value(Read_RVA_TEMP_S1), 0);
     }
 
     void theScanControlSwitchesAndReportsEachRelay()
