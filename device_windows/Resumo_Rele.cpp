@@ -21,6 +21,7 @@ QString Texto_Estado_Ligacao(Estado_Ligacao e)
     case Estado_Ligacao::Em_Linha: return TEXTO_ON_LINE;
     case Estado_Ligacao::Fora_De_Linha: return TEXTO_OFF_LINE;
     case Estado_Ligacao::Velho: return Texto_Sem_Leitura_Recente;
+    case Estado_Ligacao::Indisponivel: return Texto_Nao_Disponivel;
     case Estado_Ligacao::Nunca_Lido: break;
     }
     return Texto_Nunca_Lido;
@@ -44,12 +45,16 @@ Resumo_Rele Calcula_Resumo(const Rele &r, const Entrada_Resumo &e)
 
     // Link state: the device window's rule (polled and too old: off line),
     // and a relay none of whose temperatures was ever read says so.
-    bool algumLido = false;
-    for (int n = 0; n < m.sensors && c.tempS1 >= 0; ++n)
-        if (idade(r.slot(c.tempS1 + n)) != Idade_Valor::Nunca_Lido && idade(r.slot(c.tempS1 + n)) != Idade_Valor::Indisponivel)
-            algumLido = true;
+    bool algumLido = false, servido = false;
+    for (int n = 0; n < m.sensors && c.tempS1 >= 0; ++n) {
+        const Idade_Valor i = idade(r.slot(c.tempS1 + n));
+        servido = servido || i != Idade_Valor::Indisponivel;
+        algumLido = algumLido || (i != Idade_Valor::Nunca_Lido && i != Idade_Valor::Indisponivel);
+    }
     if (e.emScan && e.velho)
         s.estado = Estado_Ligacao::Fora_De_Linha;
+    else if (!servido)
+        s.estado = Estado_Ligacao::Indisponivel;
     else if (!algumLido)
         s.estado = Estado_Ligacao::Nunca_Lido;
     else
@@ -110,7 +115,9 @@ Cores_Resumo Cores_Da_Linha(const Resumo_Rele &r)
     const Cores_Resumo emLinha{QColor(255, 255, 255), QColor(0, 0, 0)};
     const Cores_Resumo vermelho{QColor(255, 255, 255), QColor(255, 0, 0)};
     const Cores_Resumo cinza{QColor(150, 150, 150), QColor(70, 70, 70)};
+    const Cores_Resumo naoAplicavel{QColor(0, 0, 0), QColor(210, 210, 210)};
     switch (r.estado) {
+    case Estado_Ligacao::Indisponivel: return naoAplicavel;
     case Estado_Ligacao::Fora_De_Linha: return vermelho;
     case Estado_Ligacao::Velho:
     case Estado_Ligacao::Nunca_Lido: return cinza;

@@ -20,6 +20,7 @@ enum class Estado_Ligacao {
     Em_Linha,        // polled, and its values are recent
     Velho,           // read once, but no longer polled: its values are old
     Fora_De_Linha,   // polled, and its values are older than the limit: it does not answer
+    Indisponivel,    // the road in use never reads its temperatures (a mirror gateway's range)
 };
 
 // What the row reads besides the slot table.
@@ -50,7 +51,8 @@ struct Resumo_Rele {
     QString textoUltimaLeitura;   // "dd/MM/yyyy HH:mm:ss", or "--"
 };
 
-// The link state's text ("On Line", "Off Line", "Sem leitura recente", "--").
+// The link state's text ("On Line", "Off Line", "Sem leitura recente", "--",
+// "não disponível por este gateway").
 QString Texto_Estado_Ligacao(Estado_Ligacao e);
 
 // The row of relay `r`.
@@ -58,7 +60,8 @@ Resumo_Rele Calcula_Resumo(const Rele &r, const Entrada_Resumo &entrada);
 
 // The colours of a row, as the device windows colour the same states: a trip
 // or an alarm white on red, a relay off line white on red, old or never-read
-// values grey on dark grey, a relay on line white on black.
+// values grey on dark grey, a relay on line white on black, a relay the road
+// does not serve black on light grey.
 struct Cores_Resumo {
     QColor texto;
     QColor fundo;

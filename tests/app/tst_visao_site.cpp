@@ -110,6 +110,8 @@ private slots:
              Estado_Ligacao::Fora_De_Linha, NADA, NADA, NADA, NADA, NADA, vermelho},
             {"never read", true, false, Idade_Valor::Nunca_Lido, 15, 0, 0, 0, 0, Estado_Ligacao::Nunca_Lido, NADA,
              NADA, NADA, NADA, NADA, cinza},
+            {"not served by the road in use", true, false, Idade_Valor::Indisponivel, 15, 0b0010, 0, 0, 0,
+             Estado_Ligacao::Indisponivel, NADA, NADA, NADA, NADA, NADA, QColor(210, 210, 210)},
         };
         for (const Caso &k : casos) {
             Mapa_RS485_Reset();
@@ -126,7 +128,8 @@ private slots:
             e.emScan = k.emScan;
             e.velho = k.velho;
             e.endereco = ENDERECO_RVB2;
-            e.ultimaLeitura = k.idade == Idade_Valor::Nunca_Lido ? 0.0 : 1765766400.0;
+            const bool lido = k.idade != Idade_Valor::Nunca_Lido && k.idade != Idade_Valor::Indisponivel;
+            e.ultimaLeitura = lido ? 1765766400.0 : 0.0;
             e.idade = [this, &k](int slot) { return rvb2_->temSlot(slot) ? k.idade : Idade_Valor::Atual; };
             const Resumo_Rele r = Calcula_Resumo(*rvb2_, e);
             const QByteArray nome(k.nome);
@@ -140,7 +143,7 @@ private slots:
             QVERIFY2(r.contagens == k.contagens, nome + ": " + r.contagens.toUtf8());
             QVERIFY2(r.desligamentos == k.desligamentos, nome + ": " + r.desligamentos.toUtf8());
             QVERIFY2(Cores_Da_Linha(r).fundo == k.fundo, nome + ": " + Cores_Da_Linha(r).fundo.name().toUtf8());
-            QVERIFY2((r.textoUltimaLeitura == NADA) == (k.idade == Idade_Valor::Nunca_Lido), nome);
+            QVERIFY2((r.textoUltimaLeitura == NADA) == !lido, nome);
         }
         // The standard RVB's row reads its own (hotter) values.
         Entrada_Resumo e;
