@@ -13,6 +13,7 @@
 #include "Simulador.h"
 #include "Tela_Configuracao.h"
 #include "Tela_Dispositivo.h"
+#include "Visao_Site.h"
 #include "Warning_Close.h"
 #include "Warning_Exit.h"
 
@@ -27,6 +28,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -98,6 +100,7 @@ VisualizerApp::~VisualizerApp()
     scan.shutdown();
     mqtt.reset();
     timer.stop();
+    visaoSite_.reset();
     mapas_.reset();
     janelas_.clear();
     sobre_.reset();
@@ -173,6 +176,20 @@ void VisualizerApp::constroiJanelas()
     };
     for (const auto &a : actionIcons)
         a.action->setIcon(carregaIcone(QString::fromLatin1(a.icon)));
+
+    // The site overview below the model buttons.
+    visaoSite_ = std::make_unique<Visao_Site>(
+        [this](const Rele &r) {
+            Entrada_Resumo e;
+            e.emScan = scan.Set_Scan_Equipamento.load() && r.scan.load();
+            e.velho = scan.log.valoresVelhos(r.id);
+            e.ultimaLeitura = scan.log.ultimaResposta(r.id);
+            e.endereco = com.config.Get_Address_Modelo(r.id);
+            e.idade = [this](int slot) { return scan.Idade_Leitura(slot); };
+            return e;
+        },
+        [this](int id) { janelasDe(id).mostra(); }, App_show_->centralwidget);
+    App_show_->verticalLayout_central->addWidget(visaoSite_->tabela(), 1);
 }
 
 void VisualizerApp::constroiJanelasGerais()
@@ -323,6 +340,7 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
     }
 
     Atualiza_Mapa_Variaveis();
+    visaoSite_->atualiza();
 
     if (counter % 3 == 0)
         sincronizaIndicadores();

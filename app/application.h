@@ -36,6 +36,7 @@ class QMainWindow;
 class QTreeWidget;
 class Tela_Configuracao;
 class Tela_Dispositivo;
+class Visao_Site;
 class Warning_Close;
 
 namespace Ui {
@@ -204,6 +205,8 @@ public:
     Tela_Dispositivo *telaDe(int device) const { return janelasDe(device).tela(); }
     Atualiza_Tela *atualizaDe(int device) const { return janelasDe(device).atualiza(); }
     std::atomic<bool> &scanDe(int device) { return scan.Scan_Modelo(device); }
+    // The site overview of the main window.
+    Visao_Site &visaoSite() const { return *visaoSite_; }
 
 private:
     void show_Tela_Scan(int device) { janelasDe(device).mostra(); }
@@ -225,6 +228,7 @@ private:
     QString ultimoAviso_;
     Warning_Close *tela_escolha_ = nullptr;
     std::unique_ptr<Ui::Maim_Mala_RV> App_show_;
+    std::unique_ptr<Visao_Site> visaoSite_;
     QMainWindow *Tela_App_Config_ = nullptr;
     QMainWindow *Tela_Device_Mapa_ = nullptr;
     std::unique_ptr<Tela_Configuracao> telaConfiguracao_;

@@ -162,14 +162,14 @@ private slots:
         app_->show_tela_escolha();
         Warning_Close *w = app_->tela_escolha();
         QCOMPARE(w->windowTitle(), QStringLiteral("Calvetra - Vellomar"));
-        QCOMPARE(w->size(), QSize(853, 458));
+        QCOMPARE(w->size(), QSize(853, 640));
         QVERIFY(w->isVisible());
 
         const struct {
             const char *name;
             bool enabled;
         } buttons[] = {{"Button_Start_RVA", true}, {"Button_Start_RVB", true},
-                       {"Button_Start_RVC", false}, {"Button_Start_Config", true}};
+                       {"Button_Start_RVC", true}, {"Button_Start_Config", true}};
         for (const auto &b : buttons) {
             auto *p = w->findChild<QPushButton *>(QString::fromLatin1(b.name));
             QVERIFY2(p, b.name);
@@ -190,9 +190,9 @@ private slots:
         } actions[] = {
             {"actionExit", "Fechar", true, "Arquivo"},
             {"action_Config", "Comunicação", true, "Configuração"},
-            {"action_Rele_RVA", "Relé de Proteção Térmica - RVA", false, "Produto"},
+            {"action_Rele_RVA", "Relé de Proteção Térmica - RVA", true, "Produto"},
             {"action_Rele_RVB", "Relé de Proteção Térmica - RVB", true, "Produto"},
-            {"action_Rele_RVC", "Relé de Proteção Térmica - RVC", false, "Produto"},
+            {"action_Rele_RVC", "Relé de Proteção Térmica - RVC", true, "Produto"},
             {"actionHome_Page", "Home Page", true, "Ajuda"},
             {"actionSobre", "Sobre", true, "Ajuda"},
             {"action_Play", "Play", true, nullptr},
