@@ -88,8 +88,11 @@ Janelas_Rele::~Janelas_Rele()
 {
     // The refresh goes before the window it writes.
     atualiza_.reset();
-    for (QWidget *w : std::initializer_list<QWidget *>{tela_, status_, mapa_, grafico_, simulador_})
+    for (QWidget *w : std::initializer_list<QWidget *>{tela_, status_, grafico_, simulador_})
         delete w;
+    // The register map window is the model's: its first relay owns it.
+    if (rele_.id == rele_.modelo->device)
+        delete mapa_;
 }
 
 void Janelas_Rele::constroiEstatistica()
