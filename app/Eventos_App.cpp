@@ -29,6 +29,10 @@ Eventos_App::Eventos_App(VisualizerApp &app) : QObject(&app), app_(app)
     diario.setDiasRetidos(Diario_Eventos::Le_Dias_Retidos());
     diario.abre();
 
+    const std::size_t n = Site_Reles().size() + 1;
+    telas_.assign(n, nullptr);
+    titulos_.assign(n, QString());
+    janelas_.assign(n, nullptr);
     janelas_[0] = app_.tela_escolha();
     auto *abre = new QAction(QStringLiteral("Eventos"), app_.tela_escolha());
     abre->setObjectName(QStringLiteral("action_Eventos"));
@@ -41,11 +45,14 @@ Eventos_App::Eventos_App(VisualizerApp &app) : QObject(&app), app_(app)
     som_->setChecked(true);
     app_.App_show().menuConfiguracao->addAction(som_);
 
-    for (const Modelo_Rele *m : todosModelos()) {
-        Tela_Dispositivo *t = app_.telaDe(m->device);
-        janelas_[posicao(m->device)] = t;
+    for (const Rele *r : Site_Reles()) {
+        const Modelo_Rele *m = r->modelo;
+        Tela_Dispositivo *t = app_.telaDe(r->id);
+        janelas_[posicao(r->id)] = t;
         auto *a = new QAction(QStringLiteral("Eventos"), t);
-        a->setObjectName(QStringLiteral("action_Eventos_") + QString::fromLatin1(m->code));
+        // The model's first relay keeps the name its window's action always had.
+        a->setObjectName(QStringLiteral("action_Eventos_") + QString::fromLatin1(m->code) +
+                         (r->id == m->device ? QString() : QStringLiteral("_%1").arg(r->endereco)));
         // The window's own toolbar at the top, not the row of status fields.
         QToolBar *barra = nullptr;
         for (QToolBar *b : t->findChildren<QToolBar *>())
@@ -55,7 +62,7 @@ Eventos_App::Eventos_App(VisualizerApp &app) : QObject(&app), app_(app)
             barra->addAction(a);
         else
             t->addAction(a);
-        const int device = m->device;
+        const int device = r->id;
         connect(a, &QAction::triggered, this, [this, device] { mostra(device); });
     }
     for (std::size_t i = 0; i < janelas_.size(); ++i)
@@ -104,13 +111,13 @@ void Eventos_App::atualizaTitulos()
         reles << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(modeloRele(e.device).code)).arg(e.endereco);
     reles.removeDuplicates();
     janelas_[0]->setWindowTitle(titulos_[0] + (reles.isEmpty() ? QString() : aviso + reles.join(QStringLiteral(", "))));
-    for (const Modelo_Rele *m : todosModelos()) {
+    for (const Rele *r : Site_Reles()) {
         QStringList sensores;
         for (const Evento &e : pendentes)
-            if (e.device == m->device)
+            if (e.device == r->id)
                 sensores << QStringLiteral("S%1").arg(e.sensor);
         sensores.removeDuplicates();
-        const std::size_t i = posicao(m->device);
+        const std::size_t i = posicao(r->id);
         janelas_[i]->setWindowTitle(titulos_[i] +
                                     (sensores.isEmpty() ? QString() : aviso + sensores.join(QStringLiteral(", "))));
     }

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class QAction;
 class QMainWindow;
@@ -38,9 +39,10 @@ private:
     void atualizaTitulos();
 
     VisualizerApp &app_;
-    std::array<Tela_Eventos *, 4> telas_{};   // 0: every relay; 1..3: by model position + 1
-    std::array<QString, 4> titulos_;          // the titles without the trip notice
-    std::array<QMainWindow *, 4> janelas_{};  // main window, then the device windows
+    // 0: the main window (every relay); then one per relay of the site, by its position + 1.
+    std::vector<Tela_Eventos *> telas_;
+    std::vector<QString> titulos_;           // the titles without the trip notice
+    std::vector<QMainWindow *> janelas_;     // main window, then the device windows
     QAction *som_ = nullptr;
     int alertas_ = 0;
 };

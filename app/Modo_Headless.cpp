@@ -33,23 +33,28 @@ extern "C" void aoSinal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_sinal[1], &c, 1);
 }
 
-QString resumo(quint64 ciclo, double duracao, const QList<int> &devices, const Log_Comunicacao &log)
+QString resumo(quint64 ciclo, double duracao, const std::vector<const Rele *> &reles, const Log_Comunicacao &log)
 {
     QString linha = QStringLiteral("ciclo %1 (%2 s)").arg(ciclo).arg(duracao, 0, 'f', 3);
-    for (int d : devices) {
-        const Modelo_Rele &m = modeloRele(d);
-        const Rele &r = Rele_Padrao(m.device);
+    for (const Rele *r : reles) {
+        const Modelo_Rele &m = *r->modelo;
+        // A relay named by its model's code (the standard site's) goes by that
+        // alone, as it always has; any other by its name, model and address.
+        const QString codigo = QString::fromLatin1(m.code);
+        const QString nome =
+            r->nome == codigo ? codigo : QStringLiteral("%1 (%2 @%3)").arg(r->nome, codigo).arg(r->endereco);
         linha += QStringLiteral(" | %1 tx=%2 rx=%3 err=%4 T=")
-                     .arg(QString::fromLatin1(m.code))
-                     .arg(r.tx.load())
-                     .arg(r.rx.load())
-                     .arg(r.err.load());
+                     .arg(nome)
+                     .arg(r->tx.load())
+                     .arg(r->rx.load())
+                     .arg(r->err.load());
         // A relay that never answered has no temperatures: the table's initial
         // values (-100.0 for an RVC) are no readings. Each value has its own age.
+        const int d = r->id;
         const bool nunca = log.ultimaResposta(d) <= 0.0;
         QStringList temps;
         for (int s = 0; s < m.sensors; ++s)
-            temps << Texto_Temperatura_Headless(log, m.campos.tempS1 + s, m.tempOffset);
+            temps << Texto_Temperatura_Headless(log, r->slot(m.campos.tempS1 + s), m.tempOffset);
         linha += temps.join(QLatin1Char(' '));
         // Values not refreshed for too long must not read as live.
         if (nunca)
@@ -86,11 +91,18 @@ int Executa_Headless(const Opcoes_Headless &opcoes, Comunicacao &com)
         Habilita_Leitura_Modelo(r->id, false);
 
     ScanControl scan(com.config, com.transporte, com.firebase);
+    // Every relay of the site whose model was asked for, in site order.
     const QList<int> &devices = opcoes.devices;
     QStringList codigos;
-    for (int d : devices) {
-        scan.Liga_Modelo(d, true);
-        codigos << QString::fromLatin1(modeloRele(d).code);
+    std::vector<const Rele *> reles;
+    for (const Rele *r : Site_Reles()) {
+        if (!devices.contains(r->modelo->device))
+            continue;
+        scan.Liga_Modelo(r->id, true);
+        reles.push_back(r);
+        const QString codigo = QString::fromLatin1(r->modelo->code);
+        if (!codigos.contains(codigo))
+            codigos << codigo;
     }
 
     // Whoever reads our output may go away (`| head`): a closed pipe must
@@ -125,7 +137,7 @@ int Executa_Headless(const Opcoes_Headless &opcoes, Comunicacao &com)
     QObject::connect(&scan, &ScanControl::cicloConcluido, &scan, [&](double duracao) {
         ++ciclos;
         if (!opcoes.soEventos) {
-            std::printf("%s\n", qPrintable(resumo(ciclos, duracao, devices, scan.log)));
+            std::printf("%s\n", qPrintable(resumo(ciclos, duracao, reles, scan.log)));
             std::fflush(stdout);
         }
         // A count of cycles ends the run however long the cycles took.

@@ -270,6 +270,8 @@ void VisualizerApp::conectaScan()
     connect(&scan.log, &Log_Comunicacao::aviso, this, &VisualizerApp::mostraAviso);
     if (!com.config.Aviso_Config().isEmpty())
         mostraAviso(com.config.Aviso_Config());
+    for (const QString &aviso : com.avisosSite)
+        mostraAviso(aviso);
     // A run started from the main window's Play shows in each device window
     // whether that relay is read.
     connect(&scan, &ScanControl::modeloEmScan, this, &VisualizerApp::mostraLido);

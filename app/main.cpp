@@ -9,10 +9,14 @@
 #include "Modelos.h"
 #include "Pasta_Usuario.h"
 #include "application.h"
+#include "Arquivo_Site.h"
+#include "Rele.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -41,10 +45,20 @@ int main(int argc, char *argv[])
             return Executa_Config_MQTT(configuraMQTT);
     }
 
+    // The relays supervised, from the site file, before anything sized from
+    // the site is built; its bad lines on stderr (and, below, in the windows).
+    bool siteDoArquivo = false;
+    const QStringList avisosSite = Define_Site_Do_Arquivo(DIR_CONF + QLatin1Char('/') + ARQUIVO_SITE, &siteDoArquivo);
+    for (const QString &aviso : avisosSite)
+        std::fprintf(stderr, "%s\n", qPrintable(aviso));
+
     // Slot texts and register numbers (address files written or applied), then
     // the settings (Log and Conf created, Config.Conf loaded or written).
     Inicializa_Modelos();
     Comunicacao com(QDir::currentPath());
+    com.avisosSite = avisosSite;
+    if (siteDoArquivo)
+        Enderecos_Do_Site(com.config);
 
     if (linha.acao == Linha_Comando::Acao::Headless) {
         QCoreApplication core(argc, argv);
@@ -63,7 +77,11 @@ int main(int argc, char *argv[])
         // A running poll worker is ended before the windows go away.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &visualizer, [&visualizer] { visualizer.scan.shutdown(); });
         visualizer.show_tela_escolha();
-        Aplica_Linha_Janelas(visualizer, linha, todosDevices(), true);
+        // --play starts every relay of the site.
+        QList<int> reles;
+        for (const Rele *r : Site_Reles())
+            reles << r->id;
+        Aplica_Linha_Janelas(visualizer, linha, reles, true);
         rc = app.exec();
     }
     return rc;

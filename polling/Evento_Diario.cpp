@@ -58,6 +58,16 @@ constexpr int kColunas = 10;
 
 QString numeroOuVazio(qint64 v) { return v ? QString::number(v) : QString(); }
 
+// The name of the relay of model `m` polled at `endereco`, when the operator
+// gave it one (not just the model's code); empty otherwise.
+QString nomeDoRele(const Modelo_Rele &m, int endereco)
+{
+    for (const Rele *r : Site_Reles())
+        if (r->modelo == &m && Read_Registro_RS485.get(r->base).Address == endereco)
+            return r->nome == QLatin1String(m.code) ? QString() : r->nome;
+    return QString();
+}
+
 } // namespace
 
 QString Cabecalho_Eventos()
@@ -128,8 +138,12 @@ std::optional<double> Le_Data_Hora(const QString &texto)
 QString Texto_Console_Evento(const Evento &e)
 {
     QStringList partes{QStringLiteral("EVENTO"), Texto_Data_Hora(e.quando)};
-    if (const Modelo_Rele *m = modeloOuNada(e.device))
+    if (const Modelo_Rele *m = modeloOuNada(e.device)) {
         partes << QString::fromLatin1(m->code) << QString::number(e.endereco);
+        const QString nome = nomeDoRele(*m, e.endereco);
+        if (!nome.isEmpty())
+            partes << QStringLiteral("\"%1\"").arg(nome);
+    }
     if (e.sensor > 0)
         partes << QStringLiteral("S%1").arg(e.sensor);
     if (e.tipo == Tipo_Evento::Reconhecimento)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Rele.h"
 
+#include "Arquivo_Site.h"
 #include "Modelo_Rele.h"
 
 #include <algorithm>
@@ -33,15 +34,51 @@ void Rele::estadoInicial()
 }
 
 namespace {
+// The position of a relay outside the site: no edit bit, no statistics row.
+constexpr int FORA_DO_SITE = 1 << 20;
+
 struct Site {
     std::deque<Rele> reles;    // never moves an element as it grows
     std::vector<Rele *> lista;
     std::atomic<int> fimSlots{0};
+    // The standard relay of each model the site has none of: it keeps its
+    // model's slots and the standard names (Rele_Padrao) valid, and is
+    // neither polled nor shown, since it is not in `lista`.
+    std::deque<Rele> ausentes;
 
-    Site()
+    explicit Site(const std::vector<Rele_Site> *doArquivo)
     {
+        if (!doArquivo || doArquivo->empty()) {
+            for (const Modelo_Rele *m : todosModelos())
+                acrescenta(*m, m->device, m->base, m->defaultAddress, QString());
+            return;
+        }
+        // A model's first relay takes the model's slots and id; the others follow.
+        int id = 0, base = 0;
+        for (const Modelo_Rele *m : todosModelos()) {
+            id = std::max(id, m->device + 1);
+            base = std::max(base, m->end);
+        }
+        fimSlots = base;
+        for (const Rele_Site &r : *doArquivo) {
+            if (!r.modelo)
+                continue;
+            if (!padraoDe(r.modelo->device)) {
+                acrescenta(*r.modelo, r.modelo->device, r.modelo->base, r.endereco, r.nome);
+            } else {
+                base = std::max(base, acrescenta(*r.modelo, id++, base, r.endereco, r.nome).fim());
+            }
+        }
         for (const Modelo_Rele *m : todosModelos())
-            acrescenta(*m, m->device, m->base, m->defaultAddress, QString());
+            if (!padraoDe(m->device))
+                ausentes.emplace_back(*m, m->device, FORA_DO_SITE, m->base, m->defaultAddress, QString());
+    }
+    Rele *padraoDe(int device) const
+    {
+        for (Rele *r : lista)
+            if (r->id == device)
+                return r;
+        return nullptr;
     }
     Rele &acrescenta(const Modelo_Rele &m, int id, int base, int endereco, const QString &nome)
     {
@@ -53,12 +90,43 @@ struct Site {
     }
 };
 
+// Set once, before the site is first used.
+const std::vector<Rele_Site> *g_definido = nullptr;
+std::atomic<bool> g_construido{false};
+
 Site &site()
 {
-    static Site s;
+    static Site s(g_definido);
+    g_construido = true;
     return s;
 }
 } // namespace
+
+bool Define_Site(const std::vector<Rele_Site> &reles)
+{
+    if (g_construido.load() || g_definido)
+        return false;
+    static std::vector<Rele_Site> copia;
+    copia = reles;
+    g_definido = &copia;
+    site();
+    return true;
+}
+
+QStringList Define_Site_Do_Arquivo(const QString &arquivo, bool *definido)
+{
+    const Site_Carregado lido = Carrega_Site(arquivo, {});
+    QStringList avisos;
+    for (const Linha_Ruim &r : lido.ruins)
+        avisos << ARQUIVO_SITE + QStringLiteral(", ") + Texto_Linha_Ruim(r);
+    const bool doArquivo =
+        lido.doArquivo && Define_Site(std::vector<Rele_Site>(lido.reles.begin(), lido.reles.end()));
+    if (definido)
+        *definido = doArquivo;
+    if (!doArquivo && !lido.ruins.isEmpty())
+        avisos << QStringLiteral("%1: supervisionados os relés padrão").arg(ARQUIVO_SITE);
+    return avisos;
+}
 
 const std::vector<Rele *> &Site_Reles() { return site().lista; }
 
@@ -68,10 +136,10 @@ Rele &Acrescenta_Rele(const Modelo_Rele &modelo, int endereco, const QString &no
     int id = 0, base = 0;
     for (const Modelo_Rele *m : todosModelos())
         id = std::max(id, m->device + 1);
-    for (const Rele *r : s.lista) {
+    for (const Rele *r : s.lista)
         id = std::max(id, r->id + 1);
-        base = std::max(base, r->fim());
-    }
+    // After every slot taken, those kept for a model the site lacks included.
+    base = s.fimSlots.load();
     return s.acrescenta(modelo, id, base, endereco, nome);
 }
 
@@ -95,9 +163,11 @@ Rele *releDoSlot(int n)
 
 Rele &Rele_Padrao(int device)
 {
-    for (Rele *r : Site_Reles())
-        if (r->modelo->device == device)
-            return *r;
+    if (Rele *r = site().padraoDe(device))
+        return *r;
+    for (Rele &r : site().ausentes)
+        if (r.id == device)
+            return r;
     return *Site_Reles().front();
 }
 

@@ -16,6 +16,7 @@
 #include "Mapa_RS485.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstddef>
@@ -24,6 +25,7 @@
 #include <vector>
 
 struct Modelo_Rele;
+struct Rele_Site;
 
 using MsgCounter = std::atomic<std::uint64_t>;
 
@@ -84,8 +86,19 @@ struct Rele {
     void estadoInicial();
 };
 
-// The relays supervised, in slot order. Built on first use: the standard site.
+// The relays supervised, in site order. Built on first use: the site given
+// to Define_Site, or else the standard site.
 const std::vector<Rele *> &Site_Reles();
+// Makes `reles` the site, in their order: each model's first relay takes the
+// model's id and slots, every other relay an id and slots after all models'.
+// A model with no relay here is neither polled nor shown; its standard names
+// (Rele_Padrao) still name a relay of that model, outside the site. Start-up
+// only: false, and nothing changed, once the site has been used or defined.
+bool Define_Site(const std::vector<Rele_Site> &reles);
+// The site of the site file `arquivo` (Arquivo_Site), when it gives any relay;
+// otherwise the standard site stays (`definido` tells which). Its bad lines,
+// each as one line of text naming the file, the line's number and why.
+QStringList Define_Site_Do_Arquivo(const QString &arquivo, bool *definido = nullptr);
 // Appends a relay of `modelo` at `endereco` after the last one (its slots,
 // its id and its statistics row follow the last relay's). Start-up and tests only.
 Rele &Acrescenta_Rele(const Modelo_Rele &modelo, int endereco, const QString &nome = QString());
@@ -96,7 +109,8 @@ int Fim_Slots_Site();
 Rele *releOuNada(int id);
 // The relay that owns slot `n`, or nullptr.
 Rele *releDoSlot(int n);
-// The standard site's relay of the model `device` (its first relay).
+// The first relay of the model `device`; when the site has none, a relay of
+// that model kept outside the site.
 Rele &Rele_Padrao(int device);
 
 // Every relay's state back to start-up (Mapa_RS485_Reset).

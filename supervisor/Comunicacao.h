@@ -7,7 +7,11 @@
 
 #include "Defaut_Setup.h"
 #include "Firebase_Gateway.h"
+#include "Modelo_Rele.h"
+#include "Rele.h"
 #include "Transporte_Modbus.h"
+
+#include <QStringList>
 
 struct Comunicacao {
     // Built-in settings; touches no file.
@@ -20,4 +24,16 @@ struct Comunicacao {
     Config_Comunicacao config;
     Transporte_Modbus transporte{config};
     Gateway_Firebase firebase{config};
+    // The site file's bad lines found at start-up, for the windows to show.
+    QStringList avisosSite;
 };
+
+// In a site from the site file each model's first relay is at the address the
+// file gives it: the settings' address of that model follows, so the scan and
+// the settings page use it.
+inline void Enderecos_Do_Site(Config_Comunicacao &config)
+{
+    for (const Rele *r : Site_Reles())
+        if (r->id == r->modelo->device)
+            config.Set_Address_Modelo(r->id, r->endereco);
+}
