@@ -72,6 +72,24 @@ void preencheTabelaPropria(QTreeWidget *t, const Modelo_Rele &m)
 
 } // namespace
 
+QString Nome_Rele_Janela(const Rele &rele, int endereco)
+{
+    const QString code = QString::fromLatin1(rele.modelo->code);
+    if (rele.nome.isEmpty() || rele.nome == code)
+        return QStringLiteral("%1 (endereço %2)").arg(code).arg(endereco);
+    return QStringLiteral("%1 (%2, endereço %3)").arg(rele.nome, code).arg(endereco);
+}
+
+void Janelas_Rele::mostraTitulos()
+{
+    const QString nome = Nome_Rele_Janela(rele_, amb_.config->Get_Address_Modelo(rele_.id));
+    tela_->setWindowTitle(QStringLiteral("Relé de Proteção Térmica - ") + nome);
+    if (grafico_)
+        grafico_->setWindowTitle(QStringLiteral("Gráfico - ") + nome);
+    if (mapa_)
+        mapa_->setWindowTitle(QStringLiteral("Mapa - ") + nome);
+}
+
 Janelas_Rele::Janelas_Rele(Rele &rele, Ambiente_Rele ambiente, QObject *parent)
     : QObject(parent), rele_(rele), modelo_(*rele.modelo), amb_(std::move(ambiente))
 {
@@ -82,6 +100,7 @@ Janelas_Rele::Janelas_Rele(Rele &rele, Ambiente_Rele ambiente, QObject *parent)
     simulador_ = Cria_Simulador(modelo_, carregaImagem);
     constroiAtualizacao();
     conectaArquivosParametros();
+    mostraTitulos();
 }
 
 Janelas_Rele::~Janelas_Rele()
@@ -133,7 +152,7 @@ void Janelas_Rele::constroiAtualizacao()
         c.simulaSensor << simulador->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_S%2").arg(code).arg(n));
         c.simulaSlider << simulador->findChild<QSlider *>(QStringLiteral("verticalSlider_%1_S%2").arg(code).arg(n));
     }
-    atualiza_ = std::make_unique<Atualiza_Tela>(*tela_, std::move(c));
+    atualiza_ = std::make_unique<Atualiza_Tela>(*tela_, rele_, std::move(c));
 }
 
 // The parameter-file menu entries ("&Salvar arquivo de parâmetros..",
@@ -160,9 +179,11 @@ void Janelas_Rele::constroiGrafico()
 {
     ScanControl &scan = *amb_.scan;
     auto *plot = new Draw_Run_Plot(modelo_, *amb_.config);
+    plot->setRele(rele_);
     plot->setLeituraAtual([&scan](int slot) { return !scan.Slot_Sem_Leitura_Atual(slot); });
-    grafico_ = new Warning_Exit(modelo_, plot, *amb_.pedidoFirebase);
+    grafico_ = new Warning_Exit(rele_, plot, *amb_.pedidoFirebase);
     grafico_->setObjectName(QStringLiteral("Grafico_") + QString::fromLatin1(modelo_.code));
+    mostraTitulos();
 }
 
 void Janelas_Rele::abreGrafico()
@@ -190,10 +211,11 @@ void Janelas_Rele::mostra()
 {
     ScanControl &scan = *amb_.scan;
     const Modelo_Rele &m = modelo_;
-    const int device = m.device;
+    const int device = rele_.id;
     Tela_Dispositivo *tela = tela_;
     if (tela->isVisible())
         tela->hide();   // so that it comes up again in front
+    mostraTitulos();   // the address may have changed in the settings
 
     bool emScan = this->emScan().load();
     if (!scan.Set_Scan_Equipamento.load()) {
@@ -215,7 +237,7 @@ void Janelas_Rele::mostra()
     // Until the next refresh, the temperatures as the slots hold them.
     const QVector<QLineEdit *> &campos = tela->controles().temperatura;
     for (int n = 0; n < campos.size(); ++n)
-        campos[n]->setText(Texto_Temperatura(Read_Registro_RS485.value(m.campos.tempS1 + n), m.tempOffset));
+        campos[n]->setText(Texto_Temperatura(Read_Registro_RS485.value(rele_.slot(m.campos.tempS1 + n)), m.tempOffset));
 }
 
 // Every control of the device window, connected once for the life of the program.
@@ -266,8 +288,8 @@ void Janelas_Rele::conecta()
         Simula_Temperatura(device, sensor, v, emScan().load());
     };
     edicao.marcaAlteracao = [this, device] { amb_.scan->Set_AlteracaoParametros(device, true); };
-    Conecta_Sliders(modelo_, edicao.simulaSlider, &emScan(), tela);
-    (new Edicao_Parametros(*tela, std::move(edicao), tela))->Conecta();
+    Conecta_Sliders(rele_, edicao.simulaSlider, &emScan(), tela);
+    (new Edicao_Parametros(*tela, rele_, std::move(edicao), tela))->Conecta();
 }
 
 void Janelas_Rele::ajustaComandosDaVia()

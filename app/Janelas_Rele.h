@@ -10,6 +10,7 @@
 #include "Modelo_Rele.h"
 
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <functional>
@@ -46,6 +47,10 @@ struct Ambiente_Rele {
     std::function<void(int device)> gravaMapa;
     std::function<void(int device, int opcao)> abreMapa;
 };
+
+// How a relay's windows name it: "Trafo 2 (RVB, endereço 2)"; a relay named
+// as its model, "RVB (endereço 2)".
+QString Nome_Rele_Janela(const Rele &rele, int endereco);
 
 class Janelas_Rele : public QObject {
     Q_OBJECT
@@ -94,6 +99,8 @@ public:
     void mostraIdade(bool emScan, const QString &ultimoAviso);
 
 private:
+    // The device, graph and map windows' titles name the relay and its address.
+    void mostraTitulos();
     void constroiEstatistica();
     void constroiAtualizacao();
     void conectaArquivosParametros();

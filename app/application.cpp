@@ -335,7 +335,7 @@ void VisualizerApp::Manipula_Tela_Apresentacao()
         } else if (!r->scan.load()) {
             // A relay that is not polled alternates a simulation step and a refresh.
             r->atualiza = true;
-            Simula_Acionamento(*r->modelo);
+            Simula_Acionamento(*r);
             if (aoSimular)
                 aoSimular(r->id);
         }

@@ -95,8 +95,6 @@ Digitos_RVC Divide_Temperatura_RVC(int raw)
 
 namespace {
 
-int valor(int slot) { return slot < 0 ? 0 : Read_Registro_RS485.value(slot); }
-
 bool bit(int palavra, int n) { return (palavra >> n) & 1; }
 
 // Sets a style sheet only when it changes: restyling is the costly part of a
@@ -141,14 +139,24 @@ void seleciona(QRadioButton *sim, QRadioButton *nao, bool valor)
 } // namespace
 
 // ---------------------------------------------------------------- refresh
-Atualiza_Tela::Atualiza_Tela(Tela_Dispositivo &tela, Contexto_Tela contexto)
-    : tela_(tela), c_(tela.controles()), m_(tela.model()), rele_(Rele_Padrao(m_.device)), ctx_(std::move(contexto))
+Atualiza_Tela::Atualiza_Tela(Tela_Dispositivo &tela, Rele &rele, Contexto_Tela contexto)
+    : tela_(tela), c_(tela.controles()), m_(tela.model()), rele_(rele), ctx_(std::move(contexto))
 {
 }
 
-Idade_Valor Atualiza_Tela::idade(int slot) const
+int Atualiza_Tela::noRele(int slotModelo) const
 {
-    return ctx_.idade ? ctx_.idade(slot) : Idade_Valor::Atual;
+    return slotModelo < 0 ? -1 : rele_.slot(slotModelo);
+}
+
+int Atualiza_Tela::valor(int slotModelo) const
+{
+    return slotModelo < 0 ? 0 : Read_Registro_RS485.value(noRele(slotModelo));
+}
+
+Idade_Valor Atualiza_Tela::idade(int slotModelo) const
+{
+    return ctx_.idade ? ctx_.idade(noRele(slotModelo)) : Idade_Valor::Atual;
 }
 
 int Atualiza_Tela::palavra(int slot) const
@@ -247,7 +255,8 @@ void Atualiza_Tela::parametros(int pagina, bool holdComTempo)
         switch (p.tipo) {
         case Controle_Parametro::Inteiro:
         case Controle_Parametro::Decimal: {
-            const bool livre = holdComTempo ? Edicao_Permite_Atualizar(p.slot) : !Read_Registro_RS485.get(p.slot).Write;
+            const bool livre = holdComTempo ? Edicao_Permite_Atualizar(noRele(p.slot))
+                                            : !Read_Registro_RS485.get(noRele(p.slot)).Write;
             if (!livre || !p.controle)
                 break;
             const QSignalBlocker bs(p.controle);

@@ -85,7 +85,8 @@ struct Contexto_Tela {
 
 class Atualiza_Tela {
 public:
-    Atualiza_Tela(Tela_Dispositivo &tela, Contexto_Tela contexto);
+    // `rele`: the relay the window shows, of the window's model.
+    Atualiza_Tela(Tela_Dispositivo &tela, Rele &rele, Contexto_Tela contexto);
 
     // Whole refresh of the window.
     void Atualiza_tela();
@@ -128,7 +129,11 @@ private:
     // The temperature and maximum fields from the slots, as a refresh does.
     void Campos_Temperatura();
     void Maximas();
-    Idade_Valor idade(int slot) const;
+    // Slots are numbered as the model's description numbers them; the
+    // relay's own slot of the table is noRele(slot).
+    int noRele(int slotModelo) const;
+    int valor(int slotModelo) const;
+    Idade_Valor idade(int slotModelo) const;
     // A status word as its bits may be shown: 0 while a polled relay's word
     // was never read, or where the road never reads it.
     int palavra(int slot) const;

@@ -45,14 +45,19 @@ void foraDaFaixa()
 
 } // namespace
 
-Edicao_Parametros::Edicao_Parametros(Tela_Dispositivo &tela, Contexto_Edicao contexto, QObject *parent)
-    : QObject(parent), tela_(tela), m_(tela.model()), rele_(Rele_Padrao(m_.device)), ctx_(std::move(contexto))
+Edicao_Parametros::Edicao_Parametros(Tela_Dispositivo &tela, Rele &rele, Contexto_Edicao contexto, QObject *parent)
+    : QObject(parent), tela_(tela), m_(tela.model()), rele_(rele), ctx_(std::move(contexto))
 {
+}
+
+int Edicao_Parametros::noRele(int slotModelo) const
+{
+    return slotModelo < 0 ? -1 : rele_.slot(slotModelo);
 }
 
 bool Edicao_Parametros::emScan() const { return ctx_.emScan && ctx_.emScan->load(); }
 
-int Edicao_Parametros::valor(int slot) const { return Read_Registro_RS485.value(slot); }
+int Edicao_Parametros::valor(int slot) const { return Read_Registro_RS485.value(noRele(slot)); }
 
 int Edicao_Parametros::slotDe(int device, Campo campo, int sensor) const
 {
@@ -97,21 +102,21 @@ void Edicao_Parametros::marca(int slot)
         return;
     // Enter re-emits the value even when nothing was typed; a field that
     // still shows the slot's value is no edit.
-    const ReadSlot r = Read_Registro_RS485.get(slot);
+    const ReadSlot r = Read_Registro_RS485.get(noRele(slot));
     if (!r.Write && Codifica_Valor(*p, valorDe(*p)) == r.Value)
         return;
-    Edicao_Inicia(slot);
+    Edicao_Inicia(noRele(slot));
 }
 
 void Edicao_Parametros::grava(int slot)
 {
     const Controle_Parametro *p = controleDe(slot);
     // Not marked: nothing changed, or a refresh has abandoned a stale edit.
-    if (!p || !Read_Registro_RS485.get(slot).Write)
+    if (!p || !Read_Registro_RS485.get(noRele(slot)).Write)
         return;
     const int raw = Codifica_Valor(*p, valorDe(*p));
     if (raw < 0) {
-        Read_Registro_RS485.modify(slot, [](ReadSlot &s) { s.Write = false; });
+        Read_Registro_RS485.modify(noRele(slot), [](ReadSlot &s) { s.Write = false; });
         foraDaFaixa();
         return;
     }
@@ -125,7 +130,7 @@ void Edicao_Parametros::recusa(int slot, const QString &motivo)
     const Controle_Parametro *p = controleDe(slot);
     if (!p)
         return;
-    Read_Registro_RS485.modify(slot, [](ReadSlot &s) { s.Write = false; });
+    Read_Registro_RS485.modify(noRele(slot), [](ReadSlot &s) { s.Write = false; });
     const int raw = valor(slot);
     {
         const QSignalBlocker bs(p->controle);
@@ -143,7 +148,7 @@ void Edicao_Parametros::recusa(int slot, const QString &motivo)
 void Edicao_Parametros::aplica(int leitura, int v)
 {
     const bool polled = emScan();
-    Edicao_Conclui(leitura, Indice_Escrita(leitura), v, polled);
+    Edicao_Conclui(noRele(leitura), noRele(Indice_Escrita(leitura)), v, polled);
     if (!polled && ctx_.marcaAlteracao)
         ctx_.marcaAlteracao();
     rele_.atualiza = true;
@@ -151,8 +156,8 @@ void Edicao_Parametros::aplica(int leitura, int v)
 
 void Edicao_Parametros::escreve(int leitura, int escrita, int v)
 {
-    Read_Registro_RS485.setValue(leitura, v);
-    Write_Registro_RS485.queue(escrita, v);
+    Read_Registro_RS485.setValue(noRele(leitura), v);
+    Write_Registro_RS485.queue(noRele(escrita), v);
     rele_.atualiza = true;
 }
 

@@ -45,7 +45,9 @@ struct Contexto_Edicao {
 class Edicao_Parametros : public QObject {
     Q_OBJECT
 public:
-    Edicao_Parametros(Tela_Dispositivo &tela, Contexto_Edicao contexto, QObject *parent = nullptr);
+    // `rele`: the relay the window edits, of the window's model; every value
+    // typed goes to its slots and its address only.
+    Edicao_Parametros(Tela_Dispositivo &tela, Rele &rele, Contexto_Edicao contexto, QObject *parent = nullptr);
 
     // Connects every parameter control and command of the window; call once.
     void Conecta();
@@ -109,6 +111,9 @@ private:
     // The read slot takes v and a write request is queued in any scan state.
     void escreve(int leitura, int escrita, int v);
     bool emScan() const;
+    // Slots here are numbered as the model's description numbers them (the
+    // controls' numbering); the relay's own slot of the tables is noRele(slot).
+    int noRele(int slotModelo) const;
     int valor(int slot) const;
 
     Tela_Dispositivo &tela_;

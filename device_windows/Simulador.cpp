@@ -4,6 +4,7 @@
 #include "Atualiza_Tela.h"
 #include "Edicao_Parametros.h"
 #include "Estado_Scan.h"
+#include "Rele.h"
 #include "device_forms.h"
 
 #include <QAbstractSlider>
@@ -43,11 +44,19 @@ int aplicaHisterese(int palavra, int bit, int mascara, bool liga, bool desliga)
 
 void Simula_Acionamento(const Modelo_Rele &m)
 {
+    Simula_Acionamento(Rele_Padrao(m.device));
+}
+
+void Simula_Acionamento(const Rele &r)
+{
+    const Modelo_Rele &m = *r.modelo;
     const Campos_Modelo &c = m.campos;
-    // One consistent copy of the model's slots; only the status words are written back.
-    std::vector<int> v(static_cast<size_t>(m.end), 0);
-    Read_Registro_RS485.readRange(m.base, m.end, [&v](int i, const ReadSlot &s) { v[static_cast<size_t>(i)] = s.Value; });
-    const auto val = [&v](int slot) { return v[static_cast<size_t>(slot)]; };
+    // One consistent copy of the relay's slots, by the model's numbering; only
+    // the status words are written back, to the relay's own slots.
+    std::vector<int> v(static_cast<size_t>(r.fim() - r.base), 0);
+    Read_Registro_RS485.readRange(r.base, r.fim(),
+                                  [&v, &r](int i, const ReadSlot &s) { v[static_cast<size_t>(i - r.base)] = s.Value; });
+    const auto val = [&v, &m](int slot) { return v[static_cast<size_t>(slot - m.base)]; };
     const auto temp = [&](int n) { return val(c.tempS1 + n); };
 
     int ata = val(c.stAta), dta = val(c.stDta);
@@ -59,8 +68,8 @@ void Simula_Acionamento(const Modelo_Rele &m)
         const int sp = val(c.dtaS1 + n);
         dta = aplicaHisterese(dta, 1 << n, m.mascaraProtecao, temp(n) >= sp, temp(n) < sp - HISTERESE_DESLIGAMENTO);
     }
-    Read_Registro_RS485.setValue(c.stAta, ata);
-    Read_Registro_RS485.setValue(c.stDta, dta);
+    Read_Registro_RS485.setValue(r.slot(c.stAta), ata);
+    Read_Registro_RS485.setValue(r.slot(c.stDta), dta);
 
     for (const Grupo_Ventilacao &g : gruposVentilacao(c)) {
         if (g.palavra < 0 || g.setpointS1 < 0)
@@ -70,21 +79,23 @@ void Simula_Acionamento(const Modelo_Rele &m)
             const int sp = val(g.setpointS1 + n);
             tar = aplicaHisterese(tar, 1 << n, 0xFFFF, temp(n) >= sp, temp(n) <= sp - val(c.hdr));
         }
-        Read_Registro_RS485.setValue(g.palavra, tar);
+        Read_Registro_RS485.setValue(r.slot(g.palavra), tar);
     }
 }
 
 void Simula_Temperatura(int Device, int Sensor, int Value_Config, bool emScan)
 {
-    const Modelo_Rele *m = modeloOuNada(Device);
+    Rele *r = releOuNada(Device);
+    const Modelo_Rele *m = r ? r->modelo : nullptr;
     if (!m || Sensor < 0 || Sensor >= m->sensors || m->campos.tempS1 < 0)
         return;
     // 0 gives the sensor back to its measurement and is sent as it is.
     const int raw = Value_Config == 0 ? 0 : Value_Config + m->tempOffset;
-    const int slot = m->campos.tempS1 + Sensor;
+    const int slotModelo = m->campos.tempS1 + Sensor;
+    const int slot = r->slot(slotModelo);
     if (emScan || !m->simulaSoEmScan) {
-        Write_Registro_RS485.queue(Indice_Escrita(slot), raw);
-        Rele_Padrao(m->device).atualiza = true;
+        Write_Registro_RS485.queue(r->slot(Indice_Escrita(slotModelo)), raw);
+        r->atualiza = true;
     }
     // Switched off, the sensor's next reading is its measurement: a 0 here
     // would be shown as a temperature that nothing read.
@@ -142,10 +153,11 @@ Tela_Simulador *Cria_Simulador(const Modelo_Rele &m, const Carregador_Imagem &ca
     return m.formularioSimulador ? new Tela_Simulador(m, carregador) : nullptr;
 }
 
-void Conecta_Sliders(const Modelo_Rele &m, const QVector<QWidget *> &sliders, const std::atomic<bool> *emScan,
+void Conecta_Sliders(const Rele &rele, const QVector<QWidget *> &sliders, const std::atomic<bool> *emScan,
                      QObject *dono)
 {
-    const int device = m.device;
+    const int device = rele.id;
+    const Modelo_Rele &m = *rele.modelo;
     for (int n = 0; n < sliders.size() && n < m.sensors; ++n)
         if (auto *s = qobject_cast<QAbstractSlider *>(sliders[n])) {
             Mostra_Valor_Slider(s);

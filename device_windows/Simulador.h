@@ -18,6 +18,7 @@
 #include <atomic>
 #include <memory>
 
+struct Rele;
 class QAbstractSlider;
 class QCheckBox;
 class QLabel;
@@ -28,12 +29,15 @@ class Ui_Simulador_RVB;
 // The trip bit of a sensor clears 1.0 °C below its setpoint.
 constexpr int HISTERESE_DESLIGAMENTO = 10;
 
-// One step of the off-line relay logic over the model's read slots: every
+// One step of the off-line relay logic over the relay's read slots: every
 // alarm bit, then every trip bit, then the cooling groups' bits. Comparisons
 // are on the raw register values (the RVC's carry its offset on both sides).
+void Simula_Acionamento(const Rele &rele);
+// The same over the standard site's relay of the model.
 void Simula_Acionamento(const Modelo_Rele &m);
 
-// The setter of one sensor's forced temperature: Sensor 0-based (SENSOR1..),
+// The setter of one sensor's forced temperature, for the relay whose key is
+// Device (Rele::id; the model id for the standard site): Sensor 0-based (SENSOR1..),
 // Value_Config the slider value in tenths of a degree, 0 to switch the
 // sensor's simulation off; emScan: the model is polled now. A sensor the model
 // has not is ignored.
@@ -73,7 +77,7 @@ Tela_Simulador *Cria_Simulador(const Modelo_Rele &m, const Carregador_Imagem &ca
 
 // Each slider's movement runs the setter of its sensor; connected once, for
 // the life of `dono`.
-void Conecta_Sliders(const Modelo_Rele &m, const QVector<QWidget *> &sliders, const std::atomic<bool> *emScan,
+void Conecta_Sliders(const Rele &rele, const QVector<QWidget *> &sliders, const std::atomic<bool> *emScan,
                      QObject *dono);
 
 // A label under the slider's column of its grid that shows the temperature it

@@ -8,6 +8,7 @@
 #include "Log_Comunicacao.h"
 #include "Mapa_RS485.h"
 #include "Modelos.h"
+#include "Rele.h"
 
 #include <qcustomplot.h>
 
@@ -114,6 +115,11 @@ void Draw_Run_Plot::start()
     live_->yAxis->setRange(0, 200);
 }
 
+void Draw_Run_Plot::setRele(const Rele &rele)
+{
+    deslocamento_ = rele.slot(modelo_.base) - modelo_.base;
+}
+
 void Draw_Run_Plot::stop()
 {
     if (timer_)
@@ -128,7 +134,7 @@ void Draw_Run_Plot::plot_updater()
     for (int n = 1; n <= sensores(); ++n) {
         QVector<QCPGraphData> &b = buffers_[static_cast<std::size_t>(n - 1)];
         if (show_graphic(n)) {
-            const int slot = modelo_.campos.tempS1 + n - 1;
+            const int slot = modelo_.campos.tempS1 + n - 1 + deslocamento_;
             const bool atual = !leituraAtual_ || leituraAtual_(slot);
             const int v = Read_Registro_RS485.value(slot);
             if (b.size() >= DATA_POINTS_TO_DISPLAY)

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+struct Rele;
 class QCustomPlot;
 class QCPGraph;
 class QThread;
@@ -70,6 +71,9 @@ public:
     // a value, so its curve breaks there instead of drawing old or initial
     // values as readings. Unset: always.
     void setLeituraAtual(std::function<bool(int slot)> atual) { leituraAtual_ = std::move(atual); }
+    // The relay whose slots the live curves sample (by default the standard
+    // site's relay of the model).
+    void setRele(const Rele &rele);
 
     // Writing either flag inverts it, whatever is written: the graph window
     // writes only when it wants the other value, or once per sensor click.
@@ -142,6 +146,7 @@ private:
     std::array<bool, 9> show_{};
     bool startStop_ = true;
     std::function<bool(int slot)> leituraAtual_;
+    int deslocamento_ = 0;   // the relay's slot of a model slot n is n + deslocamento_
     QTimer *timer_ = nullptr;
 
     Historico_Temperatura historico_;

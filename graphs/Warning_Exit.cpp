@@ -60,9 +60,8 @@ void poeEm(QWidget *area, QWidget *plot)
 
 } // namespace
 
-Warning_Exit::Warning_Exit(const Modelo_Rele &modelo, Draw_Run_Plot *plot, std::atomic<int> &pedidoFirebase,
-                           QWidget *parent)
-    : QMainWindow(parent), modelo_(modelo), plot_(plot), dono_(plot), pedidoFirebase_(pedidoFirebase)
+Warning_Exit::Warning_Exit(const Rele &rele, Draw_Run_Plot *plot, std::atomic<int> &pedidoFirebase, QWidget *parent)
+    : QMainWindow(parent), rele_(rele), modelo_(*rele.modelo), plot_(plot), dono_(plot), pedidoFirebase_(pedidoFirebase)
 {
     ui_ = formulario(modelo_, this);
     setWindowIcon(QIcon(QStringLiteral("Imagem/logo_vellomar7.png")));
@@ -180,8 +179,8 @@ void Warning_Exit::Atualizar_Log_RV()
     const QString via = plot_->config().Get_SerialEnable();
     if (via == COM_Firebase) {
         // The poll worker downloads the gateway's log at its next pass and then
-        // has this plot read it; one download serves every model that asked.
-        pedidoFirebase_ |= Rele_Padrao(modelo_.device).bitEdicao();
+        // has this plot read it; one download serves every relay that asked.
+        pedidoFirebase_ |= rele_.bitEdicao();
         mostra(QStringLiteral("Pedido enviado ao gateway; o histórico chega no próximo ciclo"), 10000);
     } else {
         // RS-485 and Modbus TCP both write the relay's local temperature log.

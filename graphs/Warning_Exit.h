@@ -22,6 +22,7 @@ class Draw_Run_Plot;
 class Tarefa_Arquivo;
 class QAction;
 class QCPItemStraightLine;
+struct Rele;
 class QLabel;
 class QMouseEvent;
 class QProgressBar;
@@ -31,9 +32,9 @@ class QTabWidget;
 class Warning_Exit : public QMainWindow {
     Q_OBJECT
 public:
-    // Takes `plot` over. `pedidoFirebase`: the pending Firebase history
-    // requests of all models, one bit each (1 << indice).
-    Warning_Exit(const Modelo_Rele &modelo, Draw_Run_Plot *plot, std::atomic<int> &pedidoFirebase,
+    // The graph window of `rele`. Takes `plot` over. `pedidoFirebase`: the
+    // pending Firebase history requests of the relays, one bit each (Rele::bitEdicao).
+    Warning_Exit(const Rele &rele, Draw_Run_Plot *plot, std::atomic<int> &pedidoFirebase,
                  QWidget *parent = nullptr);
     ~Warning_Exit() override;
 
@@ -76,6 +77,7 @@ private:
     // Where to save a file of `tipo` ("csv", "png"); empty: cancelled.
     QString caminhoSaida(const QString &tipo, const QString &titulo, const QString &nome);
 
+    const Rele &rele_;
     const Modelo_Rele &modelo_;
     Draw_Run_Plot *plot_;
     std::unique_ptr<Draw_Run_Plot> dono_;   // goes before the plot widgets, which its timer draws into

@@ -5,6 +5,7 @@
 #include "Defaut_Setup.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
+#include "Rele.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +17,16 @@
 
 namespace {
 
-// The setting slots of a model as they are now, in slot order.
+// The setting slots of a relay as they are now, in slot order.
 struct Slot_Mapa {
     int slot;
     ReadSlot s;
 };
 
-QVector<Slot_Mapa> slotsDeAjuste(const Modelo_Rele &m)
+QVector<Slot_Mapa> slotsDeAjuste(const Rele &rele)
 {
     QVector<Slot_Mapa> r;
-    Read_Registro_RS485.readRange(m.base, m.end, [&r](int i, const ReadSlot &s) {
+    Read_Registro_RS485.readRange(rele.base, rele.fim(), [&r](int i, const ReadSlot &s) {
         if (s.Setup)
             r.push_back({i, s});
     });
@@ -46,7 +47,7 @@ QString linha(const QString &reg, const QString &descricao, const QString &valor
            Centraliza(valor, LARGURA_VALOR) + QLatin1String(FIM_DE_LINHA);
 }
 
-QStringList linhasDoMapa(const Modelo_Rele &m)
+QStringList linhasDoMapa(const Rele &m)
 {
     QStringList linhas;
     linhas << linha(QStringLiteral("Reg"), Centraliza(QStringLiteral("Descrição"), LARGURA_DESCRICAO),
@@ -75,7 +76,8 @@ QString Centraliza(const QString &texto, int largura)
     return QString(falta / 2, QLatin1Char(' ')) + texto + QString(falta - falta / 2, QLatin1Char(' '));
 }
 
-QString Texto_Mapa_Parametros(const Modelo_Rele &m) { return linhasDoMapa(m).join(QString()); }
+QString Texto_Mapa_Parametros(const Rele &r) { return linhasDoMapa(r).join(QString()); }
+QString Texto_Mapa_Parametros(const Modelo_Rele &m) { return Texto_Mapa_Parametros(Rele_Padrao(m.device)); }
 
 QStringList Linhas_Mapa(const QString &texto)
 {
@@ -87,6 +89,11 @@ QStringList Linhas_Mapa(const QString &texto)
 }
 
 Leitura_Mapa Interpreta_Mapa_Parametros(const QStringList &linhas, const Modelo_Rele &m, QChar separador)
+{
+    return Interpreta_Mapa_Parametros(linhas, Rele_Padrao(m.device), separador);
+}
+
+Leitura_Mapa Interpreta_Mapa_Parametros(const QStringList &linhas, const Rele &m, QChar separador)
 {
     Leitura_Mapa r;
     const QVector<Slot_Mapa> ajustes = slotsDeAjuste(m);
@@ -150,9 +157,14 @@ QStringList Le_Linhas_Mapa(const QString &arquivo, QString *erro)
     return Linhas_Mapa(QString::fromLocal8Bit(bytes));
 }
 
+bool Grava_Mapa_Parametros(const QString &arquivo, const Rele &r)
+{
+    return Grava_Linhas(arquivo, linhasDoMapa(r));
+}
+
 bool Grava_Mapa_Parametros(const QString &arquivo, const Modelo_Rele &m)
 {
-    return Grava_Linhas(arquivo, linhasDoMapa(m));
+    return Grava_Mapa_Parametros(arquivo, Rele_Padrao(m.device));
 }
 
 QString Pasta_Mapa_Parametros(const Modelo_Rele &m)
@@ -189,7 +201,8 @@ void Arquivo_Parametros::diz(int device, const QString &texto, bool alerta)
 
 void Arquivo_Parametros::Grava_Mapa_Registrador(int Device)
 {
-    const Modelo_Rele *m = modeloOuNada(Device);
+    const Rele *rele = releOuNada(Device);
+    const Modelo_Rele *m = rele ? rele->modelo : nullptr;
     QDir().mkpath(QStringLiteral("../Registro"));
     if (!m || !m->mapaParametros)
         return;
@@ -202,13 +215,13 @@ void Arquivo_Parametros::Grava_Mapa_Registrador(int Device)
     // A name typed without an extension gets the model's, so the open dialog's filter shows it.
     if (QFileInfo(arquivo).suffix().isEmpty())
         arquivo += QLatin1Char('.') + QLatin1String(m->code);
-    if (!Grava_Mapa_Parametros(arquivo, *m)) {
+    if (!Grava_Mapa_Parametros(arquivo, *rele)) {
         diz(Device, QStringLiteral("Não foi possível gravar o arquivo de parâmetros %1: nada foi gravado.").arg(arquivo),
             true);
         return;
     }
     scan_.Set_AlteracaoParametros(Device, false);
-    diz(Device, QStringLiteral("Parâmetros do %1 gravados em %2.").arg(QLatin1String(m->code), arquivo), false);
+    diz(Device, QStringLiteral("Parâmetros do %1 gravados em %2.").arg(rele->nome, arquivo), false);
 }
 
 void Arquivo_Parametros::Open_Mapa_Registrador(int Device, int Opcao)
@@ -216,7 +229,8 @@ void Arquivo_Parametros::Open_Mapa_Registrador(int Device, int Opcao)
     QDir().mkpath(QStringLiteral("../Registro"));
     // Polling goes on while the dialog is open, every relay's: what the file
     // changes is decided once it has been read (Edit_Mapa_Registrador).
-    const Modelo_Rele *m = modeloOuNada(Device);
+    const Rele *rele = releOuNada(Device);
+    const Modelo_Rele *m = rele ? rele->modelo : nullptr;
     if (!m || !m->mapaParametros)
         return;
     const QString pasta = Pasta_Mapa_Parametros(*m);
@@ -236,25 +250,26 @@ void Arquivo_Parametros::Open_Mapa_Registrador(int Device, int Opcao)
 
 Leitura_Mapa Arquivo_Parametros::Edit_Mapa_Registrador(const QStringList &linhas, int Device, QChar separador, int Opcao)
 {
-    const Modelo_Rele *m = modeloOuNada(Device);
+    Rele *rele = releOuNada(Device);
+    const Modelo_Rele *m = rele ? rele->modelo : nullptr;
     if (!m || !m->mapaParametros)
         return {};
     // The relay is switched on first: its register numbering is then the one
     // the file is compared with.
     if (Opcao == 1 && !scan_.Scan_Modelo(Device).load())
         scan_.Liga_Modelo(Device, true);
-    const Leitura_Mapa l = Interpreta_Mapa_Parametros(linhas, *m, separador);
+    const Leitura_Mapa l = Interpreta_Mapa_Parametros(linhas, *rele, separador);
     if (Opcao == 0 && emLeitura(Device)) {
         // The window of a relay being read shows what was read from it; a
         // file's values there would pass for the relay's.
         diz(Device,
             QStringLiteral("O %1 está em leitura: os valores do arquivo não são mostrados sobre os lidos do relé. "
                            "Pare o %1 para abrir o arquivo.")
-                .arg(QLatin1String(m->code)),
+                .arg(rele->nome),
             true);
         return {};
     }
-    aplica(*m, l, Opcao);
+    aplica(*rele, l, Opcao);
     return l;
 }
 
@@ -263,8 +278,9 @@ bool Arquivo_Parametros::emLeitura(int device) const
     return scan_.Set_Scan_Equipamento.load() && scan_.Scan_Modelo(device).load();
 }
 
-void Arquivo_Parametros::aplica(const Modelo_Rele &m, const Leitura_Mapa &l, int Opcao)
+void Arquivo_Parametros::aplica(Rele &rele, const Leitura_Mapa &l, int Opcao)
 {
+    const Modelo_Rele &m = *rele.modelo;
     int enviados = 0;
     for (const Valor_Mapa &v : l.valores) {
         if (Opcao == 0) {
@@ -274,25 +290,26 @@ void Arquivo_Parametros::aplica(const Modelo_Rele &m, const Leitura_Mapa &l, int
         const ReadSlot atual = Read_Registro_RS485.get(v.slot);
         if (atual.Value == v.valor)
             continue;
-        const RegistroModelo *r = Registro_Da_Leitura(v.slot);
-        Write_Registro_RS485.queue(r ? r->escrita : v.slot, v.valor);
+        // The model's description numbers the slots from the model's base.
+        const RegistroModelo *r = Registro_Da_Leitura(v.slot - rele.base + m.base);
+        Write_Registro_RS485.queue(r ? rele.slot(r->escrita) : v.slot, v.valor);
         ++enviados;
         std::printf("%s -> Anterior: %d -> Atual: %d\n", qPrintable(atual.MsgLog), atual.Value, v.valor);
     }
     if (Opcao == 0)
-        Rele_Padrao(m.device).atualiza = true;
+        rele.atualiza = true;
 
     QString texto = Opcao == 1 ? QStringLiteral("Arquivo de parâmetros do %1: %2 valores diferentes do relé enviados")
-                                     .arg(QLatin1String(m.code))
+                                     .arg(rele.nome)
                                      .arg(enviados)
                                : QStringLiteral("Arquivo de parâmetros do %1: %2 valores abertos")
-                                     .arg(QLatin1String(m.code))
+                                     .arg(rele.nome)
                                      .arg(l.valores.size());
     if (!l.ilegiveis.isEmpty())
         texto += QStringLiteral("; linhas ignoradas por registro ou valor ilegível: %1").arg(listaDeLinhas(l.ilegiveis));
     if (l.valores.isEmpty())
         texto += QStringLiteral("; nenhuma linha do arquivo é um parâmetro do %1").arg(QLatin1String(m.code));
-    diz(m.device, texto + QLatin1Char('.'), !l.ilegiveis.isEmpty() || l.valores.isEmpty());
+    diz(rele.id, texto + QLatin1Char('.'), !l.ilegiveis.isEmpty() || l.valores.isEmpty());
     // The writes go with the next poll cycle: a scan that runs goes on as it
     // is (the relay is switched on above); a stopped one starts.
     if (Opcao == 1 && !scan_.Set_Scan_Equipamento.load())

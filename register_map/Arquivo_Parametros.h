@@ -19,6 +19,7 @@
 
 #include <functional>
 
+struct Rele;
 class ScanControl;
 
 // ---------------------------------------------------------------- the format
@@ -31,8 +32,10 @@ constexpr qint64 TAMANHO_MAXIMO_MAPA = 1024 * 1024;
 // down, before it and the rest after; a longer text is kept whole.
 QString Centraliza(const QString &texto, int largura);
 
-// The whole file for the model's setting slots as they are now, each line
+// The whole file for the relay's setting slots as they are now, each line
 // ending with the platform's line end.
+QString Texto_Mapa_Parametros(const Rele &rele);
+// The same of the standard site's relay of the model.
 QString Texto_Mapa_Parametros(const Modelo_Rele &m);
 
 // One value a file gives for a setting slot.
@@ -53,9 +56,10 @@ struct Leitura_Mapa {
 // The lines of a text, cut at LF, CR LF or CR.
 QStringList Linhas_Mapa(const QString &texto);
 
-// Applies the lines to the model's setting slots (`separador` between fields).
+// Applies the lines to the relay's setting slots (`separador` between fields).
 // A line applies to a slot when its description, without blanks at the ends,
 // is the slot's and its register number is the slot's current one.
+Leitura_Mapa Interpreta_Mapa_Parametros(const QStringList &linhas, const Rele &rele, QChar separador);
 Leitura_Mapa Interpreta_Mapa_Parametros(const QStringList &linhas, const Modelo_Rele &m, QChar separador);
 
 // The lines of a file; a missing, unreadable, oversized file or a directory
@@ -63,6 +67,7 @@ Leitura_Mapa Interpreta_Mapa_Parametros(const QStringList &linhas, const Modelo_
 QStringList Le_Linhas_Mapa(const QString &arquivo, QString *erro);
 
 // Writes the file whole or not at all. False when it could not be written.
+bool Grava_Mapa_Parametros(const QString &arquivo, const Rele &rele);
 bool Grava_Mapa_Parametros(const QString &arquivo, const Modelo_Rele &m);
 
 // Registro/Rele_<code> beside the working directory, and the file-dialog filter.
@@ -98,7 +103,7 @@ public:
 private:
     // The relay is being read now (the scan runs with it switched on).
     bool emLeitura(int device) const;
-    void aplica(const Modelo_Rele &m, const Leitura_Mapa &l, int Opcao);
+    void aplica(Rele &rele, const Leitura_Mapa &l, int Opcao);
     void diz(int device, const QString &texto, bool alerta);
 
     ScanControl &scan_;

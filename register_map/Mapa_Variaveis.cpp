@@ -72,8 +72,8 @@ QString Texto_Valor_Mapa(Formato_Mapa formato, int valor, int tempOffset)
 
 // ---------------------------------------------------------------- one table
 
-Tabela_Mapa::Tabela_Mapa(QTreeWidget *arvore, const Modelo_Rele &modelo, bool geral)
-    : arvore_(arvore), m_(modelo)
+Tabela_Mapa::Tabela_Mapa(QTreeWidget *arvore, const Rele &rele, bool geral)
+    : arvore_(arvore), rele_(rele), m_(*rele.modelo)
 {
     arvore_->clear();
     for (const Linha_Mapa *l : linhasDe(m_, geral)) {
@@ -134,14 +134,15 @@ void Tabela_Mapa::Ajusta_Colunas(bool centraRegistro)
 
 void Tabela_Mapa::Atualiza(bool numeroRegistro, bool valores, const std::function<Idade_Valor(int)> &idade)
 {
-    // One locked pass over the model's slots, then the cells.
+    // One locked pass over the relay's slots, then the cells.
     struct Leitura {
         int registro = 0;
         int valor = 0;
     };
-    std::vector<Leitura> lidas(static_cast<std::size_t>(std::max(m_.end - m_.base, 0)));
-    Read_Registro_RS485.readRange(m_.base, m_.end, [&](int i, const ReadSlot &s) {
-        lidas[static_cast<std::size_t>(i - m_.base)] = {s.Registry, s.Value};
+    const int base = rele_.base;
+    std::vector<Leitura> lidas(static_cast<std::size_t>(std::max(rele_.fim() - base, 0)));
+    Read_Registro_RS485.readRange(base, rele_.fim(), [&](int i, const ReadSlot &s) {
+        lidas[static_cast<std::size_t>(i - base)] = {s.Registry, s.Value};
     });
     // The model's change notices are held for the pass and the view is
     // repainted once: per cell, the tree view looks the item up among its
@@ -158,10 +159,11 @@ void Tabela_Mapa::Atualiza(bool numeroRegistro, bool valores, const std::functio
         const std::size_t i = static_cast<std::size_t>(l.slot - m_.base);
         if (i >= lidas.size())
             continue;
-        escreve(l.item, 0, QString::number(numeroRegistro ? lidas[i].registro : l.slot));
+        const int slot = rele_.slot(l.slot);
+        escreve(l.item, 0, QString::number(numeroRegistro ? lidas[i].registro : slot));
         if (!valores)
             continue;
-        const Idade_Valor a = idade ? idade(l.slot) : Idade_Valor::Atual;
+        const Idade_Valor a = idade ? idade(slot) : Idade_Valor::Atual;
         const bool lido = a != Idade_Valor::Nunca_Lido && a != Idade_Valor::Indisponivel;
         const int v = lidas[i].valor;
         escreve(l.item, 2, lido ? Texto_Valor_Mapa(l.formato, v, m_.tempOffset) : QString());
@@ -237,8 +239,8 @@ Mapas_Registro::Mapas_Registro(std::function<bool()> numeroRegistro, QObject *pa
         if (!m)
             continue;
         modelos_.push_back(m->device);
-        proprias_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(propria, *m), *m, false));
-        gerais_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(geral_, *m), *m, true));
+        proprias_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(propria, *m), Rele_Padrao(m->device), false));
+        gerais_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(geral_, *m), Rele_Padrao(m->device), true));
         const int device = m->device;
         connect(caixaEm(propria, *m), &QCheckBox::stateChanged, this,
                 [this, propria, device] { Habilita_Mapa(propria, device); });
@@ -247,6 +249,28 @@ Mapas_Registro::Mapas_Registro(std::function<bool()> numeroRegistro, QObject *pa
         for (QAction *a : propria->findChildren<QAction *>())
             if (a->text() == QLatin1String("Fechar"))
                 connect(a, &QAction::triggered, propria, &QWidget::close);
+    }
+    // Every further relay of the site has a window of its own, from its model's form.
+    const std::function<void(QMainWindow *)> formularios[] = {
+        [](QMainWindow *w) { Ui::Mapa_RVA().setupUi(w); },
+        [](QMainWindow *w) { Ui::Mapa_RVB().setupUi(w); },
+        [](QMainWindow *w) { Ui::Mapa_RVC().setupUi(w); },
+    };
+    for (Rele *r : Site_Reles()) {
+        if (r == &Rele_Padrao(r->modelo->device))
+            continue;
+        const std::size_t k = posicao(r->modelo->device);
+        if (k >= modelos_.size() || modelos_[k] != r->modelo->device)
+            continue;   // a model without a map form
+        auto *janela = new QMainWindow;
+        formularios[k](janela);
+        const int device = r->id;
+        extras_.push_back({r, janela, std::make_unique<Tabela_Mapa>(arvoreEm(janela, *r->modelo), *r, false)});
+        connect(caixaEm(janela, *r->modelo), &QCheckBox::stateChanged, this,
+                [this, janela, device] { Habilita_Mapa(janela, device); });
+        for (QAction *a : janela->findChildren<QAction *>())
+            if (a->text() == QLatin1String("Fechar"))
+                connect(a, &QAction::triggered, janela, &QWidget::close);
     }
     connect(uiRVA_->action_Imprimir, &QAction::triggered, this, &Mapas_Registro::Imprimir);
     connect(uiGeral_->actionExit, &QAction::triggered, geral_, &QWidget::close);
@@ -263,13 +287,25 @@ std::size_t Mapas_Registro::posicao(int device) const
     return 0;
 }
 
+const Mapas_Registro::Extra *Mapas_Registro::extra(int device) const
+{
+    for (const Extra &e : extras_)
+        if (e.rele->id == device)
+            return &e;
+    return nullptr;
+}
+
 QMainWindow *Mapas_Registro::janela(int device) const
 {
+    if (const Extra *e = extra(device))
+        return e->janela;
     return janelas_[posicao(device)];
 }
 
 Tabela_Mapa &Mapas_Registro::tabela(int device)
 {
+    if (const Extra *e = extra(device))
+        return *e->tabela;
     return *proprias_[posicao(device)];
 }
 
@@ -325,6 +361,8 @@ void Mapas_Registro::Atualiza_Mapa_Variaveis()
         tabela(device).Atualiza(numero, valores, idade);
         tabelaGeral(device).Atualiza(numero, valores, idade);
     }
+    for (const Extra &e : extras_)
+        e.tabela->Atualiza(numero, e.rele->setMapa.load(), idade);
 }
 
 void Mapas_Registro::Imprimir()

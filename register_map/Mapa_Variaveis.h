@@ -17,6 +17,7 @@
 #include <vector>
 
 class QMainWindow;
+struct Rele;
 class QPrinter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -37,7 +38,8 @@ QString Texto_Valor_Mapa(Formato_Mapa formato, int valor, int tempOffset);
 class Tabela_Mapa {
 public:
     // geral: the model's tab of the general window (its rows may be fewer).
-    Tabela_Mapa(QTreeWidget *arvore, const Modelo_Rele &modelo, bool geral);
+    // The table of `rele`'s slots.
+    Tabela_Mapa(QTreeWidget *arvore, const Rele &rele, bool geral);
 
     // Column widths 80, 380, 80 and the value column of top-level rows
     // centred (and the register column, with centraRegistro); each opening.
@@ -63,7 +65,8 @@ private:
         std::vector<Bit> bits;
     };
     QTreeWidget *arvore_;
-    const Modelo_Rele &m_;
+    const Rele &rele_;
+    const Modelo_Rele &m_;   // its model; the rows' slots are numbered as the model numbers them
     std::vector<Linha> linhas_;   // the rows the refresh serves
 };
 
@@ -123,4 +126,12 @@ private:
     std::vector<int> modelos_;                              // the model of each, in that order
     std::vector<std::unique_ptr<Tabela_Mapa>> proprias_;
     std::vector<std::unique_ptr<Tabela_Mapa>> gerais_;
+    // The windows of the site's further relays (a model's first relay has the form's own).
+    struct Extra {
+        Rele *rele;
+        QMainWindow *janela;
+        std::unique_ptr<Tabela_Mapa> tabela;
+    };
+    std::vector<Extra> extras_;
+    const Extra *extra(int device) const;
 };

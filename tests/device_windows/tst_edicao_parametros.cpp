@@ -746,7 +746,7 @@ private slots:
         ctx.simulaSensor = rvc.controles().simulaSensor;
         ctx.simulaSlider = rvc.controles().simulaSlider;
         ctx.simulaTemperatura = [&simulado](int sensor, int valor) { simulado << qMakePair(sensor, valor); };
-        Edicao_Parametros editor(rvc, ctx);
+        Edicao_Parametros editor(rvc, Rele_Padrao(EQ_RVC), ctx);
         editor.Conecta();
         Read_Registro_RS485.setValue(Read_RVC_TEMP_S3, 1253);
         QCheckBox *s3 = rvc.controles().simulaSensor[SENSOR3];

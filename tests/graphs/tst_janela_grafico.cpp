@@ -41,7 +41,7 @@ private:
 
     std::unique_ptr<Warning_Exit> janela(const Modelo_Rele &m)
     {
-        return std::make_unique<Warning_Exit>(m, new Draw_Run_Plot(m, com_->config), pedido_);
+        return std::make_unique<Warning_Exit>(Rele_Padrao(m.device), new Draw_Run_Plot(m, com_->config), pedido_);
     }
 
     // Answers the next question box; gives back its title and text.

@@ -213,7 +213,7 @@ private slots:
         ctx.emScan = &rq6().scan;
         ctx.endereco = [] { return DEFAULT_ADDRESS_RQ6; };
         ctx.tabelaGeral = &geral;
-        Atualiza_Tela atualiza(tela, ctx);
+        Atualiza_Tela atualiza(tela, rq6(), ctx);
         tela.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tela));
         atualiza.Atualiza_tela();
