@@ -107,10 +107,8 @@ Janelas_Rele::~Janelas_Rele()
 {
     // The refresh goes before the window it writes.
     atualiza_.reset();
-    // The register map window is its model's, shared by every relay of the
-    // model: the model's first relay deletes it, once.
-    QWidget *mapa = rele_.id == modelo_.device ? mapa_ : nullptr;
-    for (QWidget *w : std::initializer_list<QWidget *>{tela_, status_, mapa, grafico_, simulador_})
+    // Each relay has a register map window of its own (Mapas_Registro::janela).
+    for (QWidget *w : std::initializer_list<QWidget *>{tela_, status_, mapa_, grafico_, simulador_})
         delete w;
 }
 
