@@ -232,10 +232,12 @@ Mapas_Registro::Mapas_Registro(std::function<bool()> numeroRegistro, QObject *pa
     };
     // The map forms are the standard site's relays'.
     for (QMainWindow *propria : janelas_) {
+        // The model whose form it is, from the registry: a model the site
+        // leaves out keeps its place, so each form stays at its own position.
         const Modelo_Rele *m = nullptr;
-        for (const Rele *r : Site_Reles())
-            if (!m && arvoreEm(propria, *r->modelo))
-                m = r->modelo;
+        for (const Modelo_Rele *x : todosModelos())
+            if (!m && arvoreEm(propria, *x))
+                m = x;
         if (!m)
             continue;
         modelos_.push_back(m->device);
