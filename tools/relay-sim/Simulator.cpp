@@ -131,7 +131,7 @@ bool siteRelays(const Options &o, std::vector<SiteRelay> &relays, std::vector<st
     std::map<int, int> perModel;
     for (const Rele_Site &r : site.reles) {
         relays.push_back(SiteRelay{r.modelo->device, r.endereco, r.nome.toStdString()});
-        if (++perModel[r.modelo->device] > 1 && o.mode == Options::Mode::Tcp) {
+        if (++perModel[r.modelo->device] > 1 && o.mode == Options::Mode::Tcp && !o.transparent) {
             error = "the tcp gateway mirrors one relay of each model; the site has more than one "
                     + std::string(r.modelo->code);
             return false;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace simtest;
@@ -102,4 +103,27 @@ TEST(TransparentGateway, TheLineBehindTheGatewayTakesItsTime)
     ASSERT_EQ(m.read(3, ata, 12, v), 0);
     EXPECT_EQ(v[3], 0);
     EXPECT_EQ(v[8], m.value(3, busNumber(EQ_RVA, "HDA")));
+}
+
+// A transparent gateway passes each unit to its relay, so a site with several
+// relays of one model is served whole (only the mirror is limited to one of each).
+TEST(TransparentGateway, ServesASiteWithSeveralRelaysOfAModel)
+{
+    TempDir dir;
+    const std::string site = dir.path() + "/Reles.Conf";
+    {
+        std::FILE *f = std::fopen(site.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("RVA;3;A\nRVA;4;B\nRVC;7;C\nRVC;8;D\n", f);
+        std::fclose(f);
+    }
+    SimProcess sim({"tcp", "--transparent", "--port", "0", "--site", site, "--quiet"}, dir.path());
+    const int port = startGateway(sim);
+    ASSERT_GT(port, 0) << sim.output();
+    Master m = Master::tcp(port);
+    for (int unit : {3, 4})
+        EXPECT_EQ(m.value(unit, busNumber(EQ_RVA, "ADDRESS_ERS")), unit);
+    std::vector<std::uint16_t> temps;
+    ASSERT_EQ(m.read(8, busNumber(EQ_RVC, "TEMP_S1"), 9, temps), 0);
+    EXPECT_EQ(temps.size(), 9u);
 }
