@@ -3,7 +3,6 @@
 
 #include "Arquivo_Texto.h"
 #include "Atualiza_Tela.h"
-#include "Config_Gateway.h"
 #include "Defaut_Setup.h"
 #include "Imagens.h"
 #include "Mapa_Variaveis.h"

@@ -198,10 +198,8 @@ void VisualizerApp::constroiJanelasGerais()
     // while the running or last scan is over RS-485.
     // The register column shows register numbers while the running or last
     // scan reads the relays' own numbers (RS-485, transparent gateway).
-    mapas_ = std::make_unique<Mapas_Registro>([this] {
-        const QString via = scan.Set_Scan_Equipamento_Serial();
-        return via == COM_RS485 || via == COM_Gateway;
-    });
+    mapas_ = std::make_unique<Mapas_Registro>(
+        [this] { return Via_Numeros_Proprios(scan.Set_Scan_Equipamento_Serial()); });
     mapas_->idade = [this](int slot) { return scan.Idade_Leitura(slot); };
     Tela_Device_Mapa_ = mapas_->janelaGeral();
 

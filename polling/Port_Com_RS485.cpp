@@ -370,7 +370,7 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     }
 
     const QString selector = Via_Leitura(config_);
-    if (selector == COM_RS485 || selector == COM_Gateway) {
+    if (Via_Numeros_Proprios(selector)) {
         set_Scan_Equipamento_Serial(selector);
         Eddress_Show = 255;   // no relay yet: the first read switches the bus
         barramento_ = fabricaBarramento ? fabricaBarramento() : nullptr;
@@ -521,7 +521,7 @@ void ScanControl::Liga_Modelo(int device, bool ligado)
     config_.Set_Address_Modelo(device, a);
     // Register numbering on the RS-485 line (behind a transparent gateway
     // too): the table numbers as they are for older firmware, otherwise one more.
-    if (const QString via = Via_Leitura(config_); via == COM_RS485 || via == COM_Gateway)
+    if (Via_Numeros_Proprios(Via_Leitura(config_)))
         Aplica_Registros_Modelo(device, Deslocamento_Registros(device, config_.Get_Inicio_Registro()));
 }
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Registro_Slot.h"
 
-#include "Rele.h"
-
 #include "Defaut_Setup.h"
 #include "Diagnostico.h"
 #include "Estado_Scan.h"
@@ -82,10 +80,7 @@ bool Registra_Leitura(Log_Comunicacao &log, int n, std::optional<int> valor, int
 
 int Deslocamento_Registros(int device, int inicioRegistro)
 {
-    // `device` is a relay's key: a further relay of a model numbers as its model does.
-    const Rele *r = releOuNada(device);
-    const Modelo_Rele &m = r ? *r->modelo : modeloRele(device);
-    return m.numeracaoPropria && inicioRegistro == 0 ? 1 : 0;
+    return modeloRele(device).numeracaoPropria && inicioRegistro == 0 ? 1 : 0;
 }
 
 int Registro_Do_Rele(int n, int inicioRegistro)

@@ -115,6 +115,8 @@ void Config_Gateway::Define(const Config_Gateway &c)
     g_atual = c;
 }
 
+bool Via_Numeros_Proprios(const QString &via) { return via == COM_RS485 || via == COM_Gateway; }
+
 QString Via_Leitura(const Config_Comunicacao &config)
 {
     const QString via = config.Get_SerialEnable();

@@ -51,3 +51,6 @@ struct Config_Gateway {
 // COM_Gateway while the gateway is transparent. Any thread.
 class Config_Comunicacao;
 QString Via_Leitura(const Config_Comunicacao &config);
+// Whether a road reads each relay at its own unit id and register numbers
+// (RS-485, and the transparent gateway that passes requests to the line).
+bool Via_Numeros_Proprios(const QString &via);

@@ -99,3 +99,11 @@ TEST(ConfigGateway, TheTcpChoiceIsTheGatewayRoadWhileTransparent)
     }
     Config_Gateway::Define({});
 }
+
+TEST(ConfigGateway, TheRelaysOwnNumbersAreReadOnTheLineAndThroughTheTransparentGateway)
+{
+    EXPECT_TRUE(Via_Numeros_Proprios(COM_RS485));
+    EXPECT_TRUE(Via_Numeros_Proprios(COM_Gateway));
+    EXPECT_FALSE(Via_Numeros_Proprios(COM_TCP));
+    EXPECT_FALSE(Via_Numeros_Proprios(COM_Firebase));
+}
