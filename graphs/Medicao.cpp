@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Medicao.h"
 
+#include "Data_ISO.h"
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -56,44 +58,16 @@ public:
             }
         }
         const qint64 local = ms + offset_ * 1000LL;
-        if (!fixo_ || local < 0) {
-            saida += QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
-            return;
-        }
-        const qint64 dias = local / kDia, noDia = local % kDia;
-        // Days since 1970-01-01 to the civil date (proleptic Gregorian).
-        const qint64 z = dias + 719468, era = z / 146097, doe = z - era * 146097;
-        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
-        const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1), m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-        const qint64 y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-        if (y > 9999) {
-            saida += QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
-            return;
-        }
         char b[23];
-        const auto poe = [&b](int pos, qint64 v, int digitos) {
-            for (int i = digitos - 1; i >= 0; --i, v /= 10)
-                b[pos + i] = static_cast<char>('0' + v % 10);
-        };
-        poe(0, y, 4);
-        b[4] = '-';
-        poe(5, m, 2);
-        b[7] = '-';
-        poe(8, d, 2);
-        b[10] = 'T';
-        poe(11, noDia / 3600000, 2);
-        b[13] = ':';
-        poe(14, noDia / 60000 % 60, 2);
-        b[16] = ':';
-        poe(17, noDia / 1000 % 60, 2);
-        b[19] = '.';
-        poe(20, noDia % 1000, 3);
+        if (!fixo_ || !Escreve_Data_ISO(b, local)) {
+            saida += QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
+            return;
+        }
         saida.append(b, sizeof b);
     }
 
 private:
-    static constexpr qint64 kHora = 3600 * 1000, kDia = 24 * kHora;
+    static constexpr qint64 kHora = 3600 * 1000;
     qint64 hora_ = -2;
     bool fixo_ = false;
     int offset_ = 0;

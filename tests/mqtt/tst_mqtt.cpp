@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,7 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <cmath>
 #include <mutex>
 #include <random>
 #include <sys/stat.h>
@@ -610,6 +612,66 @@ TEST(Fila_MQTT_Linha, FormatoDosArquivosJaGravados)
         ruim[i] = ruim[i] == '1' ? '2' : '1';
         EXPECT_FALSE(Fila_MQTT::leLinha(ruim).has_value()) << i;
     }
+}
+
+// A reading's payload, its time and its topic are the same bytes whichever way
+// they are built: as Qt's JSON writer, date formatter and string arguments
+// give them (the form subscribers already parse). Tenths around zero and of
+// both signs, whole degrees, rounding halves, the relays' whole range and
+// values past it; times across days, months, leap days and the ends of the
+// years written directly; every model and one unknown; a prefix with a '%'.
+TEST(Mensagens_MQTT, LeituraComoOEscritorJson)
+{
+    Inicializa_Modelos();
+    const auto hora = [](double quando) {
+        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(quando * 1000.0)), Qt::UTC)
+            .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+    };
+    const auto json = [&](int device, int endereco, int sensor, double celsius, double quando) {
+        const Modelo_Rele *m = modeloOuNada(device);
+        return QJsonDocument(QJsonObject{{QStringLiteral("valor"), std::round(celsius * 10.0) / 10.0},
+                                         {QStringLiteral("sensor"), sensor},
+                                         {QStringLiteral("hora"), hora(quando)},
+                                         {QStringLiteral("endereco"), endereco},
+                                         {QStringLiteral("modelo"), m ? QString::fromLatin1(m->code) : QString()}})
+            .toJson(QJsonDocument::Compact);
+    };
+    const double valores[] = {0.0, -0.0, 0.04, -0.04, 0.05, -0.05, 0.1, -0.1, 0.5, -0.5, 0.95, -0.95, 1.0, -1.0,
+                              9.96, 23.5, 23.45, 23.449999, 99.99, 100.0, 142.3, -40.0, -12.3, 199.9, 6553.5,
+                              -3276.8, 99999.9, -99999.94, 123456.7, 1e9, -2.5e12};
+    const double horas[] = {0.0, 0.0004, 0.9995, 86399.9994, 951782400.0 /* 2000-02-29 */, 1709164800.5,
+                            1797377990.114, 1797377990.1115, 4102444799.999, 253402300799.999, 253402300800.0,
+                            -0.001, -86400.5};
+    std::vector<int> devices;
+    for (const Modelo_Rele *m : todosModelos())
+        devices.push_back(m->device);
+    devices.push_back(987654);
+    int casos = 0;
+    for (const int device : devices)
+        for (const double v : valores)
+            for (const double h : horas) {
+                const int endereco = 1 + casos % 247, sensor = 1 + casos % 9;
+                ASSERT_EQ(Json_Temperatura(device, endereco, sensor, v, h).toStdString(),
+                          json(device, endereco, sensor, v, h).toStdString())
+                    << device << ' ' << v << ' ' << h;
+                ++casos;
+            }
+    for (const double h : horas)
+        EXPECT_EQ(Hora_ISO_UTC(h), hora(h)) << h;
+    // Every millisecond pattern and a spread of days, 1970 to 2400.
+    std::mt19937_64 gerador(20261216);
+    for (int i = 0; i < 20000; ++i) {
+        const double h = static_cast<double>(gerador() % 13569465600000ULL) / 1000.0;
+        ASSERT_EQ(Hora_ISO_UTC(h), hora(h)) << h;
+    }
+    for (const QString &prefixo : {QStringLiteral("calvetra/sala-é"), QStringLiteral(""), QStringLiteral("a%1b")})
+        for (const int device : devices)
+            for (const int endereco : {1, 31, 247})
+                EXPECT_EQ(Topico_Temperatura(prefixo, device, endereco, 9),
+                          QStringLiteral("%1/rele/%2/temperatura/%3")
+                              .arg(prefixo, Nome_Rele_MQTT(device, endereco))
+                              .arg(9)
+                              .toUtf8());
 }
 
 // The confirmed position is saved only now and then: until it is, a reopened
