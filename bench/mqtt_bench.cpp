@@ -8,7 +8,9 @@
 // the whole site at once at the start of each period, or with --spread one
 // relay after the other, evenly across the period (a bus read relay by relay).
 // 1. CPU: the same feed for --seconds without and with publishing; the
-//    difference is the publishing's CPU, as a percentage of one core.
+//    difference is the publishing's CPU (making each reading's topic and
+//    payload included, as the poll engine makes none without publishing),
+//    as a percentage of one core.
 // 2. End-to-end delay: mosquitto_sub prints each message's arrival time
 //    (%U) beside its payload, whose "hora" is the reading's time: median and
 //    worst, in milliseconds (the payload's time has millisecond steps).
@@ -77,6 +79,11 @@ long alimenta(const std::vector<Leitura> &leituras, double periodo, double segun
                 if (vez > 0)
                     calvetra::sleepFor(vez);
             }
+            ++n;
+            // Without publishing the poll engine's hook makes no payload: the
+            // payload and the topic are part of publishing's cost.
+            if (!saida && !feitas)
+                continue;
             const double agora = calvetra::now();
             const QByteArray p = Json_Temperatura(l.device, l.endereco, l.sensor, 20.0 + (n % 800) / 10.0, agora);
             const QByteArray t = Topico_Temperatura(prefixo, l.device, l.endereco, l.sensor);
@@ -84,7 +91,6 @@ long alimenta(const std::vector<Leitura> &leituras, double periodo, double segun
                 saida->publica(t, p);
             if (feitas)
                 *feitas << QString::fromUtf8(t + ' ' + p);
-            ++n;
         }
         const double resta = ciclo + periodo - calvetra::now();
         if (resta > 0)
