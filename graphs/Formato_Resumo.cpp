@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char ASSINATURA[8] = {'C', 'V', 'R', 'E', 'S', 'U', 'M', '1'};
+constexpr char ASSINATURA[8] = {'C', 'V', 'R', 'E', 'S', 'U', 'M', '2'};
 constexpr std::uint32_t ORDEM = 0x01020304;   // read back otherwise on a machine of the other byte order
 constexpr std::size_t MARCA = 64;             // bytes kept of the log's start and of its end
 constexpr std::size_t BALDE_BYTES = 8 + 4 + 4 * 4;
@@ -81,14 +81,33 @@ bool baldeBom(const Balde &b)
 
 std::uint64_t Soma_Resumo(const char *bytes, std::size_t size)
 {
-    // Eight bytes at a time, each mixed in: any changed bit changes the sum.
-    std::uint64_t h = 0x9E3779B97F4A7C15u ^ size;
+    // Eight bytes at a time, each word mixed into one of eight lanes by steps
+    // that no other word undoes (an xor, a multiply by an odd number, an xor
+    // with its own high half), so any changed word changes its lane; the
+    // lanes run side by side (a year's summary is read back at each open),
+    // then are mixed into one the same way, with the bytes left over.
+    constexpr std::uint64_t MISTURA = 0xFF51AFD7ED558CCDu;
+    const auto mistura = [](std::uint64_t h, std::uint64_t w) {
+        h = (h ^ w) * MISTURA;
+        return h ^ (h >> 32);
+    };
+    std::uint64_t faixas[8];
+    for (std::size_t k = 0; k < 8; ++k)
+        faixas[k] = (0x9E3779B97F4A7C15u * (k + 1)) ^ size;
     std::size_t i = 0;
+    for (; i + sizeof faixas <= size; i += sizeof faixas)
+        for (std::size_t k = 0; k < 8; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + i + 8 * k, 8);
+            faixas[k] = mistura(faixas[k], w);
+        }
+    std::uint64_t h = faixas[0];
+    for (std::size_t k = 1; k < 8; ++k)
+        h = mistura(h, faixas[k]);
     for (; i + 8 <= size; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, bytes + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
-        h ^= h >> 32;
+        h = mistura(h, w);
     }
     for (; i < size; ++i) {
         h = (h ^ static_cast<unsigned char>(bytes[i])) * 0xC4CEB9FE1A85EC53u;
@@ -198,6 +217,7 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
     if (total > l.resta() / BALDE_BYTES || total * BALDE_BYTES + entradas * ENTRADA_BYTES != l.resta())
         return Falha_Resumo::Tamanho;
 
+    std::array<std::uint64_t, 9> amostrasDoSensor{};   // its finest level's count
     for (std::size_t n = 0; n < quantos.size(); ++n)
         for (int s = 0; s < 9; ++s) {
             const std::uint64_t q = quantos[n][static_cast<std::size_t>(s)];
@@ -224,12 +244,9 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
                 v.push_back(b);
             }
             // Every level counts the same samples.
-            if (n > 0 && soma != [&] {
-                    std::uint64_t k = 0;
-                    for (const Balde &b : r.niveis[0][static_cast<std::size_t>(s)])
-                        k += b.contagem;
-                    return k;
-                }())
+            if (n == 0)
+                amostrasDoSensor[static_cast<std::size_t>(s)] = soma;
+            else if (soma != amostrasDoSensor[static_cast<std::size_t>(s)])
                 return Falha_Resumo::Conteudo;
         }
     r.indice.reserve(entradas + entradas / 8 + 1024);   // room for the entries of appended bytes
@@ -255,22 +272,43 @@ void Junta_Baldes(std::vector<Balde> &antes, const std::vector<Balde> &depois)
     // neither copied nor moved for it.
     const auto de = std::lower_bound(antes.begin(), antes.end(), depois.front().indice,
                                      [](const Balde &x, std::int64_t i) { return x.indice < i; });
+    // What follows antes[.. de): `depois` as it is where it begins after
+    // the last bucket (a build's later part), else both merged.
     std::vector<Balde> r;
-    r.reserve(static_cast<std::size_t>(antes.end() - de) + depois.size());
-    auto a = de;
-    auto b = depois.begin();
-    while (a != antes.end() || b != depois.end()) {
-        if (b == depois.end() || (a != antes.end() && a->indice < b->indice)) {
-            r.push_back(*a++);
-        } else if (a == antes.end() || b->indice < a->indice) {
-            r.push_back(*b++);
-        } else {
-            r.push_back(*a++);
-            Junta_Balde(r.back(), *b++);
+    const std::vector<Balde> *novos = &depois;
+    if (de != antes.end()) {
+        r.reserve(static_cast<std::size_t>(antes.end() - de) + depois.size());
+        auto a = de;
+        auto b = depois.begin();
+        while (a != antes.end() || b != depois.end()) {
+            if (b == depois.end() || (a != antes.end() && a->indice < b->indice)) {
+                r.push_back(*a++);
+            } else if (a == antes.end() || b->indice < a->indice) {
+                r.push_back(*b++);
+            } else {
+                r.push_back(*a++);
+                Junta_Balde(r.back(), *b++);
+            }
         }
+        novos = &r;
+    }
+    const std::size_t mantidos = static_cast<std::size_t>(de - antes.begin());
+    const std::size_t quer = mantidos + novos->size();
+    if (quer > antes.capacity()) {
+        // Another range's level after this one (a build's parts, a year's
+        // minutes): one block with room for the buckets appended next, its
+        // pages mapped at once, rather than the vector doubled into pages
+        // faulted one by one and copied again at the next append.
+        std::vector<Balde> junto;
+        junto.reserve(quer + quer / 8 + 1024);
+        Prepara_Escrita(junto.data(), junto.capacity() * sizeof(Balde), quer * sizeof(Balde));
+        junto.insert(junto.end(), antes.begin(), de);
+        junto.insert(junto.end(), novos->begin(), novos->end());
+        antes = std::move(junto);
+        return;
     }
     antes.erase(de, antes.end());
-    antes.insert(antes.end(), r.begin(), r.end());
+    antes.insert(antes.end(), novos->begin(), novos->end());
 }
 
 void Acumulador_Resumo::junta(Nivel &n, const Balde &b)
