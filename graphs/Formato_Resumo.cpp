@@ -70,6 +70,16 @@ private:
     const char *fim_;
 };
 
+// An empty level with room for `lugares` buckets, asked for in large pages,
+// the first `usados` of them mapped at once (they are written next).
+std::vector<Balde> baldesComLugar(std::size_t lugares, std::size_t usados)
+{
+    std::vector<Balde> v;
+    v.reserve(lugares);
+    Prepara_Escrita(v.data(), v.capacity() * sizeof(Balde), usados * sizeof(Balde));
+    return v;
+}
+
 bool baldeBom(const Balde &b)
 {
     return b.contagem > 0 && std::isfinite(b.minimo) && std::isfinite(b.maximo) && b.minimo <= b.maximo &&
@@ -224,8 +234,7 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
             if (s >= sensores && q)
                 return Falha_Resumo::Conteudo;
             std::vector<Balde> &v = r.niveis[n][static_cast<std::size_t>(s)];
-            v.reserve(q + q / 8 + 1024);   // room for appended buckets (pages touched only when used)
-            Prepara_Escrita(v.data(), v.capacity() * sizeof(Balde), q * sizeof(Balde));
+            v = baldesComLugar(q + q / 8 + 1024, q);   // room for appended buckets (pages touched only when used)
             // The sizes were checked against the bytes above: a year's
             // minutes are read field by field without asking again.
             const char *p = l.pula(q * BALDE_BYTES);
@@ -299,9 +308,7 @@ void Junta_Baldes(std::vector<Balde> &antes, const std::vector<Balde> &depois)
         // minutes): one block with room for the buckets appended next, its
         // pages mapped at once, rather than the vector doubled into pages
         // faulted one by one and copied again at the next append.
-        std::vector<Balde> junto;
-        junto.reserve(quer + quer / 8 + 1024);
-        Prepara_Escrita(junto.data(), junto.capacity() * sizeof(Balde), quer * sizeof(Balde));
+        std::vector<Balde> junto = baldesComLugar(quer + quer / 8 + 1024, quer);
         junto.insert(junto.end(), antes.begin(), de);
         junto.insert(junto.end(), novos->begin(), novos->end());
         antes = std::move(junto);
@@ -315,6 +322,13 @@ void Acumulador_Resumo::junta(Nivel &n, const Balde &b)
 {
     std::vector<Balde> &v = n.baldes;
     if (v.empty() || b.indice > v.back().indice) {
+        if (v.size() == v.capacity()) {
+            // A part of a year's log holds months of minutes: each doubling
+            // asked for in large pages, the buckets it copies mapped at once.
+            std::vector<Balde> maior = baldesComLugar(std::max<std::size_t>(1024, v.size() * 2), v.size());
+            maior.insert(maior.end(), v.begin(), v.end());
+            v.swap(maior);
+        }
         v.push_back(b);
         return;
     }
