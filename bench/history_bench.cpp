@@ -2,7 +2,7 @@
 // Benchmark (not a test): loads a temperature log through the graph window's
 // own loader and plot, and prints what it took.
 //   history_bench LOGFILE [MODEL] [--append N] [--summaries]
-// 1. `wc -l LOGFILE` (warms the page cache and gives the yardstick);
+// 1. `wc -l LOGFILE` twice (the first warms the page cache, the second is the yardstick);
 // 2. a whole load into the model's history series;
 // 3. a reload with nothing appended;
 // 4. with --append N: N records appended to LOGFILE (it is changed!) and a reload;
@@ -11,7 +11,8 @@
 //
 // With --summaries, the path of a log too large to load (a year of it): the
 // summaries built in an empty cache folder (a temporary one), opened again
-// from the cache, the whole span and one-hour spans redrawn, 3,000 records
+// from the cache five times (each by a new plot; O: the median), the whole
+// span and one-hour spans redrawn, 3,000 records
 // appended (the log is changed!) and reloaded, seven times. The last line:
 // "year: N records, first open F s (wc -l W s), coarse ready C s, later open O s,
 // redraw all A ms, redraw hour H ms, RSS M MB, append+reload R ms" (C: until the
@@ -53,6 +54,13 @@ double cpu(int quem)
     rusage u{};
     getrusage(quem, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long faltas()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
 }
 
 double rssAgoraMB()
@@ -126,25 +134,42 @@ int resumos(const QString &arquivo, const Modelo_Rele &modelo, double tWc, const
     QTemporaryDir temporaria;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.isEmpty() ? temporaria.path() : cache));
     QElapsedTimer r;
-    double tPrimeira = 0, tGrosso = 0;
+    double tPrimeira = 0, tGrosso = 0, cpuPrimeira = 0;
     long long n = 0;
     const Config_Comunicacao config;   // built-in settings: the plot reads no file of them
     {
         Draw_Run_Plot plot(modelo, config);
+        const double cpu0 = cpu(RUSAGE_SELF);
         tPrimeira = abre(plot, arquivo, &tGrosso);
+        cpuPrimeira = cpu(RUSAGE_SELF) - cpu0;
         if (!plot.resumo()) {
             std::printf("summaries: FAILED\n");
             return 1;
         }
         n = plot.resumo()->amostras;
-        std::printf("first open (summaries built, %d cores): %lld samples in %.3f s (%.2f x wc -l), coarse levels drawn "
-                    "after %.3f s, RSS now %.1f MB, peak %.1f MB\n",
-                    static_cast<int>(std::thread::hardware_concurrency()), n, tPrimeira, tPrimeira / tWc, tGrosso,
+        // CPU over wall near the number of cores: the build keeps them all busy.
+        std::printf("first open (summaries built, %d cores): %lld samples in %.3f s (%.2f x wc -l), CPU %.3f s, coarse "
+                    "levels drawn after %.3f s, RSS now %.1f MB, peak %.1f MB\n",
+                    static_cast<int>(std::thread::hardware_concurrency()), n, tPrimeira, tPrimeira / tWc, cpuPrimeira, tGrosso,
                     rssAgoraMB(), rssPicoMB());
     }
+    // Opened again from the cache several times in this process (each by a
+    // new plot, as a window opened anew): the median, with the CPU time and
+    // the page faults of each, which a machine shared with other work
+    // disturbs less than the wall time.
+    std::vector<double> reaberturas;
+    for (int i = 0; i < 5; ++i) {
+        const double cpu0 = cpu(RUSAGE_SELF);
+        const long faltas0 = faltas();
+        Draw_Run_Plot outro(modelo, config);
+        reaberturas.push_back(abre(outro, arquivo));
+        std::printf("later open %d (cached summaries): %.3f s, CPU %.3f s, %ld page faults, RSS now %.1f MB\n", i + 1,
+                    reaberturas.back(), cpu(RUSAGE_SELF) - cpu0, faltas() - faltas0, rssAgoraMB());
+    }
+    std::sort(reaberturas.begin(), reaberturas.end());
+    const double tDepois = reaberturas[reaberturas.size() / 2];
     Draw_Run_Plot plot(modelo, config);
-    const double tDepois = abre(plot, arquivo);
-    std::printf("later open (cached summaries): %.3f s, RSS now %.1f MB\n", tDepois, rssAgoraMB());
+    abre(plot, arquivo);
 
     QCustomPlot *p = plot.historico();
     p->setParent(nullptr);
@@ -223,14 +248,21 @@ int main(int argc, char **argv)
         if (codigo == QLatin1String(m->code))
             modelo = m;
 
+    // Twice: the first brings the log into the page cache, the second is the
+    // yardstick, so it and the loads after it all read a warm cache.
     QElapsedTimer r;
-    r.start();
-    QProcess wc;
-    wc.start(QStringLiteral("wc"), {QStringLiteral("-l"), arquivo});
-    wc.waitForFinished(-1);
-    const double tWc = r.nsecsElapsed() / 1e9;
-    const double cpuWc = cpu(RUSAGE_CHILDREN);
-    std::printf("wc -l: %s in %.3f s (CPU %.3f s)\n", wc.readAllStandardOutput().trimmed().constData(), tWc, cpuWc);
+    double tWc = 0, cpuWc = 0;
+    for (int vez = 1; vez <= 2; ++vez) {
+        const double cpu0 = cpu(RUSAGE_CHILDREN);
+        r.start();
+        QProcess wc;
+        wc.start(QStringLiteral("wc"), {QStringLiteral("-l"), arquivo});
+        wc.waitForFinished(-1);
+        tWc = r.nsecsElapsed() / 1e9;
+        cpuWc = cpu(RUSAGE_CHILDREN) - cpu0;
+        std::printf("wc -l (%s cache): %s in %.3f s (CPU %.3f s)\n", vez == 1 ? "as found" : "warm",
+                    wc.readAllStandardOutput().trimmed().constData(), tWc, cpuWc);
+    }
 
     if (comResumos)
         return resumos(arquivo, *modelo, tWc, cache);

@@ -40,7 +40,7 @@ seed versao        '\x021.0.10'
 seed log_rva       'A3  ,R29  ,V235  ,T1700000000.125    \nA3  ,R31  ,V1000 ,T1700000000.75     \n'
 seed log_rvc       'A7  ,R105 ,V1253 ,T1700000000.5      \r\nA7  ,R100 ,V7'
 # History summary file (the target seals it with a good checksum).
-seed resumo      'CVRESUM1\x04\x03\x02\x01\x03\x00\x00\x00\x1d\x00\x00\x00'
+seed resumo      'CVRESUM2\x04\x03\x02\x01\x03\x00\x00\x00\x1d\x00\x00\x00'
 # Firebase bodies: a status node, a data logger, a gateway node, a bare value.
 seed fb_status     '{"Timestamp": 1765766400, "28": 471, "+28": 1, "29": 23.5, "30": 1e300, "31": "7"}'
 seed fb_logger     '{"register: 28": {"r1": {"valor": 471, "data": 1765766400123}, "r2": {"valor": -1}}, "register: 028": {}}'

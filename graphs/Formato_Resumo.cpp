@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char ASSINATURA[8] = {'C', 'V', 'R', 'E', 'S', 'U', 'M', '1'};
+constexpr char ASSINATURA[8] = {'C', 'V', 'R', 'E', 'S', 'U', 'M', '2'};
 constexpr std::uint32_t ORDEM = 0x01020304;   // read back otherwise on a machine of the other byte order
 constexpr std::size_t MARCA = 64;             // bytes kept of the log's start and of its end
 constexpr std::size_t BALDE_BYTES = 8 + 4 + 4 * 4;
@@ -70,6 +70,16 @@ private:
     const char *fim_;
 };
 
+// An empty level with room for `lugares` buckets, asked for in large pages,
+// the first `usados` of them mapped at once (they are written next).
+std::vector<Balde> baldesComLugar(std::size_t lugares, std::size_t usados)
+{
+    std::vector<Balde> v;
+    v.reserve(lugares);
+    Prepara_Escrita(v.data(), v.capacity() * sizeof(Balde), usados * sizeof(Balde));
+    return v;
+}
+
 bool baldeBom(const Balde &b)
 {
     return b.contagem > 0 && std::isfinite(b.minimo) && std::isfinite(b.maximo) && b.minimo <= b.maximo &&
@@ -81,14 +91,33 @@ bool baldeBom(const Balde &b)
 
 std::uint64_t Soma_Resumo(const char *bytes, std::size_t size)
 {
-    // Eight bytes at a time, each mixed in: any changed bit changes the sum.
-    std::uint64_t h = 0x9E3779B97F4A7C15u ^ size;
+    // Eight bytes at a time, each word mixed into one of eight lanes by steps
+    // that no other word undoes (an xor, a multiply by an odd number, an xor
+    // with its own high half), so any changed word changes its lane; the
+    // lanes run side by side (a year's summary is read back at each open),
+    // then are mixed into one the same way, with the bytes left over.
+    constexpr std::uint64_t MISTURA = 0xFF51AFD7ED558CCDu;
+    const auto mistura = [](std::uint64_t h, std::uint64_t w) {
+        h = (h ^ w) * MISTURA;
+        return h ^ (h >> 32);
+    };
+    std::uint64_t faixas[8];
+    for (std::size_t k = 0; k < 8; ++k)
+        faixas[k] = (0x9E3779B97F4A7C15u * (k + 1)) ^ size;
     std::size_t i = 0;
+    for (; i + sizeof faixas <= size; i += sizeof faixas)
+        for (std::size_t k = 0; k < 8; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + i + 8 * k, 8);
+            faixas[k] = mistura(faixas[k], w);
+        }
+    std::uint64_t h = faixas[0];
+    for (std::size_t k = 1; k < 8; ++k)
+        h = mistura(h, faixas[k]);
     for (; i + 8 <= size; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, bytes + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
-        h ^= h >> 32;
+        h = mistura(h, w);
     }
     for (; i < size; ++i) {
         h = (h ^ static_cast<unsigned char>(bytes[i])) * 0xC4CEB9FE1A85EC53u;
@@ -198,14 +227,14 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
     if (total > l.resta() / BALDE_BYTES || total * BALDE_BYTES + entradas * ENTRADA_BYTES != l.resta())
         return Falha_Resumo::Tamanho;
 
+    std::array<std::uint64_t, 9> amostrasDoSensor{};   // its finest level's count
     for (std::size_t n = 0; n < quantos.size(); ++n)
         for (int s = 0; s < 9; ++s) {
             const std::uint64_t q = quantos[n][static_cast<std::size_t>(s)];
             if (s >= sensores && q)
                 return Falha_Resumo::Conteudo;
             std::vector<Balde> &v = r.niveis[n][static_cast<std::size_t>(s)];
-            v.reserve(q + q / 8 + 1024);   // room for appended buckets (pages touched only when used)
-            Prepara_Escrita(v.data(), v.capacity() * sizeof(Balde), q * sizeof(Balde));
+            v = baldesComLugar(q + q / 8 + 1024, q);   // room for appended buckets (pages touched only when used)
             // The sizes were checked against the bytes above: a year's
             // minutes are read field by field without asking again.
             const char *p = l.pula(q * BALDE_BYTES);
@@ -224,12 +253,9 @@ Falha_Resumo Le_Resumo(const char *bytes, std::size_t size, Resumo &r)
                 v.push_back(b);
             }
             // Every level counts the same samples.
-            if (n > 0 && soma != [&] {
-                    std::uint64_t k = 0;
-                    for (const Balde &b : r.niveis[0][static_cast<std::size_t>(s)])
-                        k += b.contagem;
-                    return k;
-                }())
+            if (n == 0)
+                amostrasDoSensor[static_cast<std::size_t>(s)] = soma;
+            else if (soma != amostrasDoSensor[static_cast<std::size_t>(s)])
                 return Falha_Resumo::Conteudo;
         }
     r.indice.reserve(entradas + entradas / 8 + 1024);   // room for the entries of appended bytes
@@ -255,28 +281,54 @@ void Junta_Baldes(std::vector<Balde> &antes, const std::vector<Balde> &depois)
     // neither copied nor moved for it.
     const auto de = std::lower_bound(antes.begin(), antes.end(), depois.front().indice,
                                      [](const Balde &x, std::int64_t i) { return x.indice < i; });
+    // What follows antes[.. de): `depois` as it is where it begins after
+    // the last bucket (a build's later part), else both merged.
     std::vector<Balde> r;
-    r.reserve(static_cast<std::size_t>(antes.end() - de) + depois.size());
-    auto a = de;
-    auto b = depois.begin();
-    while (a != antes.end() || b != depois.end()) {
-        if (b == depois.end() || (a != antes.end() && a->indice < b->indice)) {
-            r.push_back(*a++);
-        } else if (a == antes.end() || b->indice < a->indice) {
-            r.push_back(*b++);
-        } else {
-            r.push_back(*a++);
-            Junta_Balde(r.back(), *b++);
+    const std::vector<Balde> *novos = &depois;
+    if (de != antes.end()) {
+        r.reserve(static_cast<std::size_t>(antes.end() - de) + depois.size());
+        auto a = de;
+        auto b = depois.begin();
+        while (a != antes.end() || b != depois.end()) {
+            if (b == depois.end() || (a != antes.end() && a->indice < b->indice)) {
+                r.push_back(*a++);
+            } else if (a == antes.end() || b->indice < a->indice) {
+                r.push_back(*b++);
+            } else {
+                r.push_back(*a++);
+                Junta_Balde(r.back(), *b++);
+            }
         }
+        novos = &r;
+    }
+    const std::size_t mantidos = static_cast<std::size_t>(de - antes.begin());
+    const std::size_t quer = mantidos + novos->size();
+    if (quer > antes.capacity()) {
+        // Another range's level after this one (a build's parts, a year's
+        // minutes): one block with room for the buckets appended next, its
+        // pages mapped at once, rather than the vector doubled into pages
+        // faulted one by one and copied again at the next append.
+        std::vector<Balde> junto = baldesComLugar(quer + quer / 8 + 1024, quer);
+        junto.insert(junto.end(), antes.begin(), de);
+        junto.insert(junto.end(), novos->begin(), novos->end());
+        antes = std::move(junto);
+        return;
     }
     antes.erase(de, antes.end());
-    antes.insert(antes.end(), r.begin(), r.end());
+    antes.insert(antes.end(), novos->begin(), novos->end());
 }
 
 void Acumulador_Resumo::junta(Nivel &n, const Balde &b)
 {
     std::vector<Balde> &v = n.baldes;
     if (v.empty() || b.indice > v.back().indice) {
+        if (v.size() == v.capacity()) {
+            // A part of a year's log holds months of minutes: each doubling
+            // asked for in large pages, the buckets it copies mapped at once.
+            std::vector<Balde> maior = baldesComLugar(std::max<std::size_t>(1024, v.size() * 2), v.size());
+            maior.insert(maior.end(), v.begin(), v.end());
+            v.swap(maior);
+        }
         v.push_back(b);
         return;
     }

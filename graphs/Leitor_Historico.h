@@ -42,6 +42,15 @@ struct Resultado_Leitura {
 
 namespace leitor_historico {
 
+// The helpers of the quick paths are folded into the line reader: a call
+// each costs more than what they do, some hundred million times over a
+// year's log (the compiler, left to itself, keeps some apart).
+#if defined(__GNUC__)
+#define LEITOR_EM_LINHA inline __attribute__((always_inline))
+#else
+#define LEITOR_EM_LINHA inline
+#endif
+
 inline bool separador(char c) { return c == ',' || c == ' ' || c == '\r'; }
 
 // The token without every `letra` (into buf, at most 63 bytes), or as it is.
@@ -89,10 +98,10 @@ inline long registroDoToken(const char *b, const char *e)
 // A line in any other shape, or one they cannot convert exactly, is left to
 // the token reader, which gives the same sample for every line they take.
 
-inline bool digito(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+LEITOR_EM_LINHA bool digito(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // 10^k, exact as a double for k <= 22.
-inline double potencia10(int k)
+LEITOR_EM_LINHA double potencia10(int k)
 {
     static constexpr double p[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -106,7 +115,7 @@ inline double potencia10(int k)
 // the exact value. Midpoints of numbers of I's size are multiples of
 // 2^-(52 - e) (2^e <= I); a k-digit decimal is either on one or at least
 // 1 / (10^k 2^(53 - e)) from it, more than 2^-54 when 10^k <= I.
-inline bool tempoExato(std::uint64_t inteiro, std::uint64_t fracao, int k, double &t)
+LEITOR_EM_LINHA bool tempoExato(std::uint64_t inteiro, std::uint64_t fracao, int k, double &t)
 {
     if (k > 15 || inteiro >= (std::uint64_t{1} << 53) || inteiro < static_cast<std::uint64_t>(potencia10(k)))
         return false;
@@ -122,7 +131,7 @@ constexpr bool PALAVRAS = true;
 constexpr bool PALAVRAS = false;
 #endif
 
-inline std::uint64_t palavra(const char *q)
+LEITOR_EM_LINHA std::uint64_t palavra(const char *q)
 {
     std::uint64_t w;
     std::memcpy(&w, q, sizeof w);
@@ -131,7 +140,7 @@ inline std::uint64_t palavra(const char *q)
 
 // How many of the word's bytes, from the first, are digits. (A carry out of a
 // byte that is no digit only reaches the bytes after it.)
-inline int digitosNaPalavra(std::uint64_t w)
+LEITOR_EM_LINHA int digitosNaPalavra(std::uint64_t w)
 {
     const std::uint64_t ruins = ((w & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u) |
                                 (((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u);
@@ -139,7 +148,7 @@ inline int digitosNaPalavra(std::uint64_t w)
 }
 
 // The number the word's first n (1..8) bytes, all digits, write.
-inline std::uint64_t valorDigitos(std::uint64_t w, int n)
+LEITOR_EM_LINHA std::uint64_t valorDigitos(std::uint64_t w, int n)
 {
     w <<= 8 * (8 - n);   // the bytes after them out, zeros (leading digits 0) in
     w = (w & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
@@ -148,7 +157,7 @@ inline std::uint64_t valorDigitos(std::uint64_t w, int n)
 }
 
 // The run of digits at q: its length (16 where it may go on) and value.
-inline int numero(const char *q, const char *fim, std::uint64_t &valor)
+LEITOR_EM_LINHA int numero(const char *q, const char *fim, std::uint64_t &valor)
 {
     if (PALAVRAS && fim - q >= 16) {
         const std::uint64_t w1 = palavra(q);
@@ -173,7 +182,7 @@ inline int numero(const char *q, const char *fim, std::uint64_t &valor)
     return n;
 }
 
-inline const char *brancos(const char *q, const char *fim)
+LEITOR_EM_LINHA const char *brancos(const char *q, const char *fim)
 {
     if (PALAVRAS && fim - q >= 8) {
         const std::uint64_t outros = palavra(q) ^ 0x2020202020202020u;
@@ -191,7 +200,7 @@ constexpr std::ptrdiff_t LINHA_DO_GRAVADOR = 38;
 
 // The first n (0..8) bytes of w are digits and the rest of its first
 // `largura` bytes blanks: n, or -1.
-inline int digitosEBrancos(std::uint64_t w, int largura)
+LEITOR_EM_LINHA int digitosEBrancos(std::uint64_t w, int largura)
 {
     const int n = digitosNaPalavra(w);
     const int resto = largura - n;
@@ -206,7 +215,7 @@ inline int digitosEBrancos(std::uint64_t w, int largura)
 // "A<3>,R<4>,V<5>,T<10 digits>.<digits, then blanks to 7>\n", each field its
 // digits and then blanks. Every field is found where it must be, so nothing
 // waits for the field before it. Any other line: false.
-inline bool linhaFixa(const char *p, const char *fim, const Formato_Historico &f, int &sensor, double &t, double &y)
+LEITOR_EM_LINHA bool linhaFixa(const char *p, const char *fim, const Formato_Historico &f, int &sensor, double &t, double &y)
 {
     if (!PALAVRAS || fim - p < LINHA_DO_GRAVADOR || p[LINHA_DO_GRAVADOR - 1] != '\n' || p[0] != 'A' ||
         p[4] != ',' || p[5] != 'R' || p[10] != ',' || p[11] != 'V' || p[17] != ',' || p[18] != 'T' || p[29] != '.')

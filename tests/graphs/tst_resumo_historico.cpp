@@ -357,6 +357,38 @@ TEST_F(ResumoTest, ADamagedOrStaleSummaryIsRebuiltNeverTrusted)
     }
 }
 
+// The checksum is taken in lanes side by side: a bit flipped anywhere (in
+// any lane, in the words and bytes left over) still changes it, so a summary
+// file with any bit flipped is rejected.
+TEST_F(ResumoTest, AnyFlippedBitChangesTheChecksumAndRejectsTheSummaryFile)
+{
+    std::mt19937 g(7);
+    for (std::size_t tamanho : {0u, 1u, 7u, 8u, 63u, 64u, 65u, 71u, 72u, 135u, 200u}) {
+        SCOPED_TRACE(tamanho);
+        std::string bytes(tamanho, '\0');
+        for (char &c : bytes)
+            c = static_cast<char>(g());
+        const std::uint64_t soma = Soma_Resumo(bytes.data(), bytes.size());
+        for (std::size_t i = 0; i < tamanho * 8; ++i) {
+            bytes[i / 8] = static_cast<char>(bytes[i / 8] ^ (1 << (i % 8)));
+            EXPECT_NE(Soma_Resumo(bytes.data(), bytes.size()), soma) << "bit " << i;
+            bytes[i / 8] = static_cast<char>(bytes[i / 8] ^ (1 << (i % 8)));
+        }
+    }
+
+    grava(logAleatorio(g, 300));
+    ASSERT_EQ(rh::Abre(log_, rva(), pasta_).estado, rh::Estado::Ok);
+    QByteArray arquivo = conteudo(rh::Arquivo_Cache(pasta_, log_, rva()));
+    Resumo r;
+    ASSERT_EQ(Le_Resumo(arquivo.constData(), static_cast<std::size_t>(arquivo.size()), r), Falha_Resumo::Nenhuma);
+    for (int i = 0; i < arquivo.size() * 8; ++i) {
+        arquivo[i / 8] = static_cast<char>(arquivo[i / 8] ^ (1 << (i % 8)));
+        EXPECT_NE(Le_Resumo(arquivo.constData(), static_cast<std::size_t>(arquivo.size()), r), Falha_Resumo::Nenhuma)
+            << "bit " << i;
+        arquivo[i / 8] = static_cast<char>(arquivo[i / 8] ^ (1 << (i % 8)));
+    }
+}
+
 TEST_F(ResumoTest, ALogAppendedToWhileBuildingIsSummarizedUpToAWholeLineThenExtended)
 {
     std::mt19937 g(31);
