@@ -4,6 +4,12 @@
 #include "Formularios_Modelo.h"
 #include "ui_Display_RQ6.h"
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSlider>
+
 #include <iterator>
 
 namespace {
@@ -95,6 +101,7 @@ const Modelo_Rele &Modelo_RQ6()
         m.arquivo = "Address.RQ6";
         m.ordemArquivo = kOrdemArquivo;
         m.nOrdemArquivo = std::size(kOrdemArquivo);
+        m.formularioSimulador = "Simulador_RQ6";
         m.linhasMapa = kMapa;
         m.nLinhasMapa = std::size(kMapa);
         return m;
@@ -103,15 +110,34 @@ const Modelo_Rele &Modelo_RQ6()
 }
 
 namespace {
+// Its simulator dialog: a switch and a slider per sensor.
+void montaSimulador(QDialog *dialogo)
+{
+    auto *grade = new QGridLayout(dialogo);
+    auto *aviso = new QLabel(dialogo);
+    aviso->setObjectName(QStringLiteral("label_RQ6_Imagem_Simula"));
+    grade->addWidget(aviso, 0, 0, 1, RQ6_SENSORES);
+    for (int n = 1; n <= RQ6_SENSORES; ++n) {
+        auto *slider = new QSlider(Qt::Vertical, dialogo);
+        slider->setObjectName(QStringLiteral("verticalSlider_RQ6_S%1").arg(n));
+        slider->setRange(10, 2000);
+        auto *caixa = new QCheckBox(QStringLiteral("S%1").arg(n), dialogo);
+        caixa->setObjectName(QStringLiteral("checkBox_RQ6_S%1").arg(n));
+        grade->addWidget(slider, 1, n - 1);
+        grade->addWidget(caixa, 2, n - 1);
+    }
+}
+
 // The model module's registration, before main: the model, then its device
-// window's form. It has no statistics or map form: those windows are the
-// plain ones built from its description.
+// window's and simulator dialog's forms. It has no statistics or map form:
+// those windows are the plain ones built from its description.
 const bool registrado = [] {
     Registra_Modelo(Modelo_RQ6());
     Registra_Formulario("RQ6", Tipo_Formulario::Dispositivo, [](QMainWindow *janela) {
         Ui_Display_RQ6 ui;
         ui.setupUi(janela);
     });
+    Registra_Formulario_Simulador("RQ6", montaSimulador);
     return true;
 }();
 } // namespace

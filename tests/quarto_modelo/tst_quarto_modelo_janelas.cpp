@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windows of a relay of the model defined in this folder (Modelo_Quarto):
 // its whole bundle (device window, own statistics window, register map
-// window, graph) opens offscreen and shows that relay's slots. The model
-// registers only its device window's form: its statistics and map windows
-// are the plain ones built from its description, never another model's form.
+// window, graph, simulator dialog) opens offscreen and shows that relay's
+// slots. The model registers its device window's and simulator dialog's
+// forms only: its statistics and map windows are the plain ones built from
+// its description, never another model's form.
 // Its standard relay and a second relay of it are checked alike.
 #include "Ambiente_Janelas_Teste.h"
 #include "Atualiza_Tela.h"
@@ -12,6 +13,7 @@
 #include "Tela_Dispositivo.h"
 #include "Warning_Exit.h"
 
+#include <QAbstractSlider>
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -160,6 +162,22 @@ private slots:
         }
         j.grafico()->show();
         QVERIFY(QTest::qWaitForWindowExposed(j.grafico()));
+
+        // Its simulator dialog, from the form it registered: a switch and a
+        // slider per sensor, each moving that sensor of this relay.
+        QVERIFY(j.simulador());
+        QCOMPARE(nomesDeOutrosModelos(*j.simulador()), QStringList());
+        const Contexto_Tela &ctx = j.atualiza()->contexto();
+        QCOMPARE(ctx.simulaSensor.size(), RQ6_SENSORES);
+        QCOMPARE(ctx.simulaSlider.size(), RQ6_SENSORES);
+        for (int n = 0; n < RQ6_SENSORES; ++n) {
+            QVERIFY(ctx.simulaSensor[n] && ctx.simulaSensor[n]->window() == j.simulador());
+            auto *slider = qobject_cast<QAbstractSlider *>(ctx.simulaSlider[n]);
+            QVERIFY(slider && slider->window() == j.simulador());
+            slider->setValue(700 + n);
+            QCOMPARE(Read_Registro_RS485.value(r.slot(temp + n)), 700 + n + m.tempOffset);
+            QCOMPARE(Read_Registro_RS485.value(outro.slot(temp + n)), 601 + n);
+        }
     }
 };
 
