@@ -5,6 +5,7 @@
 #include "Defaut_Setup.h"
 #include "Draw_Run_Plot.h"
 #include "Edicao_Parametros.h"
+#include "Formularios_Modelo.h"
 #include "Imagens.h"
 #include "Janelas_Gerais.h"
 #include "Mapa_Variaveis.h"
@@ -24,11 +25,14 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -39,21 +43,50 @@ void mostraNaFrente(QWidget *w)
     w->activateWindow();
 }
 
-// The own statistics window's form, by the form's model code (the forms
-// differ only in their names and title).
-void montaEstatistica(const Modelo_Rele &m, QMainWindow *janela)
+// The standard models' statistics forms (they differ only in their names and title).
+bool registraEstatisticasPadrao()
 {
-    const struct {
-        const char *code;
-        std::function<void(QMainWindow *)> monta;
-    } formularios[] = {
-        {"RVA", [](QMainWindow *w) { Ui::Estatistica_RVA().setupUi(w); }},
-        {"RVB", [](QMainWindow *w) { Ui::Estatistica_RVB().setupUi(w); }},
-        {"RVC", [](QMainWindow *w) { Ui::Estatistica_RVC().setupUi(w); }},
-    };
-    for (const auto &f : formularios)
-        if (qstrcmp(f.code, m.code) == 0)
-            f.monta(janela);
+    Registra_Formulario("RVA", Tipo_Formulario::Estatistica, [](QMainWindow *w) { Ui::Estatistica_RVA().setupUi(w); });
+    Registra_Formulario("RVB", Tipo_Formulario::Estatistica, [](QMainWindow *w) { Ui::Estatistica_RVB().setupUi(w); });
+    Registra_Formulario("RVC", Tipo_Formulario::Estatistica, [](QMainWindow *w) { Ui::Estatistica_RVC().setupUi(w); });
+    return true;
+}
+
+const QString TABELA_ESTATISTICA = QStringLiteral("Tabela_RX_TX");
+
+// The window a statistics form gives, for a model without one of its own.
+void montaEstatisticaSimples(const Modelo_Rele &m, QMainWindow *janela)
+{
+    const QString code = QString::fromLatin1(m.code);
+    janela->resize(468, 175);
+    janela->setWindowTitle(QStringLiteral("Estatística de Comunicação ") + code);
+    auto *central = new QWidget(janela);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *tabela = new QTreeWidget(central);
+    tabela->setObjectName(TABELA_ESTATISTICA);
+    tabela->setRootIsDecorated(false);
+    tabela->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Descrição"), QStringLiteral("Valor")});
+    layout->addWidget(tabela);
+    janela->setCentralWidget(central);
+    QAction *reset = janela->menuBar()->addMenu(QStringLiteral("Reset Statistica"))->addAction(QStringLiteral("Reset"));
+    reset->setObjectName(QStringLiteral("actionReset_") + code);
+}
+
+// The own statistics window, from the model's form; a model without one, or
+// whose form has no statistics table, gets the plain one.
+QMainWindow *criaEstatistica(const Modelo_Rele &m)
+{
+    static const bool padrao = registraEstatisticasPadrao();
+    Q_UNUSED(padrao);
+    auto *janela = new QMainWindow;
+    if (Monta_Formulario_Modelo(m, Tipo_Formulario::Estatistica, janela) &&
+        janela->findChild<QTreeWidget *>(TABELA_ESTATISTICA))
+        return janela;
+    delete janela;
+    janela = new QMainWindow;
+    montaEstatisticaSimples(m, janela);
+    return janela;
 }
 
 // The per-relay statistics rows: item, description, initial value.
@@ -114,9 +147,8 @@ Janelas_Rele::~Janelas_Rele()
 
 void Janelas_Rele::constroiEstatistica()
 {
-    status_ = new QMainWindow;
-    montaEstatistica(modelo_, status_);
-    estatistica_ = status_->findChild<QTreeWidget *>(QStringLiteral("Tabela_RX_TX"));
+    status_ = criaEstatistica(modelo_);
+    estatistica_ = status_->findChild<QTreeWidget *>(TABELA_ESTATISTICA);
     preencheTabelaPropria(estatistica_, modelo_);
     for (QAction *a : status_->findChildren<QAction *>())
         if (a->objectName().startsWith(QLatin1String("actionReset")))

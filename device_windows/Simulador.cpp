@@ -4,6 +4,7 @@
 #include "Atualiza_Tela.h"
 #include "Edicao_Parametros.h"
 #include "Estado_Scan.h"
+#include "Formularios_Modelo.h"
 #include "Rele.h"
 #include "device_forms.h"
 
@@ -135,12 +136,19 @@ Tela_Simulador::Tela_Simulador(const Modelo_Rele &m, const Carregador_Imagem &ca
              return t.rvb_->label_RVB_Imagem_Simula;
          }},
     };
+    QLabel *aviso = nullptr;
+    bool montado = false;
     for (const auto &f : formularios) {
         if (qstrcmp(f.nome, m.formularioSimulador) != 0)
             continue;
-        QLabel *aviso = f.monta(*this);
-        aviso->setPixmap(carrega(QStringLiteral("Imagem/warning3.png")));
+        aviso = f.monta(*this);
+        montado = true;
     }
+    // Another model's dialog: the form its own files registered.
+    if (!montado && Monta_Simulador_Modelo(m, this))
+        aviso = findChild<QLabel *>(QStringLiteral("label_%1_Imagem_Simula").arg(QLatin1String(m.code)));
+    if (aviso)
+        aviso->setPixmap(carrega(QStringLiteral("Imagem/warning3.png")));
     setObjectName(QStringLiteral("Simulador_") + QLatin1String(m.code));
     setWindowIcon(QIcon(carrega(QStringLiteral("Imagem/logo_vellomar7.png"))));
     resize(340, 280);

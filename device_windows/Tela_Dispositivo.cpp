@@ -2,6 +2,7 @@
 #include "Tela_Dispositivo.h"
 
 #include "Edicao_Parametros.h"
+#include "Formularios_Modelo.h"
 #include "Label_divers_RV.h"
 #include "device_forms.h"
 
@@ -51,18 +52,7 @@ bool eTemperatura(const QString &n)
     return n.startsWith(QLatin1String("ATA")) || n.startsWith(QLatin1String("DTA")) || n.startsWith(QLatin1String("TAR"));
 }
 
-std::vector<std::pair<QString, std::function<void(QMainWindow *)>>> &formulariosRegistrados()
-{
-    static std::vector<std::pair<QString, std::function<void(QMainWindow *)>>> f;
-    return f;
-}
-
 } // namespace
-
-void Tela_Dispositivo::Registra_Formulario(const char *nome, std::function<void(QMainWindow *)> monta)
-{
-    formulariosRegistrados().emplace_back(QString::fromLatin1(nome), std::move(monta));
-}
 
 Tela_Dispositivo::Tela_Dispositivo(const Modelo_Rele &model, Carregador_Imagem carregador, QWidget *parent)
     : QMainWindow(parent), model_(model), carregador_(std::move(carregador))
@@ -90,12 +80,15 @@ Tela_Dispositivo::Tela_Dispositivo(const Modelo_Rele &model, Carregador_Imagem c
              Monta_Barra_Status_RVC(&t);
          }},
     };
+    bool montado = false;
     for (const auto &f : formularios)
-        if (qstrcmp(f.nome, model.janela.formulario) == 0)
+        if (qstrcmp(f.nome, model.janela.formulario) == 0) {
             f.monta(*this);
-    for (const auto &f : formulariosRegistrados())
-        if (model.janela.formulario && f.first == QLatin1String(model.janela.formulario))
-            f.second(this);
+            montado = true;
+        }
+    // Another model's window: the form its own files registered.
+    if (!montado)
+        Monta_Formulario_Modelo(model, Tipo_Formulario::Dispositivo, this);
     localizaControles();
     aplicaImagens();
     fixaFontes();

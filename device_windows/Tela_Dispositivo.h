@@ -119,11 +119,6 @@ public:
     const Modelo_Rele &model() const { return model_; }
     const Controles_Tela &controles() const { return c_; }
 
-    // A form of another model's window, by the name its description gives
-    // (Nomes_Janela::formulario): `monta` builds it on the window. Registered
-    // at start-up, before the window is built.
-    static void Registra_Formulario(const char *nome, std::function<void(QMainWindow *)> monta);
-
     // The forms; only the one of this window's model is set.
     Ui_Tela_Show_RVA *App_RVA() const { return rva_.get(); }
     Ui_Tela_Show_RVB *App_RVB() const { return rvb_.get(); }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Mapa_Variaveis.h"
 
+#include "Formularios_Modelo.h"
 #include "Mapa_RS485.h"
+#include "Rele.h"
 
 #include "ui_Mapa_Device.h"
 #include "ui_Mapa_RVA.h"
@@ -11,11 +13,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTextDocument>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -44,6 +50,50 @@ void mostraNaFrente(QWidget *w)
     w->show();
     w->raise();
     w->activateWindow();
+}
+
+// The same object names stand in a model's own window and in its tab of the
+// general one.
+QTreeWidget *arvoreEm(QWidget *onde, const Modelo_Rele &m)
+{
+    return onde->findChild<QTreeWidget *>(QStringLiteral("treeWidget_%1_Mapa").arg(QLatin1String(m.code)));
+}
+
+QCheckBox *caixaEm(QWidget *onde, const Modelo_Rele &m)
+{
+    return onde->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_Enable").arg(QLatin1String(m.code)));
+}
+
+// The standard models' map forms.
+bool registraMapasPadrao()
+{
+    Registra_Formulario("RVA", Tipo_Formulario::Mapa, [](QMainWindow *w) { Ui::Mapa_RVA().setupUi(w); });
+    Registra_Formulario("RVB", Tipo_Formulario::Mapa, [](QMainWindow *w) { Ui::Mapa_RVB().setupUi(w); });
+    Registra_Formulario("RVC", Tipo_Formulario::Mapa, [](QMainWindow *w) { Ui::Mapa_RVC().setupUi(w); });
+    return true;
+}
+
+// The window a map form gives, for a model without one of its own: the
+// live-values switch, the table and "Fechar".
+void montaMapaSimples(const Modelo_Rele &m, QMainWindow *janela)
+{
+    const QString code = QString::fromLatin1(m.code);
+    janela->resize(660, 700);
+    janela->setWindowTitle(QStringLiteral("Mapa ") + code);
+    auto *central = new QWidget(janela);
+    auto *layout = new QVBoxLayout(central);
+    auto *caixa = new QCheckBox(QStringLiteral("Enable"), central);
+    caixa->setObjectName(QStringLiteral("checkBox_%1_Enable").arg(code));
+    layout->addWidget(caixa);
+    auto *arvore = new QTreeWidget(central);
+    arvore->setObjectName(QStringLiteral("treeWidget_%1_Mapa").arg(code));
+    arvore->setAlternatingRowColors(true);
+    arvore->setHeaderLabels({QStringLiteral("Endereço"), QStringLiteral("Descrição"), QStringLiteral("Valor")});
+    layout->addWidget(arvore);
+    janela->setCentralWidget(central);
+    QAction *fechar = janela->menuBar()->addMenu(QStringLiteral("Arquivo"))->addAction(QStringLiteral("Fechar"));
+    fechar->setObjectName(QStringLiteral("action_Fechar"));
+    janela->setStatusBar(new QStatusBar(janela));
 }
 
 } // namespace
@@ -211,71 +261,59 @@ void Imprime_Mapa(const QTreeWidget &arvore, const QString &titulo, QPrinter &pr
 Mapas_Registro::Mapas_Registro(std::function<bool()> numeroRegistro, QObject *parent)
     : QObject(parent), numeroRegistro_(std::move(numeroRegistro))
 {
-    janelas_ = {new QMainWindow, new QMainWindow, new QMainWindow};   // one per map form below
+    static const bool padrao = registraMapasPadrao();
+    Q_UNUSED(padrao);
     geral_ = new QMainWindow;
-    uiRVA_ = std::make_unique<Ui::Mapa_RVA>();
-    uiRVA_->setupUi(janelas_[0]);
-    uiRVB_ = std::make_unique<Ui::Mapa_RVB>();
-    uiRVB_->setupUi(janelas_[1]);
-    uiRVC_ = std::make_unique<Ui::Mapa_RVC>();
-    uiRVC_->setupUi(janelas_[2]);
     uiGeral_ = std::make_unique<Ui::Mapa_Device>();
     uiGeral_->setupUi(geral_);
 
-    // The same object names stand in a model's own window and in its tab of
-    // the general one.
-    const auto arvoreEm = [](QWidget *onde, const Modelo_Rele &m) {
-        return onde->findChild<QTreeWidget *>(QStringLiteral("treeWidget_%1_Mapa").arg(QLatin1String(m.code)));
-    };
-    const auto caixaEm = [](QWidget *onde, const Modelo_Rele &m) {
-        return onde->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_Enable").arg(QLatin1String(m.code)));
-    };
-    // The map forms are the standard site's relays'.
-    for (QMainWindow *propria : janelas_) {
-        // The model whose form it is, from the registry: a model the site
-        // leaves out keeps its place, so each form stays at its own position.
-        const Modelo_Rele *m = nullptr;
-        for (const Modelo_Rele *x : todosModelos())
-            if (!m && arvoreEm(propria, *x))
-                m = x;
-        if (!m)
-            continue;
+    // One window per registered model, for its standard relay (a model the
+    // site leaves out keeps its place, so each window stays at its position),
+    // and its tab of the general window where the general form has one.
+    for (const Modelo_Rele *m : todosModelos()) {
+        Rele &padrao = Rele_Padrao(m->device);
+        if (padrao.modelo != m)
+            continue;   // a model registered after the site was built
+        QMainWindow *propria = criaJanela(padrao);
+        janelas_.push_back(propria);
         modelos_.push_back(m->device);
-        proprias_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(propria, *m), Rele_Padrao(m->device), false));
-        gerais_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(geral_, *m), Rele_Padrao(m->device), true));
-        const int device = m->device;
-        connect(caixaEm(propria, *m), &QCheckBox::stateChanged, this,
-                [this, propria, device] { Habilita_Mapa(propria, device); });
-        connect(caixaEm(geral_, *m), &QCheckBox::stateChanged, this,
-                [this, device] { Habilita_Mapa(geral_, device); });
-        for (QAction *a : propria->findChildren<QAction *>())
-            if (a->text() == QLatin1String("Fechar"))
-                connect(a, &QAction::triggered, propria, &QWidget::close);
+        proprias_.push_back(std::make_unique<Tabela_Mapa>(arvoreEm(propria, *m), padrao, false));
+        QTreeWidget *aba = arvoreEm(geral_, *m);
+        gerais_.push_back(aba ? std::make_unique<Tabela_Mapa>(aba, padrao, true) : nullptr);
+        if (QCheckBox *caixa = aba ? caixaEm(geral_, *m) : nullptr) {
+            const int device = m->device;
+            connect(caixa, &QCheckBox::stateChanged, this, [this, device] { Habilita_Mapa(geral_, device); });
+        }
     }
-    // Every further relay of the site has a window of its own, from its model's form.
-    const std::function<void(QMainWindow *)> formularios[] = {
-        [](QMainWindow *w) { Ui::Mapa_RVA().setupUi(w); },
-        [](QMainWindow *w) { Ui::Mapa_RVB().setupUi(w); },
-        [](QMainWindow *w) { Ui::Mapa_RVC().setupUi(w); },
-    };
+    // Every further relay of the site has a window of its own.
     for (Rele *r : Site_Reles()) {
         if (r == &Rele_Padrao(r->modelo->device))
             continue;
-        const std::size_t k = posicao(r->modelo->device);
-        if (k >= modelos_.size() || modelos_[k] != r->modelo->device)
-            continue;   // a model without a map form
-        auto *janela = new QMainWindow;
-        formularios[k](janela);
-        const int device = r->id;
+        QMainWindow *janela = criaJanela(*r);
         extras_.push_back({r, janela, std::make_unique<Tabela_Mapa>(arvoreEm(janela, *r->modelo), *r, false)});
-        connect(caixaEm(janela, *r->modelo), &QCheckBox::stateChanged, this,
-                [this, janela, device] { Habilita_Mapa(janela, device); });
-        for (QAction *a : janela->findChildren<QAction *>())
-            if (a->text() == QLatin1String("Fechar"))
-                connect(a, &QAction::triggered, janela, &QWidget::close);
     }
-    connect(uiRVA_->action_Imprimir, &QAction::triggered, this, &Mapas_Registro::Imprimir);
     connect(uiGeral_->actionExit, &QAction::triggered, geral_, &QWidget::close);
+}
+
+QMainWindow *Mapas_Registro::criaJanela(const Rele &rele)
+{
+    const Modelo_Rele &m = *rele.modelo;
+    auto *janela = new QMainWindow;
+    // A form without the table or the switch the windows use is not taken.
+    if (!Monta_Formulario_Modelo(m, Tipo_Formulario::Mapa, janela) || !arvoreEm(janela, m) || !caixaEm(janela, m)) {
+        delete janela;
+        janela = new QMainWindow;
+        montaMapaSimples(m, janela);
+    }
+    const int device = rele.id;
+    connect(caixaEm(janela, m), &QCheckBox::stateChanged, this, [this, janela, device] { Habilita_Mapa(janela, device); });
+    for (QAction *a : janela->findChildren<QAction *>()) {
+        if (a->text() == QLatin1String("Fechar"))
+            connect(a, &QAction::triggered, janela, &QWidget::close);
+        else if (a->objectName() == QLatin1String("action_Imprimir"))
+            connect(a, &QAction::triggered, this, [this, janela] { imprime(janela); });
+    }
+    return janela;
 }
 
 Mapas_Registro::~Mapas_Registro() = default;
@@ -311,9 +349,9 @@ Tabela_Mapa &Mapas_Registro::tabela(int device)
     return *proprias_[posicao(device)];
 }
 
-Tabela_Mapa &Mapas_Registro::tabelaGeral(int device)
+Tabela_Mapa *Mapas_Registro::tabelaGeral(int device)
 {
-    return *gerais_[posicao(device)];
+    return gerais_[posicao(device)].get();
 }
 
 void Mapas_Registro::abre(QMainWindow *janela, const std::vector<Tabela_Mapa *> &tabelas)
@@ -333,7 +371,8 @@ void Mapas_Registro::Show_Mapa_Device()
 {
     std::vector<Tabela_Mapa *> tabelas;
     for (auto &t : gerais_)
-        tabelas.push_back(t.get());
+        if (t)
+            tabelas.push_back(t.get());
     abre(geral_, tabelas);
 }
 
@@ -350,18 +389,18 @@ void Mapas_Registro::Habilita_Mapa(QWidget *onde, int device)
     Rele *r = releOuNada(device);
     if (!r)
         return;
-    const auto *caixa =
-        onde->findChild<QCheckBox *>(QStringLiteral("checkBox_%1_Enable").arg(QLatin1String(r->modelo->code)));
+    const QCheckBox *caixa = caixaEm(onde, *r->modelo);
     r->setMapa = caixa && caixa->isChecked();
 }
 
 void Mapas_Registro::Atualiza_Mapa_Variaveis()
 {
     const bool numero = !numeroRegistro_ || numeroRegistro_();
-    for (int device : modelos_) {
-        const bool valores = Rele_Padrao(device).setMapa.load();
-        tabela(device).Atualiza(numero, valores, idade);
-        tabelaGeral(device).Atualiza(numero, valores, idade);
+    for (std::size_t k = 0; k < modelos_.size(); ++k) {
+        const bool valores = Rele_Padrao(modelos_[k]).setMapa.load();
+        proprias_[k]->Atualiza(numero, valores, idade);
+        if (gerais_[k])
+            gerais_[k]->Atualiza(numero, valores, idade);
     }
     for (const Extra &e : extras_)
         e.tabela->Atualiza(numero, e.rele->setMapa.load(), idade);
@@ -369,14 +408,28 @@ void Mapas_Registro::Atualiza_Mapa_Variaveis()
 
 void Mapas_Registro::Imprimir()
 {
+    imprime(janelas_[0]);
+}
+
+void Mapas_Registro::imprime(QMainWindow *janela)
+{
+    const Tabela_Mapa *tabela = nullptr;
+    for (std::size_t k = 0; k < janelas_.size(); ++k)
+        if (janelas_[k] == janela)
+            tabela = proprias_[k].get();
+    for (const Extra &e : extras_)
+        if (e.janela == janela)
+            tabela = e.tabela.get();
+    if (!tabela)
+        return;
     QPrinter printer;
     bool escolhida = false;
     if (escolheImpressora) {
         escolhida = escolheImpressora(printer);
     } else {
-        QPrintDialog dialogo(&printer, janelas_[0]);
+        QPrintDialog dialogo(&printer, janela);
         escolhida = dialogo.exec() == QDialog::Accepted;
     }
     if (escolhida)
-        Imprime_Mapa(*proprias_[0]->arvore(), janelas_[0]->windowTitle(), printer);
+        Imprime_Mapa(*tabela->arvore(), janela->windowTitle(), printer);
 }

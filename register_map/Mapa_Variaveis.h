@@ -23,9 +23,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace Ui {
-class Mapa_RVA;
-class Mapa_RVB;
-class Mapa_RVC;
 class Mapa_Device;
 }
 
@@ -76,7 +73,10 @@ QString Documento_Mapa(const QTreeWidget &arvore, const QString &titulo);
 // Prints the table on `printer` (one or more pages).
 void Imprime_Mapa(const QTreeWidget &arvore, const QString &titulo, QPrinter &printer);
 
-// The three per-model map windows and the general one, built once.
+// The register map windows, built once: one per relay of the site (and per
+// registered model, for its standard relay), each from its model's map form
+// (Formularios_Modelo) or, for a model without one, a plain window with the
+// same table; and the general one.
 class Mapas_Registro : public QObject {
     Q_OBJECT
 public:
@@ -89,7 +89,8 @@ public:
     QMainWindow *janela(int device) const;
     QMainWindow *janelaGeral() const { return geral_; }
     Tabela_Mapa &tabela(int device);
-    Tabela_Mapa &tabelaGeral(int device);
+    // Its tab of the general window (null: the general form has none for its model).
+    Tabela_Mapa *tabelaGeral(int device);
 
     // Show_Mapa_RVA / _RVB / _RVC: open in front, columns, refresh at once.
     void Show_Mapa(int device);
@@ -102,8 +103,9 @@ public:
     // The refresh of every table (presentation timer and each opening).
     void Atualiza_Mapa_Variaveis();
 
-    // "&Imprimir" of the RVA window: the system's print dialog, then the
-    // table. Tests replace the dialog with a printer of their own.
+    // "&Imprimir" of the RVA window (of any window whose form has it): the
+    // system's print dialog, then the table. Tests replace the dialog with a
+    // printer of their own.
     void Imprimir();
     std::function<bool(QPrinter &)> escolheImpressora;
     // What each read slot's value may be shown as (null: every one is read).
@@ -112,20 +114,20 @@ public:
 private:
     void abre(QMainWindow *janela, const std::vector<Tabela_Mapa *> &tabelas);
     std::function<bool()> numeroRegistro_;
-    std::unique_ptr<Ui::Mapa_RVA> uiRVA_;
-    std::unique_ptr<Ui::Mapa_RVB> uiRVB_;
-    std::unique_ptr<Ui::Mapa_RVC> uiRVC_;
     std::unique_ptr<Ui::Mapa_Device> uiGeral_;
+    // The relay's window from its model's form, wired: switch, "Fechar", "&Imprimir".
+    QMainWindow *criaJanela(const Rele &rele);
+    void imprime(QMainWindow *janela);
     // Its register map switch from the box in `onde` (a relay's own window or the general one).
     void Habilita_Mapa(QWidget *onde, int device);
     // Position of the model's windows and tables (an unknown model: the first).
     std::size_t posicao(int device) const;
-    // The forms' windows, in the order of the forms.
+    // The models' standard relays' windows, in the registry's order.
     std::vector<QMainWindow *> janelas_;
     QMainWindow *geral_ = nullptr;
     std::vector<int> modelos_;                              // the model of each, in that order
     std::vector<std::unique_ptr<Tabela_Mapa>> proprias_;
-    std::vector<std::unique_ptr<Tabela_Mapa>> gerais_;
+    std::vector<std::unique_ptr<Tabela_Mapa>> gerais_;      // null: no tab in the general window
     // The windows of the site's further relays (a model's first relay has the form's own).
     struct Extra {
         Rele *rele;

@@ -3,6 +3,7 @@
 // "Trafo 2", appended after the standard three. Each one's windows show its
 // own slots, name it, and what is typed in them reaches its slots, its
 // address and nothing of the other's.
+#include "Ambiente_Janelas_Teste.h"
 #include "Arquivo_Parametros.h"
 #include "Atualiza_Tela.h"
 #include "Clock.h"
@@ -46,51 +47,10 @@ QVector<int> pendentes()
 class TestJanelasSegundoRele : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempWorkDir> dir_;
-    std::unique_ptr<calvetra::FakeClock> clock_;
-    std::unique_ptr<calvetra::ScopedClock> scoped_;
-    std::unique_ptr<Comunicacao> com_;
-    std::unique_ptr<ScanControl> scan_;
-    std::unique_ptr<Mapas_Registro> mapas_;
-    std::unique_ptr<QTreeWidget> geral_;
-    std::unique_ptr<QMainWindow> config_;
-    std::atomic<int> pedido_{0};
+    Ambiente_Janelas_Teste t_;
     Rele *trafo2_ = nullptr;
 
     static Rele &rvb() { return Rele_Padrao(EQ_RVB); }
-
-    Ambiente_Rele ambiente()
-    {
-        Ambiente_Rele a;
-        a.scan = scan_.get();
-        a.config = &com_->config;
-        a.mapas = mapas_.get();
-        a.tabelaGeral = geral_.get();
-        a.telaConfiguracao = config_.get();
-        a.pedidoFirebase = &pedido_;
-        a.abreConfiguracao = [](int) {};
-        a.abreSobre = [](int) {};
-        a.abreErroComunicacao = [](int) {};
-        a.abreWebSite = [] {};
-        a.atualizaEstatisticaGeral = [] {};
-        a.gravaMapa = [](int) {};
-        a.abreMapa = [](int, int) {};
-        return a;
-    }
-
-    // The relay's temperatures (raw, from 25.1 ºC on by `passo`) and sensors
-    // all on, as a good read leaves them.
-    void le(Rele &r, int primeira)
-    {
-        const Modelo_Rele &m = *r.modelo;
-        const double agora = calvetra::now();
-        for (int n = 0; n < m.sensors; ++n) {
-            Read_Registro_RS485.setValue(r.slot(m.campos.tempS1 + n), primeira + n);
-            scan_->log.marcaLeituraSlot(r.slot(m.campos.tempS1 + n), agora);
-        }
-        Read_Registro_RS485.setValue(r.slot(m.campos.stSen), (1 << m.sensors) - 1);
-        scan_->log.marcaLeituraSlot(r.slot(m.campos.stSen), agora);
-    }
 
 private slots:
     void initTestCase()
@@ -99,48 +59,16 @@ private slots:
         trafo2_ = &Acrescenta_Rele(Modelo_RVB(), ENDERECO_TRAFO2, QStringLiteral("Trafo 2"));
     }
 
-    void init()
-    {
-        dir_ = std::make_unique<TempWorkDir>();
-        clock_ = std::make_unique<calvetra::FakeClock>(1765766400.0);
-        scoped_ = std::make_unique<calvetra::ScopedClock>(*clock_);
-        Mapa_RS485_Reset();
-        com_ = std::make_unique<Comunicacao>();
-        com_->config.Set_SerialEnable(QString());   // runs end at once
-        Inicializa_Modelos();
-        Configura_Valores_Iniciais();
-        Configura_Endereco_Equipamento();
-        scan_ = std::make_unique<ScanControl>(com_->config, com_->transporte, com_->firebase);
-        mapas_ = std::make_unique<Mapas_Registro>([] { return false; });
-        geral_ = std::make_unique<QTreeWidget>();
-        geral_->setColumnCount(8);
-        for (std::size_t i = 0; i < Site_Reles().size(); ++i)
-            new QTreeWidgetItem(geral_.get());
-        config_ = std::make_unique<QMainWindow>();
-    }
-
-    void cleanup()
-    {
-        scan_->shutdown();
-        for (Rele *r : Site_Reles())
-            r->alteracao = false;
-        mapas_.reset();
-        scan_.reset();
-        geral_.reset();
-        config_.reset();
-        com_.reset();
-        scoped_.reset();
-        clock_.reset();
-        dir_.reset();
-    }
+    void init() { t_.prepara(); }
+    void cleanup() { t_.desfaz(); }
 
     // Each RVB window shows its own relay's temperatures and names its relay.
     void eachWindowShowsItsOwnRelay()
     {
-        le(rvb(), 251);
-        le(*trafo2_, 402);
-        Janelas_Rele primeiro(rvb(), ambiente());
-        Janelas_Rele segundo(*trafo2_, ambiente());
+        t_.le(rvb(), 251);
+        t_.le(*trafo2_, 402);
+        Janelas_Rele primeiro(rvb(), t_.ambiente());
+        Janelas_Rele segundo(*trafo2_, t_.ambiente());
         QVERIFY(primeiro.tela() != segundo.tela());
         for (Janelas_Rele *j : {&primeiro, &segundo}) {
             j->mostra();
@@ -157,7 +85,7 @@ private slots:
         QCOMPARE(segundo.tela()->windowTitle(),
                  QStringLiteral("Relé de Proteção Térmica - Trafo 2 (RVB, endereço %1)").arg(ENDERECO_TRAFO2));
         QCOMPARE(primeiro.tela()->windowTitle(),
-                 QStringLiteral("Relé de Proteção Térmica - RVB (endereço %1)").arg(com_->config.Get_Address_Modelo(EQ_RVB)));
+                 QStringLiteral("Relé de Proteção Térmica - RVB (endereço %1)").arg(t_.com->config.Get_Address_Modelo(EQ_RVB)));
         segundo.constroiGrafico();
         QVERIFY(segundo.grafico()->windowTitle().contains(QStringLiteral("Trafo 2 (RVB, endereço 9)")));
         QVERIFY(segundo.mapa() != primeiro.mapa());
@@ -179,9 +107,9 @@ private slots:
         const int ata = m.campos.ataS1;
         Read_Registro_RS485.setValue(rvb().slot(ata), 850);
         Read_Registro_RS485.setValue(trafo2_->slot(ata), 850);
-        Janelas_Rele segundo(*trafo2_, ambiente());
+        Janelas_Rele segundo(*trafo2_, t_.ambiente());
         segundo.mostra();
-        scan_->Scan_Modelo(trafo2_->id) = emScan;
+        t_.scan->Scan_Modelo(trafo2_->id) = emScan;
 
         const Controles_Tela &c = segundo.tela()->controles();
         const Controle_Parametro *p = nullptr;
@@ -219,20 +147,20 @@ private slots:
     // Its register map window shows its own slots and values.
     void itsMapWindowShowsItsOwnValues()
     {
-        le(rvb(), 251);
-        le(*trafo2_, 402);
+        t_.le(rvb(), 251);
+        t_.le(*trafo2_, 402);
         trafo2_->setMapa = true;
         rvb().setMapa = true;
-        mapas_->Atualiza_Mapa_Variaveis();
+        t_.mapas->Atualiza_Mapa_Variaveis();
         const int temp = Modelo_RVB().campos.tempS1;
         const auto valorNaLinha = [this](int device, int slot) {
-            const QTreeWidget &arvore = *mapas_->tabela(device).arvore();
+            const QTreeWidget &arvore = *t_.mapas->tabela(device).arvore();
             for (int i = 0; i < arvore.topLevelItemCount(); ++i)
                 if (arvore.topLevelItem(i)->text(0) == QString::number(slot))
                     return arvore.topLevelItem(i)->text(2);
             return QStringLiteral("(sem linha)");
         };
-        QVERIFY(mapas_->janela(trafo2_->id) != mapas_->janela(EQ_RVB));
+        QVERIFY(t_.mapas->janela(trafo2_->id) != t_.mapas->janela(EQ_RVB));
         const int offset = Modelo_RVB().tempOffset;
         QCOMPARE(valorNaLinha(trafo2_->id, trafo2_->slot(temp)), Texto_Valor_Mapa(Formato_Mapa::Temperatura, 402, offset));
         QCOMPARE(valorNaLinha(EQ_RVB, rvb().slot(temp)), Texto_Valor_Mapa(Formato_Mapa::Temperatura, 251, offset));
@@ -266,7 +194,7 @@ private slots:
         QVERIFY(temAta);
 
         Read_Registro_RS485.setValue(trafo2_->slot(ata), 850);
-        Arquivo_Parametros arquivos(*scan_);
+        Arquivo_Parametros arquivos(*t_.scan);
         arquivos.Edit_Mapa_Registrador(linhas, trafo2_->id, QLatin1Char('\t'), opcao);
         QCOMPARE(Read_Registro_RS485.value(rvb().slot(ata)), 850);
         if (opcao == 0) {

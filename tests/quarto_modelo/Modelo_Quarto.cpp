@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Modelo_Quarto.h"
 
-#include "Tela_Dispositivo.h"
+#include "Formularios_Modelo.h"
 #include "ui_Display_RQ6.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSlider>
 
 #include <iterator>
 
@@ -45,6 +51,18 @@ const int kOrdemArquivo[] = {
     Read_RQ6_ST_FALHA, Read_RQ6_FIRMWARE, Read_RQ6_ADDRESS_ERS,
 };
 
+// Its register map rows: temperatures and status words with a bit per sensor.
+const Linha_Mapa kMapa[] = {
+    {Address_RQ6_ATA_S1, "Temperatura de alarme do sensor %1", Formato_Mapa::Temperatura, Read_RQ6_ATA_S1, true,
+     nullptr, nullptr, nullptr, {}},
+    {Address_RQ6_TEMP_S1, "Temperatura medida pelo sensor %1", Formato_Mapa::Temperatura, Read_RQ6_TEMP_S1, true,
+     nullptr, nullptr, nullptr, {}},
+    {Address_RQ6_ST_SEN, "Registro - Status dos Sensores", Formato_Mapa::Bruto, Read_RQ6_ST_SEN, false, nullptr,
+     nullptr, "Status do Sensor %1", {}},
+    {Address_RQ6_ST_ATA, "Registro - Alarme de Temperatura Alta", Formato_Mapa::Bruto, Read_RQ6_ST_ATA, false,
+     nullptr, nullptr, "Alarme de temperatura alta no Sensor %1", {}},
+};
+
 } // namespace
 
 const Modelo_Rele &Modelo_RQ6()
@@ -83,19 +101,43 @@ const Modelo_Rele &Modelo_RQ6()
         m.arquivo = "Address.RQ6";
         m.ordemArquivo = kOrdemArquivo;
         m.nOrdemArquivo = std::size(kOrdemArquivo);
+        m.formularioSimulador = "Simulador_RQ6";
+        m.linhasMapa = kMapa;
+        m.nLinhasMapa = std::size(kMapa);
         return m;
     }();
     return m;
 }
 
 namespace {
-// The model module's registration, before main: the model, then its window's form.
+// Its simulator dialog: a switch and a slider per sensor.
+void montaSimulador(QDialog *dialogo)
+{
+    auto *grade = new QGridLayout(dialogo);
+    auto *aviso = new QLabel(dialogo);
+    aviso->setObjectName(QStringLiteral("label_RQ6_Imagem_Simula"));
+    grade->addWidget(aviso, 0, 0, 1, RQ6_SENSORES);
+    for (int n = 1; n <= RQ6_SENSORES; ++n) {
+        auto *slider = new QSlider(Qt::Vertical, dialogo);
+        slider->setObjectName(QStringLiteral("verticalSlider_RQ6_S%1").arg(n));
+        slider->setRange(10, 2000);
+        auto *caixa = new QCheckBox(QStringLiteral("S%1").arg(n), dialogo);
+        caixa->setObjectName(QStringLiteral("checkBox_RQ6_S%1").arg(n));
+        grade->addWidget(slider, 1, n - 1);
+        grade->addWidget(caixa, 2, n - 1);
+    }
+}
+
+// The model module's registration, before main: the model, then its device
+// window's and simulator dialog's forms. It has no statistics or map form:
+// those windows are the plain ones built from its description.
 const bool registrado = [] {
     Registra_Modelo(Modelo_RQ6());
-    Tela_Dispositivo::Registra_Formulario("Display_RQ6", [](QMainWindow *janela) {
+    Registra_Formulario("RQ6", Tipo_Formulario::Dispositivo, [](QMainWindow *janela) {
         Ui_Display_RQ6 ui;
         ui.setupUi(janela);
     });
+    Registra_Formulario_Simulador("RQ6", montaSimulador);
     return true;
 }();
 } // namespace

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A fourth relay model, six sensors, defined here only: its register table,
-// its address file and its window form. It registers itself with the model
-// registry as a model module does, and so proves that a new model needs
-// nothing outside its own files.
+// its address file and its forms (device window, simulator dialog). It registers
+// itself with the model registry as a model module does, and so proves that a
+// new model needs nothing outside its own files.
 #pragma once
 
 #include "Modelos.h"

@@ -82,7 +82,7 @@ private slots:
         QFETCH(int, linhas);
         QFETCH(int, bits);
         QFETCH(QString, ultima);
-        QTreeWidget *t = (geral ? mapas_->tabelaGeral(device) : mapas_->tabela(device)).arvore();
+        QTreeWidget *t = (geral ? *mapas_->tabelaGeral(device) : mapas_->tabela(device)).arvore();
         QCOMPARE(t->topLevelItemCount(), linhas);
         int filhos = 0;
         for (int i = 0; i < t->topLevelItemCount(); ++i) {
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(fixa->text(0), QStringLiteral("53"));
         QCOMPARE(fixa->text(2), QStringLiteral("9600"));
         // The general window's tab is refreshed the same way.
-        QCOMPARE(linha(mapas_->tabelaGeral(EQ_RVA), QStringLiteral("Temperatura medida pelo sensor 1"))->text(0),
+        QCOMPARE(linha(*mapas_->tabelaGeral(EQ_RVA), QStringLiteral("Temperatura medida pelo sensor 1"))->text(0),
                  QString::number(Read_RVA_TEMP_S1));
     }
 
