@@ -85,6 +85,7 @@ const Opcao kOpcoes[] = {
          if (devices.isEmpty())
              return QStringLiteral("one or more of RVA, RVB, RVC, separated by commas");
          l.headless.devices = devices;
+         l.headless.modelosPedidos = true;
          return QString();
      }},
     {"--cycles", "N", Headless, true, "stop after N whole poll cycles (1 or more)",
