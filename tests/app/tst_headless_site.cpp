@@ -4,6 +4,7 @@
 // site file, each relay at its own load and so its own temperatures. The
 // addresses differ from those of Config.Conf: the site file's win.
 #include "Config_Serial.h"
+#include "RelaySimTeste.h"
 #include "TestSupport.h"
 
 #include <QMap>
@@ -89,14 +90,12 @@ private:
 
     void iniciaSimulador(const QStringList &extra)
     {
-        QStringList args{QStringLiteral("rtu"), QStringLiteral("--link"), link(), QStringLiteral("--site"),
-                         arquivoSite(), QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--quiet")};
+        QStringList args{QStringLiteral("--site"), arquivoSite(), QStringLiteral("--noise"), QStringLiteral("0"),
+                         QStringLiteral("--quiet")};
         for (const Rele_Teste &r : kSite)
             args << QStringLiteral("--load") << QStringLiteral("%1:%2").arg(r.endereco).arg(r.carga);
-        sim_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        sim_.start(QStringLiteral(RELAY_SIM), args + extra);
-        QVERIFY(sim_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link()), 5000);
+        QVERIFY(Inicia_RelaySim_RTU(sim_, QStringLiteral(RELAY_SIM), link(), args + extra,
+                                    QProcess::ForwardedOutputChannel));
     }
 
     // The program in headless mode with `args`: its output, its errors in
