@@ -10,6 +10,7 @@
 #include "Janelas_Gerais.h"
 #include "Mapa_Variaveis.h"
 #include "Modelos.h"
+#include "Nome_Rele.h"
 #include "Port_Com_RS485.h"
 #include "Rele.h"
 #include "Simulador.h"
@@ -104,14 +105,6 @@ void preencheTabelaPropria(QTreeWidget *t, const Modelo_Rele &m)
 }
 
 } // namespace
-
-QString Nome_Rele_Janela(const Rele &rele, int endereco)
-{
-    const QString code = QString::fromLatin1(rele.modelo->code);
-    if (rele.nome.isEmpty() || rele.nome == code)
-        return QStringLiteral("%1 (endereço %2)").arg(code).arg(endereco);
-    return QStringLiteral("%1 (%2, endereço %3)").arg(rele.nome, code).arg(endereco);
-}
 
 void Janelas_Rele::mostraTitulos()
 {

@@ -48,10 +48,6 @@ struct Ambiente_Rele {
     std::function<void(int device, int opcao)> abreMapa;
 };
 
-// How a relay's windows name it: "Trafo 2 (RVB, endereço 2)"; a relay named
-// as its model, "RVB (endereço 2)".
-QString Nome_Rele_Janela(const Rele &rele, int endereco);
-
 class Janelas_Rele : public QObject {
     Q_OBJECT
 public:

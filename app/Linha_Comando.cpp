@@ -69,7 +69,7 @@ const Opcao kOpcoes[] = {
      "poll with no window: the chosen relays switched on, one line per poll cycle on standard output, the same "
      "logs; stops on SIGINT or SIGTERM",
      [](Linha_Comando &, const QString &) { return QString(); }},
-    {"--models", "RVA,RVB,RVC", Headless, true, "the relays polled (default all three)",
+    {"--models", "RVA,RVB,RVC", Headless, true, "the models whose relays are polled, each one the site has (default all)",
      [](Linha_Comando &l, const QString &v) {
          QList<int> devices;
          for (const QString &codigo : v.toUpper().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -85,6 +85,7 @@ const Opcao kOpcoes[] = {
          if (devices.isEmpty())
              return QStringLiteral("one or more of RVA, RVB, RVC, separated by commas");
          l.headless.devices = devices;
+         l.headless.modelosPedidos = true;
          return QString();
      }},
     {"--cycles", "N", Headless, true, "stop after N whole poll cycles (1 or more)",

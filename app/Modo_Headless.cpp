@@ -83,6 +83,28 @@ QString Texto_Temperatura_Headless(const Log_Comunicacao &log, int slot, int tem
 
 int Executa_Headless(const Opcoes_Headless &opcoes, Comunicacao &com)
 {
+    // A model named by --models that the site has no relay of is a usage
+    // error: a run polling nothing would look like one that works.
+    if (opcoes.modelosPedidos) {
+        QStringList faltam, temos;
+        for (const Modelo_Rele *m : todosModelos()) {
+            const bool noSite = std::any_of(Site_Reles().cbegin(), Site_Reles().cend(),
+                                            [m](const Rele *r) { return r->modelo == m; });
+            const QString codigo = QString::fromLatin1(m->code);
+            if (noSite)
+                temos << codigo;
+            else if (opcoes.devices.contains(m->device))
+                faltam << codigo;
+        }
+        if (!faltam.isEmpty()) {
+            Linha_Comando erro;
+            erro.acao = Linha_Comando::Acao::Erro;
+            erro.erro = QStringLiteral("--models: the site has no relay of model %1 (its relays are of model %2)")
+                            .arg(faltam.join(QStringLiteral(", ")), temos.join(QStringLiteral(", ")));
+            return Responde_Linha_Comando(erro, Programa_Linha::Supervisorio, QStringLiteral("Calvetra"));
+        }
+    }
+
     // The slots as the windowed program prepares them: initial values, built-in
     // addresses, every model off until it is switched on below.
     Configura_Valores_Iniciais();

@@ -12,6 +12,7 @@
 // (read by Linha_Comando).
 struct Opcoes_Headless {
     QList<int> devices = todosDevices();   // the relays polled, as --models names them
+    bool modelosPedidos = false;           // --models was given: each model it names must be in the site
     double segundos = 0;   // 0: until SIGINT or SIGTERM
     int ciclos = 0;        // --cycles: stop after this many whole cycles (0: no limit)
     bool soEventos = false;   // --journal-only: print the journal's events and nothing per cycle

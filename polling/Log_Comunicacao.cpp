@@ -215,21 +215,62 @@ double Log_Comunicacao::ultimaResposta(int device) const
 
 double Log_Comunicacao::limiteValoresVelhos(double periodoSegundos) { return std::max(3.0 * periodoSegundos, 10.0); }
 
-bool Log_Comunicacao::passouDoLimite(double ultima) const
+double Log_Comunicacao::limiteVelho(int device) const
 {
-    return calvetra::now() - ultima > limiteValoresVelhos(config_.Periodo_Leitura());
+    const double base = limiteValoresVelhos(config_.Periodo_Leitura());
+    double ciclo = 0.0;
+    {
+        std::lock_guard<std::mutex> g(leiturasMutex_);
+        ciclo = cicloRele_.value(device, cicloSite_);
+        if (ciclo <= 0.0 && inicioCiclo_ > 0.0)
+            ciclo = calvetra::now() - inicioCiclo_;
+    }
+    return std::max(base, CICLOS_ATE_VELHO * ciclo);
+}
+
+void Log_Comunicacao::cicloComeca()
+{
+    std::lock_guard<std::mutex> g(leiturasMutex_);
+    inicioCiclo_ = calvetra::now();
+}
+
+void Log_Comunicacao::cicloTermina(bool completo)
+{
+    std::lock_guard<std::mutex> g(leiturasMutex_);
+    const double inicio = inicioCiclo_;
+    inicioCiclo_ = 0.0;
+    if (!completo || inicio <= 0.0)
+        return;
+    const double duracao = calvetra::now() - inicio;
+    cicloSite_ = duracao;
+    for (auto it = ultimaResposta_.cbegin(); it != ultimaResposta_.cend(); ++it)
+        if (it.value() >= inicio)
+            cicloRele_.insert(it.key(), duracao);
+}
+
+void Log_Comunicacao::esqueceCiclos()
+{
+    std::lock_guard<std::mutex> g(leiturasMutex_);
+    inicioCiclo_ = 0.0;
+    cicloSite_ = 0.0;
+    cicloRele_.clear();
+}
+
+bool Log_Comunicacao::passouDoLimite(double ultima, int device) const
+{
+    return calvetra::now() - ultima > limiteVelho(device);
 }
 
 bool Log_Comunicacao::valoresVelhos(int device) const
 {
     const double ultima = ultimaLeituraBoa(device);
-    return ultima > 0.0 && passouDoLimite(ultima);
+    return ultima > 0.0 && passouDoLimite(ultima, device);
 }
 
 bool Log_Comunicacao::semRespostaRecente(int device) const
 {
     const double resposta = ultimaResposta(device);
-    return resposta <= 0.0 || passouDoLimite(resposta);
+    return resposta <= 0.0 || passouDoLimite(resposta, device);
 }
 
 void Log_Comunicacao::marcaLeituraSlot(int n, double quando)
@@ -250,7 +291,8 @@ Idade_Valor Log_Comunicacao::idadeValor(int n) const
     const double ultima = ultimaLeituraSlot(n);
     if (ultima <= 0.0)
         return Idade_Valor::Nunca_Lido;
-    return passouDoLimite(ultima) ? Idade_Valor::Velho : Idade_Valor::Atual;
+    const Rele *r = releDoSlot(n);
+    return passouDoLimite(ultima, r ? r->id : -1) ? Idade_Valor::Velho : Idade_Valor::Atual;
 }
 
 void Log_Comunicacao::Atualiza_Msg_RX_Error(int address, int kind)

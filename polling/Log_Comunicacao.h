@@ -74,8 +74,26 @@ public:
     // Values older than this many seconds are stale: three poll periods or
     // 10 s, whichever is longer.
     static double limiteValoresVelhos(double periodoSegundos);
-    // The model's values are older than that limit, for the poll period of
-    // the road in use (counted from its start when it has not answered since).
+    // A value may miss this many cycles before it is stale: on a site whose
+    // cycle outlasts the poll period, the limit grows with the cycle.
+    static constexpr double CICLOS_ATE_VELHO = 3.0;
+    // Seconds after which the values of relay `device` are stale: the limit
+    // above for the poll period of the road in use, or CICLOS_ATE_VELHO times
+    // the last complete cycle in which the relay answered, whichever is longer.
+    // A relay that has not answered in this run counts the run's last complete
+    // cycle, and while the run's first cycle is still going, its time so far.
+    // A relay that falls silent keeps the cycle of its last answer: its own
+    // time-outs never stretch its limit.
+    double limiteVelho(int device) const;
+    // A poll cycle begins / ends (poll worker). A cycle ends complete when it
+    // visited every slot it meant to; a cycle cut short (Stop, a lost line, a
+    // write pass taking its place) measures nothing.
+    void cicloComeca();
+    void cicloTermina(bool completo);
+    // A new run: the cycles measured before no longer count.
+    void esqueceCiclos();
+    // The model's values are older than its limit (limiteVelho), counted from
+    // its start when it has not answered since.
     bool valoresVelhos(int device) const;
     // The model has not answered within that limit, or not at all.
     bool semRespostaRecente(int device) const;
@@ -85,7 +103,7 @@ public:
     // Clock time of read slot n's own last good read (0: none). Any thread.
     double ultimaLeituraSlot(int n) const;
     // What read slot n's value may be shown as on the road in use: the slot's
-    // own last good read against the same limit as valoresVelhos. A relay
+    // own last good read against its relay's limit (limiteVelho). A relay
     // that is not polled is the caller's to judge (ScanControl::Idade_Leitura).
     Idade_Valor idadeValor(int n) const;
     // A request to the relays at `address`: counts TX and asks for a refresh.
@@ -134,6 +152,35 @@ private:
     // By read slot, every slot of the site; written by the poll worker, read by any thread.
     std::size_t nSlots_;
     std::unique_ptr<std::atomic<double>[]> leituraSlot_;
-    // `ultima` (0: never) lies further back than the limit for the road in use.
-    bool passouDoLimite(double ultima) const;
+    // `ultima` (0: never) lies further back than relay `device`'s limit.
+    bool passouDoLimite(double ultima, int device) const;
+    // Under leiturasMutex_: when the cycle in progress began (0: none), the
+    // run's last complete cycle (0: none yet) and, by relay, the last complete
+    // cycle in which it answered.
+    double inicioCiclo_ = 0.0;
+    double cicloSite_ = 0.0;
+    QHash<int, double> cicloRele_;
+};
+
+// One poll cycle as the stale limit counts it: begun when made, complete when
+// `termina` is called, cut short when destroyed before that.
+class Ciclo_Medido {
+public:
+    explicit Ciclo_Medido(Log_Comunicacao &log) : log_(log) { log_.cicloComeca(); }
+    ~Ciclo_Medido()
+    {
+        if (!terminado_)
+            log_.cicloTermina(false);
+    }
+    void termina()
+    {
+        terminado_ = true;
+        log_.cicloTermina(true);
+    }
+    Ciclo_Medido(const Ciclo_Medido &) = delete;
+    Ciclo_Medido &operator=(const Ciclo_Medido &) = delete;
+
+private:
+    Log_Comunicacao &log_;
+    bool terminado_ = false;
 };

@@ -360,6 +360,8 @@ void ScanControl::execute_this_fn(const Worker::ProgressCallback &progress_callb
     Q_UNUSED(progress_callback);
     Diag::Error = 0;
     Diag::Scan = 0;
+    // The cycles of an earlier run, maybe on another road, say nothing of this one's.
+    log.esqueceCiclos();
 
     // Exactly the relays switched on are read, and their windows say so.
     for (const Rele *r : Site_Reles()) {

@@ -110,7 +110,7 @@ public:
 
     // Tells the journal which polled relays answer: on line from the first
     // good read after they are switched on, off line while their values are
-    // older than Log_Comunicacao::limiteValoresVelhos. Runs on a timer of
+    // older than Log_Comunicacao::limiteVelho. Runs on a timer of
     // the GUI thread (headless too); tests call it directly.
     void Verifica_Ligacoes();
 

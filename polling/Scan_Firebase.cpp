@@ -45,6 +45,7 @@ void Scan_Firebase::Scan_Eddress_Firebase()
 void Scan_Firebase::Scan_Equipamentos_Firebase()
 {
     const double inicio = calvetra::now();
+    Ciclo_Medido medida(log_);
     if (const int pedidos = pedidoHistorico_.exchange(0)) {
         // A history request takes this cycle's place; the next one reads registers.
         QString motivo;
@@ -91,6 +92,7 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
             return;
     }
     ++ciclos;
+    medida.termina();
     if (aoFimDoCiclo)
         aoFimDoCiclo(calvetra::now() - inicio);
 }

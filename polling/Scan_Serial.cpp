@@ -129,6 +129,7 @@ std::vector<double> Scan_Serial::recuperacoes() const
 void Scan_Serial::Scan_Equipamentos_Serial()
 {
     const double inicio = calvetra::now();
+    Ciclo_Medido medida(log_);
     // However the cycle ends, the readings it holds are settled.
     struct Decide {
         Identidade_Rele &identidade;
@@ -183,6 +184,7 @@ void Scan_Serial::Scan_Equipamentos_Serial()
     }
     identidade_.decide();
     ++ciclos;
+    medida.termina();
     if (aoFimDoCiclo)
         aoFimDoCiclo(calvetra::now() - inicio);
 }

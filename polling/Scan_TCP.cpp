@@ -49,6 +49,7 @@ bool Scan_TCP::Scan_Eddress_TCP()
 void Scan_TCP::Scan_Equipamentos_TCP()
 {
     const double inicio = calvetra::now();
+    Ciclo_Medido medida(log_);
     if (reabrir_) {
         // Still backing off after failed reopenings: no request on a closed
         // connection; the relays' values age and show it.
@@ -91,6 +92,7 @@ void Scan_TCP::Scan_Equipamentos_TCP()
             return;
     }
     ++ciclos;
+    medida.termina();
     if (aoFimDoCiclo)
         aoFimDoCiclo(calvetra::now() - inicio);
 }

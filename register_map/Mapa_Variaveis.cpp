@@ -3,6 +3,7 @@
 
 #include "Formularios_Modelo.h"
 #include "Mapa_RS485.h"
+#include "Nome_Rele.h"
 #include "Rele.h"
 
 #include "ui_Mapa_Device.h"
@@ -19,6 +20,7 @@
 #include <QPrinter>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -292,6 +294,7 @@ Mapas_Registro::Mapas_Registro(std::function<bool()> numeroRegistro, QObject *pa
         QMainWindow *janela = criaJanela(*r);
         extras_.push_back({r, janela, std::make_unique<Tabela_Mapa>(arvoreEm(janela, *r->modelo), *r, false)});
     }
+    montaAbasDoSite();
     connect(uiGeral_->actionExit, &QAction::triggered, geral_, &QWidget::close);
 }
 
@@ -317,6 +320,63 @@ QMainWindow *Mapas_Registro::criaJanela(const Rele &rele)
 }
 
 Mapas_Registro::~Mapas_Registro() = default;
+
+void Mapas_Registro::montaAbasDoSite()
+{
+    abasGeral_ = geral_->findChild<QTabWidget *>();
+    if (!abasGeral_)
+        return;
+    for (Rele *r : Site_Reles()) {
+        const std::size_t k = posicao(r->modelo->device);
+        if (k >= modelos_.size() || modelos_[k] != r->modelo->device || !gerais_[k])
+            continue;   // a model without a tab in the general window
+        Tabela_Mapa &doModelo = *gerais_[k];
+        QTreeWidget *arvoreModelo = doModelo.arvore();
+        if (r == &Rele_Padrao(r->modelo->device)) {
+            abas_.push_back({r, arvoreModelo->parentWidget(), &doModelo, nullptr});
+            continue;
+        }
+        const QString nomeCaixa = QStringLiteral("checkBox_%1_Enable").arg(QLatin1String(r->modelo->code));
+        const QCheckBox *caixaModelo = geral_->findChild<QCheckBox *>(nomeCaixa);
+        auto *pagina = new QWidget;
+        auto *layout = new QVBoxLayout(pagina);
+        auto *caixa = new QCheckBox(caixaModelo ? caixaModelo->text() : QStringLiteral("Enable"), pagina);
+        caixa->setObjectName(nomeCaixa);
+        auto *arvore = new QTreeWidget(pagina);
+        arvore->setObjectName(arvoreModelo->objectName());
+        arvore->setHeaderItem(arvoreModelo->headerItem()->clone());
+        layout->addWidget(caixa);
+        layout->addWidget(arvore);
+        auto tabela = std::make_unique<Tabela_Mapa>(arvore, *r, true);
+        abas_.push_back({r, pagina, tabela.get(), std::move(tabela)});
+        const int device = r->id;
+        connect(caixa, &QCheckBox::stateChanged, this, [this, pagina, device] { Habilita_Mapa(pagina, device); });
+    }
+    abasGeral_->clear();   // the form's pages stay, the tabs follow the site
+    for (const Aba &a : abas_)
+        abasGeral_->addTab(a.pagina, QString());
+    tituloAbas();
+}
+
+const Mapas_Registro::Aba *Mapas_Registro::aba(int device) const
+{
+    for (const Aba &a : abas_)
+        if (a.rele->id == device)
+            return &a;
+    return nullptr;
+}
+
+void Mapas_Registro::tituloAbas()
+{
+    if (!abasGeral_)
+        return;
+    for (std::size_t i = 0; i < abas_.size(); ++i) {
+        const Rele &r = *abas_[i].rele;
+        const QString titulo = Nome_Rele_Janela(r, Read_Registro_RS485.get(r.base).Address);
+        if (abasGeral_->tabText(static_cast<int>(i)) != titulo)
+            abasGeral_->setTabText(static_cast<int>(i), titulo);
+    }
+}
 
 std::size_t Mapas_Registro::posicao(int device) const
 {
@@ -351,6 +411,8 @@ Tabela_Mapa &Mapas_Registro::tabela(int device)
 
 Tabela_Mapa *Mapas_Registro::tabelaGeral(int device)
 {
+    if (const Aba *a = aba(device))
+        return a->tabela;
     return gerais_[posicao(device)].get();
 }
 
@@ -373,6 +435,9 @@ void Mapas_Registro::Show_Mapa_Device()
     for (auto &t : gerais_)
         if (t)
             tabelas.push_back(t.get());
+    for (const Aba &a : abas_)
+        if (a.propria)
+            tabelas.push_back(a.propria.get());
     abre(geral_, tabelas);
 }
 
@@ -389,6 +454,10 @@ void Mapas_Registro::Habilita_Mapa(QWidget *onde, int device)
     Rele *r = releOuNada(device);
     if (!r)
         return;
+    // In the general window, the box on the relay's own tab (several tabs
+    // may be of one model).
+    if (const Aba *a = onde == geral_ ? aba(device) : nullptr)
+        onde = a->pagina;
     const QCheckBox *caixa = caixaEm(onde, *r->modelo);
     r->setMapa = caixa && caixa->isChecked();
 }
@@ -404,6 +473,10 @@ void Mapas_Registro::Atualiza_Mapa_Variaveis()
     }
     for (const Extra &e : extras_)
         e.tabela->Atualiza(numero, e.rele->setMapa.load(), idade);
+    for (const Aba &a : abas_)
+        if (a.propria)
+            a.propria->Atualiza(numero, a.rele->setMapa.load(), idade);
+    tituloAbas();
 }
 
 void Mapas_Registro::Imprimir()

@@ -19,6 +19,7 @@
 class QMainWindow;
 struct Rele;
 class QPrinter;
+class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -89,7 +90,8 @@ public:
     QMainWindow *janela(int device) const;
     QMainWindow *janelaGeral() const { return geral_; }
     Tabela_Mapa &tabela(int device);
-    // Its tab of the general window (null: the general form has none for its model).
+    // Its tab of the general window (a relay's own tab on a site; null: the
+    // general form has none for its model).
     Tabela_Mapa *tabelaGeral(int device);
 
     // Show_Mapa_RVA / _RVB / _RVC: open in front, columns, refresh at once.
@@ -136,4 +138,19 @@ private:
     };
     std::vector<Extra> extras_;
     const Extra *extra(int device) const;
+    // The general window's tabs: one per relay of the site, in site order. A
+    // model's first relay has the form's own tab; every other relay a tab
+    // built like it. A model the site leaves out has none.
+    struct Aba {
+        Rele *rele;
+        QWidget *pagina;
+        Tabela_Mapa *tabela;
+        std::unique_ptr<Tabela_Mapa> propria;   // the table of a built tab
+    };
+    std::vector<Aba> abas_;
+    QTabWidget *abasGeral_ = nullptr;
+    void montaAbasDoSite();
+    const Aba *aba(int device) const;
+    // Each tab names its relay with the address its slots hold now.
+    void tituloAbas();
 };

@@ -3,6 +3,7 @@
 
 #include "Arquivo_Site.h"
 #include "Modelo_Rele.h"
+#include "Nome_Rele.h"
 
 #include <algorithm>
 #include <deque>
@@ -175,4 +176,12 @@ void Reles_Estado_Inicial()
 {
     for (Rele *r : Site_Reles())
         r->estadoInicial();
+}
+
+QString Nome_Rele_Janela(const Rele &rele, int endereco)
+{
+    const QString code = QString::fromLatin1(rele.modelo->code);
+    if (rele.nome.isEmpty() || rele.nome == code)
+        return QStringLiteral("%1 (endereço %2)").arg(code).arg(endereco);
+    return QStringLiteral("%1 (%2, endereço %3)").arg(rele.nome, code).arg(endereco);
 }

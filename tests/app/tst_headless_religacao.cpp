@@ -4,6 +4,7 @@
 // absent when polling starts, an output nobody reads any more, bad command
 // lines and settings files it cannot use. Real time, real pty.
 #include "Config_Serial.h"
+#include "RelaySimTeste.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -26,11 +27,8 @@ private:
 
     void iniciaSimulador()
     {
-        sim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim_.start(QStringLiteral(RELAY_SIM), {QStringLiteral("rtu"), QStringLiteral("--link"), link(),
-                                               QStringLiteral("--rva"), QStringLiteral("3"), QStringLiteral("--quiet")});
-        QVERIFY(sim_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link()), 5000);
+        QVERIFY(Inicia_RelaySim_RTU(sim_, QStringLiteral(RELAY_SIM), link(),
+                                    {QStringLiteral("--rva"), QStringLiteral("3"), QStringLiteral("--quiet")}));
     }
 
     void inicia(QProcess &p, const QStringList &args)

@@ -4,6 +4,7 @@
 // site file, each relay at its own load and so its own temperatures. The
 // addresses differ from those of Config.Conf: the site file's win.
 #include "Config_Serial.h"
+#include "RelaySimTeste.h"
 #include "TestSupport.h"
 
 #include <QMap>
@@ -89,18 +90,17 @@ private:
 
     void iniciaSimulador(const QStringList &extra)
     {
-        QStringList args{QStringLiteral("rtu"), QStringLiteral("--link"), link(), QStringLiteral("--site"),
-                         arquivoSite(), QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--quiet")};
+        QStringList args{QStringLiteral("--site"), arquivoSite(), QStringLiteral("--noise"), QStringLiteral("0"),
+                         QStringLiteral("--quiet")};
         for (const Rele_Teste &r : kSite)
             args << QStringLiteral("--load") << QStringLiteral("%1:%2").arg(r.endereco).arg(r.carga);
-        sim_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        sim_.start(QStringLiteral(RELAY_SIM), args + extra);
-        QVERIFY(sim_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link()), 5000);
+        QVERIFY(Inicia_RelaySim_RTU(sim_, QStringLiteral(RELAY_SIM), link(), args + extra,
+                                    QProcess::ForwardedOutputChannel));
     }
 
-    // The program until `ciclos` cycles are done: its output, its errors in *erros.
-    QString roda(const QString &modelos, int ciclos, QString *erros)
+    // The program in headless mode with `args`: its output, its errors in
+    // *erros and its exit code in *rc (-1: it did not end by itself).
+    QString executa(const QStringList &args, QString *erros, int *rc = nullptr)
     {
         QProcess p;
         p.setWorkingDirectory(work());
@@ -108,14 +108,22 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("CALVETRA_TIME_SCALE"), QStringLiteral("10"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(CALVETRA_EXE), {QStringLiteral("--headless"), QStringLiteral("--models"), modelos,
-                                                QStringLiteral("--cycles"), QString::number(ciclos)});
-        if (!p.waitForFinished(120000)) {
+        p.start(QStringLiteral(CALVETRA_EXE), QStringList{QStringLiteral("--headless")} + args);
+        const bool terminou = p.waitForFinished(120000);
+        if (!terminou) {
             p.kill();
             p.waitForFinished();
         }
+        if (rc)
+            *rc = terminou && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         *erros = QString::fromUtf8(p.readAllStandardError());
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // The program until `ciclos` cycles are done.
+    QString roda(const QString &modelos, int ciclos, QString *erros)
+    {
+        return executa({QStringLiteral("--models"), modelos, QStringLiteral("--cycles"), QString::number(ciclos)}, erros);
     }
 
     // The last summary line of an output.
@@ -222,6 +230,47 @@ private slots:
                                     .arg(it.key())
                                     .arg(quente.ultimaPorRegistro.value(it.key()))
                                     .arg(it.value())));
+    }
+
+    // --models naming a model the site has no relay of is a usage error on
+    // stderr (exit 2), before any polling; the models the site has still run,
+    // and without --models a site of some models only is no error.
+    void aModelTheSiteLacksIsAUsageError()
+    {
+        QFile f(arquivoSite());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("RVB;12;Trafo 1\nRVC;21;Principal\n");
+        f.close();
+        const struct {
+            const char *modelos;   // nullptr: no --models
+            int rc;
+            const char *falta;     // what stderr names as missing (nullptr: nothing)
+        } casos[] = {
+            {"RVA", 2, "no relay of model RVA (its relays are of model RVB, RVC)"},
+            {"rvb,RVA", 2, "no relay of model RVA (its relays"},
+            {"RVA,RVB,RVC", 2, "no relay of model RVA (its relays"},
+            {"RVB", 0, nullptr},
+            {nullptr, 0, nullptr},
+        };
+        for (const auto &c : casos) {
+            QStringList args{QStringLiteral("--seconds"), QStringLiteral("1")};
+            if (c.modelos)
+                args << QStringLiteral("--models") << QString::fromLatin1(c.modelos);
+            QString erros;
+            int rc = -1;
+            const QString out = executa(args, &erros, &rc);
+            const QString quem = QString::fromLatin1(c.modelos ? c.modelos : "(none)");
+            QVERIFY2(rc == c.rc, qPrintable(QStringLiteral("%1: rc %2, %3").arg(quem).arg(rc).arg(erros)));
+            if (c.falta) {
+                QVERIFY2(erros.startsWith(QStringLiteral("Calvetra: --models: the site has no relay of model")) &&
+                             erros.contains(QString::fromLatin1(c.falta)) && erros.contains(QStringLiteral("--help")),
+                         qPrintable(erros));
+                QVERIFY2(!out.contains(QStringLiteral("Calvetra headless:")), qPrintable(out));
+            } else {
+                QVERIFY2(!erros.contains(QStringLiteral("no relay of model")), qPrintable(erros));
+                QVERIFY2(out.contains(QStringLiteral("Calvetra headless: ")), qPrintable(quem + out));
+            }
+        }
     }
 };
 

@@ -5,6 +5,7 @@
 // window system nor leaves a file behind. Then what --play and --seconds do
 // for a windowed program, offscreen against relay-sim.
 #include "Config_Serial.h"
+#include "RelaySimTeste.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -197,12 +198,11 @@ private slots:
         TempWorkDir dir;
         const QString link = dir.parent() + QStringLiteral("/ttyRELAYS");
         QProcess sim;
-        sim.start(QStringLiteral(RELAY_SIM), {QStringLiteral("rtu"), QStringLiteral("--link"), link,
-                                             QStringLiteral("--rva"), QStringLiteral("3"), QStringLiteral("--rvb"),
-                                             QStringLiteral("5"), QStringLiteral("--rvc"), QStringLiteral("7"),
-                                             QStringLiteral("--quiet")});
-        QVERIFY(sim.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link), 10000);
+        QVERIFY(Inicia_RelaySim_RTU(sim, QStringLiteral(RELAY_SIM), link,
+                                    {QStringLiteral("--rva"), QStringLiteral("3"), QStringLiteral("--rvb"),
+                                     QStringLiteral("5"), QStringLiteral("--rvc"), QStringLiteral("7"),
+                                     QStringLiteral("--quiet")},
+                                    QProcess::SeparateChannels, 10000));
         QVERIFY(Escreve_Config_Serial(dir.path(), link, 3, 5, 7, 0, 0.05));
 
         QProcess p;

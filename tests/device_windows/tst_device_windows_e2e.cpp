@@ -7,6 +7,7 @@
 #include "Modelos.h"
 #include "Tela_Dispositivo.h"
 #include "Config_Serial.h"
+#include "RelaySimTeste.h"
 #include "TestSupport.h"
 #include "application.h"
 #include "Arquivo_Parametros.h"
@@ -78,14 +79,11 @@ private slots:
         link_ = dir_->parent() + QStringLiteral("/ttyRELAYS");
         control_ = dir_->parent() + QStringLiteral("/relays.ctl");
         controle(QByteArray());
-        sim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim_.start(QStringLiteral(RELAY_SIM), {QStringLiteral("rtu"), QStringLiteral("--link"), link_,
-                                               QStringLiteral("--rva"), QStringLiteral("3"), QStringLiteral("--rvb"),
-                                               QStringLiteral("5"), QStringLiteral("--rvc"), QStringLiteral("7"),
-                                               QStringLiteral("--fault"), QStringLiteral("rvb:fail=2"),
-                                               QStringLiteral("--control"), control_, QStringLiteral("--quiet")});
-        QVERIFY(sim_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(link_), 5000);
+        QVERIFY(Inicia_RelaySim_RTU(sim_, QStringLiteral(RELAY_SIM), link_,
+                                    {QStringLiteral("--rva"), QStringLiteral("3"), QStringLiteral("--rvb"),
+                                     QStringLiteral("5"), QStringLiteral("--rvc"), QStringLiteral("7"),
+                                     QStringLiteral("--fault"), QStringLiteral("rvb:fail=2"),
+                                     QStringLiteral("--control"), control_, QStringLiteral("--quiet")}));
 
         QVERIFY(Escreve_Config_Serial(QDir::currentPath(), link_, 3, 5, 7));
 
@@ -102,8 +100,7 @@ private slots:
         app_->Set_Scan_Stop();
         app_.reset();
         com_.reset();
-        sim_.terminate();
-        sim_.waitForFinished(5000);
+        Para_Processo(sim_);
         dir_.reset();
     }
 

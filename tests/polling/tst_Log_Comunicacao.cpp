@@ -118,6 +118,73 @@ private slots:
         QCOMPARE(log.idadeValor(slot), idade);
     }
 
+    // The stale limit follows the cycle: three times the last complete cycle
+    // in which the relay answered, never under the poll period's limit (10 s
+    // here). Each case runs its cycles on the fake clock, every relay it names
+    // answering halfway through, then asks RVA's limit.
+    void theStaleLimitFollowsTheCycle()
+    {
+        struct Ciclo {
+            double duracao;
+            QList<int> respondem;
+            bool completo = true;
+        };
+        const QList<int> todos{EQ_RVA, EQ_RVB, EQ_RVC};
+        const struct {
+            const char *nome;
+            QList<Ciclo> ciclos;
+            double emCurso;   // a cycle begun this long ago and still going (0: none)
+            bool novaVarredura;
+            double limite;    // RVA's
+            double limiteRVB;
+        } casos[] = {
+            {"no cycle yet", {}, 0.0, false, 10.0, 10.0},
+            {"short cycles keep the period's limit", {{2.0, todos}, {2.5, todos}}, 0.0, false, 10.0, 10.0},
+            {"long cycles stretch it", {{19.0, todos}}, 0.0, false, 57.0, 57.0},
+            {"the last complete cycle counts", {{40.0, todos}, {19.0, todos}}, 0.0, false, 57.0, 57.0},
+            {"a silent relay keeps the cycle of its last answer",
+             {{19.0, todos}, {70.0, {EQ_RVB, EQ_RVC}}, {70.0, {EQ_RVB, EQ_RVC}}}, 0.0, false, 57.0, 210.0},
+            {"a relay that never answered counts the run's cycle", {{19.0, {EQ_RVB}}}, 0.0, false, 57.0, 57.0},
+            {"the run's first cycle counts while it runs", {}, 8.0, false, 24.0, 24.0},
+            {"a later cycle in progress does not", {{19.0, todos}}, 30.0, false, 57.0, 57.0},
+            {"a cycle cut short measures nothing", {{19.0, todos, false}}, 0.0, false, 10.0, 10.0},
+            {"a new run forgets the last run's cycles", {{19.0, todos}}, 0.0, true, 10.0, 10.0},
+        };
+        for (const auto &c : casos) {
+            calvetra::FakeClock relogio(1765766400.0);
+            calvetra::ScopedClock escopo(relogio);
+            Log_Comunicacao log(config_, enderecoDe());
+            for (const Ciclo &ciclo : c.ciclos) {
+                log.cicloComeca();
+                relogio.advance(ciclo.duracao / 2);
+                for (int device : ciclo.respondem)
+                    log.Atualiza_Msg_RX_Error(enderecos_.at(device), 0);
+                relogio.advance(ciclo.duracao / 2);
+                log.cicloTermina(ciclo.completo);
+            }
+            if (c.novaVarredura)
+                log.esqueceCiclos();
+            if (c.emCurso > 0.0) {
+                log.cicloComeca();
+                relogio.advance(c.emCurso);
+            }
+            QVERIFY2(qFuzzyCompare(log.limiteVelho(EQ_RVA), c.limite), c.nome);
+            QVERIFY2(qFuzzyCompare(log.limiteVelho(EQ_RVB), c.limiteRVB), c.nome);
+
+            // Every judgement of age uses that limit: the relay, and each of its slots.
+            log.marcaLeituraSlot(Read_RVA_TEMP_S1, relogio.now());
+            log.Atualiza_Msg_RX_Error(enderecos_.at(EQ_RVA), 0);
+            relogio.advance(c.limite - 0.5);
+            QVERIFY2(!log.valoresVelhos(EQ_RVA) && !log.semRespostaRecente(EQ_RVA), c.nome);
+            QVERIFY2(log.idadeValor(Read_RVA_TEMP_S1) == Idade_Valor::Atual, c.nome);
+            relogio.advance(1.0);
+            // A cycle still going is cut short: a first one then stretches nothing.
+            log.cicloTermina(false);
+            QVERIFY2(log.valoresVelhos(EQ_RVA) && log.semRespostaRecente(EQ_RVA), c.nome);
+            QVERIFY2(log.idadeValor(Read_RVA_TEMP_S1) == Idade_Valor::Velho, c.nome);
+        }
+    }
+
     void temperatureRecordIsByteExact()
     {
         Log_Comunicacao log(config_, enderecoDe());

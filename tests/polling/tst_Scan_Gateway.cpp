@@ -11,6 +11,7 @@
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
+#include "RelaySimTeste.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -74,16 +75,7 @@ private:
         return QTest::qWaitFor([&] { return ciclos_.load() >= alvo; }, ms);
     }
 
-    void paraPeer()
-    {
-        if (peer_.state() != QProcess::NotRunning) {
-            peer_.terminate();
-            if (!peer_.waitForFinished(5000)) {
-                peer_.kill();
-                peer_.waitForFinished(3000);
-            }
-        }
-    }
+    void paraPeer() { Para_Processo(peer_); }
 
 private slots:
     void init()

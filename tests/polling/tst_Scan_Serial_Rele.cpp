@@ -10,6 +10,7 @@
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
+#include "RelaySimTeste.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -61,15 +62,12 @@ private slots:
         dir_ = std::make_unique<TempWorkDir>();
         const QString link = dir_->parent() + QStringLiteral("/ttyRELAYS");
         controle_ = dir_->parent() + QStringLiteral("/relays.ctl");
-        sim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim_.start(QStringLiteral(RELAY_SIM), {QStringLiteral("rtu"), QStringLiteral("--link"), link,
-                                               QStringLiteral("--rva"), QStringLiteral("3"), QStringLiteral("--rvb"),
-                                               QStringLiteral("1"), QStringLiteral("--rvc"), QStringLiteral("7"),
-                                               QStringLiteral("--time-scale"), QStringLiteral("60"),
-                                               QStringLiteral("--tau"), QStringLiteral("2"), QStringLiteral("--control"),
-                                               controle_, QStringLiteral("--quiet")});
-        QVERIFY(sim_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(link), 5000);
+        QVERIFY(Inicia_RelaySim_RTU(sim_, QStringLiteral(RELAY_SIM), link,
+                                    {QStringLiteral("--rva"), QStringLiteral("3"), QStringLiteral("--rvb"),
+                                     QStringLiteral("1"), QStringLiteral("--rvc"), QStringLiteral("7"),
+                                     QStringLiteral("--time-scale"), QStringLiteral("60"), QStringLiteral("--tau"),
+                                     QStringLiteral("2"), QStringLiteral("--control"), controle_,
+                                     QStringLiteral("--quiet")}));
         QVERIFY(Escreve_Config_Serial(QDir::currentPath(), link, 3, 1, 7));
 
         Mapa_RS485_Reset();
@@ -91,8 +89,7 @@ private slots:
         com_.reset();
         scoped_.reset();
         clock_.reset();
-        sim_.terminate();
-        sim_.waitForFinished(5000);
+        Para_Processo(sim_);
         dir_.reset();
     }
 

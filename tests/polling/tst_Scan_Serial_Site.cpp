@@ -10,6 +10,7 @@
 #include "Mapa_RS485.h"
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
+#include "RelaySimTeste.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -60,11 +61,8 @@ private slots:
         QCOMPARE(rvb2_->modelo, &Modelo_RVB());
 
         const QString link = dir_->parent() + QStringLiteral("/ttyRELAYS");
-        sim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim_.start(QStringLiteral(RELAY_SIM), {QStringLiteral("rtu"), QStringLiteral("--link"), link,
-                                               QStringLiteral("--site"), arquivo, QStringLiteral("--quiet")});
-        QVERIFY(sim_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(link), 5000);
+        QVERIFY(Inicia_RelaySim_RTU(sim_, QStringLiteral(RELAY_SIM), link,
+                                    {QStringLiteral("--site"), arquivo, QStringLiteral("--quiet")}));
         // Config.Conf's own addresses (3, 5, 7) are not the site's.
         QVERIFY(Escreve_Config_Serial(QDir::currentPath(), link, 3, 5, 7));
 
@@ -87,8 +85,7 @@ private slots:
         com_.reset();
         scoped_.reset();
         clock_.reset();
-        sim_.terminate();
-        sim_.waitForFinished(5000);
+        Para_Processo(sim_);
         dir_.reset();
     }
 

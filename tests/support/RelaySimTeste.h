@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// relay-sim's Modbus TCP gateway (or another mode) for tests that need a real peer.
+// relay-sim (its Modbus TCP gateway, its serial relays on a pty, or another
+// mode) for tests that need a real peer.
 #pragma once
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -34,4 +36,28 @@ inline int Inicia_Stub_Firebase(QProcess &stub, const QString &script, const QSt
     if (!stub.waitForReadyRead(10000))
         return 0;
     return QString::fromLatin1(stub.readLine()).section(QLatin1Char(' '), 1).trimmed().toInt();
+}
+
+// Starts relay-sim's serial relays on a pty linked at `link`, with `args`
+// after "rtu --link LINK". True once it runs and the link is there within `ms`.
+inline bool Inicia_RelaySim_RTU(QProcess &sim, const QString &executavel, const QString &link, const QStringList &args,
+                                QProcess::ProcessChannelMode canais = QProcess::ForwardedErrorChannel, int ms = 5000)
+{
+    sim.setProcessChannelMode(canais);
+    sim.start(executavel, QStringList{QStringLiteral("rtu"), QStringLiteral("--link"), link} + args);
+    if (!sim.waitForStarted())
+        return false;
+    return QTest::qWaitFor([&] { return QFileInfo::exists(link); }, ms);
+}
+
+// Ends a peer a test started: asked to stop, killed when it has not within 5 s.
+inline void Para_Processo(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
 }
