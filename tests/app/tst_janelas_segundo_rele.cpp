@@ -54,7 +54,7 @@ private:
     std::unique_ptr<Mapas_Registro> mapas_;
     std::unique_ptr<QTreeWidget> geral_;
     std::unique_ptr<QMainWindow> config_;
-    std::atomic<int> pedido_{0};
+    Pedidos_Historico pedido_;
     Rele *trafo2_ = nullptr;
 
     static Rele &rvb() { return Rele_Padrao(EQ_RVB); }
