@@ -458,9 +458,9 @@ Aviso_Parametros::Aviso_Parametros(ScanControl &scan, QObject *parent) : QObject
     janela_->setWindowIcon(carregaIcone(QStringLiteral("Imagem/Error.png")));
     ui_->label_Imagem->setPixmap(carregaImagem(QStringLiteral("Imagem/Error.png")));
     connect(ui_->pushButton_Salvar, &QPushButton::clicked, this,
-            [this, &scan] { scan.Salvar_Mapa_Warning(mask_, QStringLiteral("Salvar")); });
+            [&scan] { scan.Responde_Alteracoes(QStringLiteral("Salvar")); });
     connect(ui_->pushButton_NSalvar, &QPushButton::clicked, this,
-            [this, &scan] { scan.Salvar_Mapa_Warning(mask_, QStringLiteral("Não Salvar")); });
+            [&scan] { scan.Responde_Alteracoes(QStringLiteral("Não Salvar")); });
     connect(&scan, &ScanControl::pedeSalvarParametros, this, &Aviso_Parametros::mostra);
     connect(&scan, &ScanControl::fechaWarning, janela_, &QWidget::close);
 }
@@ -470,9 +470,8 @@ Aviso_Parametros::~Aviso_Parametros()
     delete janela_;
 }
 
-void Aviso_Parametros::mostra(int mask)
+void Aviso_Parametros::mostra()
 {
-    mask_ = mask;
     janela_->show();
     janela_->raise();
 }

@@ -162,8 +162,8 @@ private:
 };
 
 // The unsaved-parameters question before a scan starts: each button has one
-// handler for the life of the program; the mask is the one read when the
-// question was last shown.
+// handler for the life of the program; the answer covers the relays marked
+// when the question was last shown (the scan control keeps which).
 class Aviso_Parametros : public QObject {
     Q_OBJECT
 public:
@@ -173,10 +173,9 @@ public:
     QDialog *janela() const { return janela_; }
     const Ui::Dialog_Msg_Warning &formulario() const { return *ui_; }
 
-    void mostra(int mask);
+    void mostra();
 
 private:
     QDialog *janela_ = nullptr;
     std::unique_ptr<Ui::Dialog_Msg_Warning> ui_;
-    int mask_ = 0;
 };

@@ -24,6 +24,7 @@ class QDialog;
 class QMainWindow;
 class QTreeWidget;
 class QWidget;
+class Pedidos_Historico;
 class ScanControl;
 class Tela_Dispositivo;
 class Warning_Exit;
@@ -35,7 +36,7 @@ struct Ambiente_Rele {
     Mapas_Registro *mapas = nullptr;              // gives the relay's register map window
     QTreeWidget *tabelaGeral = nullptr;           // the general statistics tree (the relay's row)
     QWidget *telaConfiguracao = nullptr;          // hidden with the device window's family
-    std::atomic<int> *pedidoFirebase = nullptr;   // a history plot's request for Firebase data
+    Pedidos_Historico *pedidoFirebase = nullptr;   // a history plot's request for Firebase data
     // The general windows a device window opens (device: this relay's model id).
     std::function<void(int device)> abreConfiguracao;
     std::function<void(int device)> abreSobre;

@@ -77,8 +77,8 @@ VisualizerApp::VisualizerApp(Comunicacao &comunicacao) : com(comunicacao)
     // that window's plot reads the file, or says why it kept the old one (on
     // this thread, the signal is queued).
     connect(&scan, &ScanControl::historicoFirebase, this, [this](int device, const QString &motivo) {
-        if (const Modelo_Rele *m = modeloOuNada(device))
-            janelasDe(m->device).grafico()->Historico_Firebase_Recebido(motivo);
+        if (Warning_Exit *g = releOuNada(device) ? janelasDe(device).grafico() : nullptr)
+            g->Historico_Firebase_Recebido(motivo);
     });
 
     // 9.

@@ -62,7 +62,7 @@ public:
 
     int counter = 0;
     // A history plot's request for fresh Firebase data (served by the poll worker).
-    std::atomic<int> &FlagAtualizaDadosFirebase = scan.FlagAtualizaDadosFirebase;
+    Pedidos_Historico &FlagAtualizaDadosFirebase = scan.FlagAtualizaDadosFirebase;
     QTimer timer;
 
     // The main window and its form.

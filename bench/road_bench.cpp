@@ -53,7 +53,7 @@ int firebase(const QString &host, int passes)
     prepara(com.config, EQ_RVB, 1);
     Log_Comunicacao log(com.config, [&com](int device) { return com.config.Get_Address_Modelo(device); });
     Canal_Supervisor_Firebase canal(com.firebase, com.config);
-    std::atomic<int> pedido{0};
+    Pedidos_Historico pedido;
     Scan_Firebase scan(canal, log, pedido, [] { return true; });
     std::vector<double> tempos, pedidos, recebidos, enviados;
     for (int i = 0; i < passes; ++i) {

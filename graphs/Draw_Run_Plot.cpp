@@ -118,6 +118,7 @@ void Draw_Run_Plot::start()
 void Draw_Run_Plot::setRele(const Rele &rele)
 {
     deslocamento_ = rele.slot(modelo_.base) - modelo_.base;
+    rele_ = &rele;
 }
 
 void Draw_Run_Plot::stop()
@@ -167,7 +168,10 @@ void Draw_Run_Plot::Set_path_Aut(int address)
     pathfileSerial = Log_Comunicacao::arquivoTemperatura(modelo_.device, address);
 }
 
-QString Draw_Run_Plot::pathFirebase() const { return Arquivo_Log_Firebase(config_.FirebaseAddress()); }
+QString Draw_Run_Plot::pathFirebase() const
+{
+    return Arquivo_Log_Firebase(rele_ ? Endereco_Firebase(*rele_, config_) : config_.FirebaseAddress());
+}
 
 void Draw_Run_Plot::clickMethod(const QString &modo)
 {

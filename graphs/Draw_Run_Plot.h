@@ -147,6 +147,7 @@ private:
     bool startStop_ = true;
     std::function<bool(int slot)> leituraAtual_;
     int deslocamento_ = 0;   // the relay's slot of a model slot n is n + deslocamento_
+    const Rele *rele_ = nullptr;   // set by setRele: whose Firebase history it plots
     QTimer *timer_ = nullptr;
 
     Historico_Temperatura historico_;

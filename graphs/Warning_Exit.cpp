@@ -60,7 +60,7 @@ void poeEm(QWidget *area, QWidget *plot)
 
 } // namespace
 
-Warning_Exit::Warning_Exit(const Rele &rele, Draw_Run_Plot *plot, std::atomic<int> &pedidoFirebase, QWidget *parent)
+Warning_Exit::Warning_Exit(const Rele &rele, Draw_Run_Plot *plot, Pedidos_Historico &pedidoFirebase, QWidget *parent)
     : QMainWindow(parent), rele_(rele), modelo_(*rele.modelo), plot_(plot), dono_(plot), pedidoFirebase_(pedidoFirebase)
 {
     ui_ = formulario(modelo_, this);
@@ -180,7 +180,7 @@ void Warning_Exit::Atualizar_Log_RV()
     if (via == COM_Firebase) {
         // The poll worker downloads the gateway's log at its next pass and then
         // has this plot read it; one download serves every relay that asked.
-        pedidoFirebase_ |= rele_.bitEdicao();
+        pedidoFirebase_.pede(rele_.id);
         mostra(QStringLiteral("Pedido enviado ao gateway; o histórico chega no próximo ciclo"), 10000);
     } else {
         // RS-485 and Modbus TCP both write the relay's local temperature log.

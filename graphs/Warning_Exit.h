@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Modelo_Rele.h"
+#include "Rele.h"
 
 #include <QMainWindow>
 #include <QVector>
@@ -33,8 +34,8 @@ class Warning_Exit : public QMainWindow {
     Q_OBJECT
 public:
     // The graph window of `rele`. Takes `plot` over. `pedidoFirebase`: the
-    // pending Firebase history requests of the relays, one bit each (Rele::bitEdicao).
-    Warning_Exit(const Rele &rele, Draw_Run_Plot *plot, std::atomic<int> &pedidoFirebase,
+    // relays' pending Firebase history requests.
+    Warning_Exit(const Rele &rele, Draw_Run_Plot *plot, Pedidos_Historico &pedidoFirebase,
                  QWidget *parent = nullptr);
     ~Warning_Exit() override;
 
@@ -81,7 +82,7 @@ private:
     const Modelo_Rele &modelo_;
     Draw_Run_Plot *plot_;
     std::unique_ptr<Draw_Run_Plot> dono_;   // goes before the plot widgets, which its timer draws into
-    std::atomic<int> &pedidoFirebase_;
+    Pedidos_Historico &pedidoFirebase_;
     std::shared_ptr<void> ui_;   // the model's generated form
     QVector<QPushButton *> online_, log_;
     QTabWidget *abas_ = nullptr;

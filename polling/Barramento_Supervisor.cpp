@@ -97,7 +97,7 @@ double Barramento_Supervisor_TCP::periodo() { return config_.Get_Pulling_TCP(); 
 
 std::vector<Registro_Firebase> Canal_Supervisor_Firebase::Read_Holding_Firebase()
 {
-    return gateway_.Read_Holding_Firebase();
+    return gateway_.Read_Holding_Firebase(Enderecos_Firebase(config_));
 }
 
 bool Canal_Supervisor_Firebase::Error_Gateway() { return gateway_.Error_Gateway.load(); }
@@ -107,18 +107,20 @@ bool Canal_Supervisor_Firebase::WriteSingleRegister_Firebase(int address, int re
     return gateway_.WriteSingleRegister_Firebase(address, registro, value);
 }
 
-bool Canal_Supervisor_Firebase::Atualiza_Log_Firebase(QString &motivo)
+bool Canal_Supervisor_Firebase::Atualiza_Log_Firebase(int endereco, QString &motivo)
 {
     // A failed fetch leaves the file of the last good one.
-    const QStringList linhas = gateway_.Read_Dados_Log_Firebase(&motivo);
+    const QStringList linhas = gateway_.Read_Dados_Log_Firebase(endereco, &motivo);
     if (!motivo.isEmpty())
         return false;
     gateway_.Lista_Log_Firebase = linhas;
-    if (gateway_.Write_Log_Firebase())
+    if (gateway_.Write_Log_Firebase_Endereco(endereco))
         return true;
-    motivo = QStringLiteral("não foi possível gravar %1").arg(gateway_.Arquivo_Log_Firebase());
+    motivo = QStringLiteral("não foi possível gravar %1").arg(Arquivo_Log_Firebase(endereco));
     return false;
 }
+
+int Canal_Supervisor_Firebase::Endereco_Historico(const Rele &r) { return Endereco_Firebase(r, config_); }
 
 QString Canal_Supervisor_Firebase::Aviso_Firebase()
 {

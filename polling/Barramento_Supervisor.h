@@ -58,7 +58,8 @@ public:
     std::vector<Registro_Firebase> Read_Holding_Firebase() override;
     bool Error_Gateway() override;
     bool WriteSingleRegister_Firebase(int address, int registro, int value) override;
-    bool Atualiza_Log_Firebase(QString &motivo) override;
+    bool Atualiza_Log_Firebase(int endereco, QString &motivo) override;
+    int Endereco_Historico(const Rele &r) override;
     QString Aviso_Firebase() override;
     double periodo() override;
 

@@ -17,6 +17,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -159,6 +160,14 @@ int ScanControl::Get_AlteracaoParametros() const
     return mascara;
 }
 
+bool ScanControl::Alguma_Alteracao() const
+{
+    for (const Rele *r : Site_Reles())
+        if (r->alteracao.load())
+            return true;
+    return false;
+}
+
 void ScanControl::Set_AlteracaoParametros(int device, bool flag)
 {
     if (Rele *r = releOuNada(device))
@@ -193,10 +202,13 @@ void ScanControl::play(bool todos)
 {
     cancelaPassoAdiado();
     ligaTodosAoIniciar_ = todos;
-    const int mask = Get_AlteracaoParametros();
     emit fechaWarning();
-    if (mask != 0) {
-        emit pedeSalvarParametros(mask);
+    if (Alguma_Alteracao()) {
+        perguntados_.clear();
+        for (const Rele *r : Site_Reles())
+            if (r->alteracao.load())
+                perguntados_.push_back(r->id);
+        emit pedeSalvarParametros(Get_AlteracaoParametros());
         return;
     }
     inicia();
@@ -219,11 +231,20 @@ void ScanControl::inicia()
 
 void ScanControl::Salvar_Mapa_Warning(int mask, const QString &option)
 {
+    perguntados_.clear();
+    for (const Rele *r : Site_Reles())
+        if (mask & r->bitEdicao())
+            perguntados_.push_back(r->id);
+    Responde_Alteracoes(option);
+}
+
+void ScanControl::Responde_Alteracoes(const QString &option)
+{
     const bool salvar = option == QStringLiteral("Salvar");
     QStringList naoSalvos;
     for (const Rele *r : Site_Reles()) {
         const Modelo_Rele *m = r->modelo;
-        if (!(mask & r->bitEdicao()))
+        if (std::find(perguntados_.begin(), perguntados_.end(), r->id) == perguntados_.end())
             continue;
         // A model without parameter files has nothing a save could keep; the
         // others lose their mark only by a save that wrote the file (the save

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class WorkerSignals : public QObject {
     Q_OBJECT
@@ -91,17 +92,20 @@ public:
     QString Set_Scan_Equipamento_Serial() const;
     void set_Scan_Equipamento_Serial(const QString &s);
 
-    // Parameters changed while a relay was not polled (Rele::alteracao), one
-    // bit per relay of the site (Rele::bitEdicao): 1 RVA, 2 RVB, 4 RVC.
+    // Parameters changed while a relay was not polled: each relay's own mark
+    // (Rele::alteracao). The mask form has one bit per relay that has one
+    // (Rele::bitEdicao): 1 RVA, 2 RVB, 4 RVC on the standard site.
     int Get_AlteracaoParametros() const;
+    // Whether any relay of the site is marked.
+    bool Alguma_Alteracao() const;
     // Sets the mark of the relay `device`; any other key clears every relay's.
     void Set_AlteracaoParametros(int device = 0, bool flag = false);
 
     QThreadPool threadpool;
 
-    // 0, or the model (EQ_RVA, EQ_RVB, EQ_RVC) whose history plot asked for
-    // fresh Firebase data; the next Firebase cycle serves it instead of reading.
-    std::atomic<int> FlagAtualizaDadosFirebase{0};
+    // The relays whose history plots asked for fresh Firebase data; the next
+    // Firebase cycle serves them instead of reading.
+    Pedidos_Historico FlagAtualizaDadosFirebase;
 
     // The event journal: status changes and link events of the poll engine.
     Diario_Eventos diario;
@@ -127,7 +131,10 @@ public:
     // marked model's parameter file; a save cancelled or failed keeps its
     // mark and starts nothing. "Não Salvar" drops the marks. Half a second
     // later (on the clock, without blocking) the question closes and polling
-    // starts; a Play, Pause or Stop in between replaces that step.
+    // starts; a Play, Pause or Stop in between replaces that step. The answer
+    // covers the relays marked when the question was asked (pedeSalvarParametros).
+    void Responde_Alteracoes(const QString &option);
+    // The same for the relays whose bits are in `mask` (Rele::bitEdicao).
     void Salvar_Mapa_Warning(int mask, const QString &option);
     void Set_Scan_Pause();
     void Set_Scan_Stop();
@@ -177,7 +184,9 @@ signals:
     void actionsState(bool play, bool pause, bool stop);
     // The scan stopped: RVA/RVB Play unchecked, RVC "Start", network fields off.
     void indicadoresParados();
-    // Ask whether to save the parameters changed while off line.
+    // Ask whether to save the parameters changed while off line: the mask
+    // form of the marks (Get_AlteracaoParametros); the answer, through
+    // Responde_Alteracoes, covers every relay marked.
     void pedeSalvarParametros(int mask);
     void fechaWarning();
     // From the worker: the model's window shows it as polled.
@@ -230,5 +239,6 @@ private:
     bool workerActive_ = false;
     bool pendingStart_ = false;
     bool ligaTodosAoIniciar_ = false;   // the pending start came from the main window's Play
+    std::vector<int> perguntados_;      // the relays marked when the save question was asked
     int workersStarted_ = 0;
 };

@@ -8,15 +8,19 @@
 #include "Defaut_Setup.h"
 #include "Log_Comunicacao.h"
 #include "Modelos.h"
+#include "Rele.h"
 
 #include <algorithm>
 #include <cstdio>
 
 int Fim_Leitura_Via(const QString &via)
 {
-    // The site's slots; a gateway's image holds the first TOTAL_SCAN_EQUIPAMENTO of them.
+    // The site's slots; a gateway's image holds the first TOTAL_SCAN_EQUIPAMENTO
+    // of them. A site from the site file is read over Firebase relay by relay,
+    // each from its own node, so every slot.
     const int fim = Fim_Slots_Site();
-    return via == COM_TCP || via == COM_Firebase ? std::min(fim, TOTAL_SCAN_EQUIPAMENTO) : fim;
+    const bool imagem = via == COM_TCP || (via == COM_Firebase && !Site_Definido());
+    return imagem ? std::min(fim, TOTAL_SCAN_EQUIPAMENTO) : fim;
 }
 
 bool Slot_Lido_Pela_Via(int n, const QString &via)

@@ -15,8 +15,10 @@
 class Log_Comunicacao;
 
 // The end of the read slots that the road `via` (COM_RS485, COM_TCP,
-// COM_Firebase) reads: every relay's over RS-485, while a gateway mirrors
-// slots 0..99 only (ScanControl::Parte_Indisponivel tells the rest). Any thread.
+// COM_Firebase) reads: every relay's over RS-485, and over Firebase for a
+// site from the site file (each relay from its own node), while a gateway's
+// image (Modbus TCP, Firebase for the standard site) holds slots 0..99 only
+// (ScanControl::Parte_Indisponivel tells the rest). Any thread.
 int Fim_Leitura_Via(const QString &via);
 // Whether the road `via` reads slot n at all: below that end, and naming a
 // quantity of its relay. Any thread.

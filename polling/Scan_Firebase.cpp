@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-Scan_Firebase::Scan_Firebase(Canal_Firebase &canal, Log_Comunicacao &log, std::atomic<int> &pedidoHistorico,
+Scan_Firebase::Scan_Firebase(Canal_Firebase &canal, Log_Comunicacao &log, Pedidos_Historico &pedidoHistorico,
                              std::function<bool()> ativo)
     : canal_(canal), log_(log), pedidoHistorico_(pedidoHistorico), ativo_(std::move(ativo))
 {
@@ -46,19 +46,33 @@ void Scan_Firebase::Scan_Equipamentos_Firebase()
 {
     const double inicio = calvetra::now();
     Ciclo_Medido medida(log_);
-    if (const int pedidos = pedidoHistorico_.exchange(0)) {
-        // A history request takes this cycle's place; the next one reads registers.
-        QString motivo;
-        const bool ok = canal_.Atualiza_Log_Firebase(motivo);
-        if (!ok && !ativo_()) {
-            pedidoHistorico_ |= pedidos;   // cut short by Stop: served by the next run
-            return;
+    if (std::vector<Rele *> pedidos = pedidoHistorico_.toma(); !pedidos.empty()) {
+        // A history request takes this cycle's place; the next one reads
+        // registers. Each device's data logger is fetched once, for every
+        // relay that asked for it.
+        while (!pedidos.empty()) {
+            const int endereco = canal_.Endereco_Historico(*pedidos.front());
+            QString motivo;
+            const bool ok = canal_.Atualiza_Log_Firebase(endereco, motivo);
+            if (!ok && !ativo_()) {
+                for (Rele *r : pedidos)
+                    r->historico = true;   // cut short by Stop: served by the next run
+                return;
+            }
+            if (!ok)
+                log_.avisa(QStringLiteral("Histórico Firebase do endereço %1 não atualizado, o arquivo anterior foi "
+                                          "mantido: %2")
+                               .arg(endereco)
+                               .arg(motivo));
+            std::vector<Rele *> outros;
+            for (Rele *r : pedidos) {
+                if (canal_.Endereco_Historico(*r) != endereco)
+                    outros.push_back(r);
+                else if (aoHistorico)
+                    aoHistorico(r->id, ok ? QString() : motivo);
+            }
+            pedidos = std::move(outros);
         }
-        if (!ok)
-            log_.avisa(QStringLiteral("Histórico Firebase não atualizado, o arquivo anterior foi mantido: ") + motivo);
-        for (const Rele *r : Site_Reles())
-            if ((pedidos & r->bitEdicao()) && aoHistorico)
-                aoHistorico(r->id, ok ? QString() : motivo);
         return;
     }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Firebase_Leitura.h"
+#include "Rele.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,9 +25,12 @@ public:
     virtual std::vector<Registro_Firebase> Read_Holding_Firebase() = 0;
     virtual bool Error_Gateway() = 0;
     virtual bool WriteSingleRegister_Firebase(int address, int registro, int value) = 0;
-    // Fetches the gateway's data logger and replaces the Firebase data log
-    // file; on failure the file is left as it was and `motivo` says why.
-    virtual bool Atualiza_Log_Firebase(QString &motivo) = 0;
+    // Fetches the gateway's data logger of the device at `endereco` and
+    // replaces its Firebase data log file; on failure the file is left as it
+    // was and `motivo` says why.
+    virtual bool Atualiza_Log_Firebase(int endereco, QString &motivo) = 0;
+    // The address whose data logger holds relay `r`'s history.
+    virtual int Endereco_Historico(const Rele &r) = 0;
     // What the last register read found that the operator must be told, or empty.
     virtual QString Aviso_Firebase() = 0;
     // The poll period, in seconds.
@@ -35,11 +39,10 @@ public:
 
 class Scan_Firebase {
 public:
-    // `pedidoHistorico`: the models whose history plots asked for fresh data,
-    // one bit each (1 << Modelo_Rele::indice), set by the GUI thread with an
-    // atomic OR. A fetch takes the bits it serves, so a request made during a
-    // fetch waits for the next one.
-    Scan_Firebase(Canal_Firebase &canal, Log_Comunicacao &log, std::atomic<int> &pedidoHistorico,
+    // `pedidoHistorico`: the relays whose history plots asked for fresh data,
+    // set by the GUI thread. A fetch takes the requests it serves, so one made
+    // during a fetch waits for the next.
+    Scan_Firebase(Canal_Firebase &canal, Log_Comunicacao &log, Pedidos_Historico &pedidoHistorico,
                   std::function<bool()> ativo);
 
     void Scan_Eddress_Firebase();
@@ -55,14 +58,14 @@ public:
     std::function<void(bool)> aoEstadoGateway;
     // A gateway condition begins (its text) or ends (empty): for the journal.
     std::function<void(const QString &)> aoAvisoGateway;
-    // The fetch asked for by a model's history plot is over: the data log was
+    // The fetch asked for by a relay's history plot is over: the data log was
     // rewritten (`motivo` empty) or kept as it was, and why.
     std::function<void(int device, const QString &motivo)> aoHistorico;
 
 private:
     Canal_Firebase &canal_;
     Log_Comunicacao &log_;
-    std::atomic<int> &pedidoHistorico_;
+    Pedidos_Historico &pedidoHistorico_;
     std::function<bool()> ativo_;
     QString avisoDado_;   // the gateway condition last told, so it is told once
 };

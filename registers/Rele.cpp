@@ -31,6 +31,7 @@ void Rele::estadoInicial()
     ligadoDesde = 0.0;
     txNaResposta = 0;
     alteracao = false;
+    historico = false;
     atualiza = true;
 }
 
@@ -131,6 +132,8 @@ QStringList Define_Site_Do_Arquivo(const QString &arquivo, bool *definido)
 
 const std::vector<Rele *> &Site_Reles() { return site().lista; }
 
+bool Site_Definido() { return g_definido != nullptr; }
+
 Rele &Acrescenta_Rele(const Modelo_Rele &modelo, int endereco, const QString &nome)
 {
     Site &s = site();
@@ -184,4 +187,42 @@ QString Nome_Rele_Janela(const Rele &rele, int endereco)
     if (rele.nome.isEmpty() || rele.nome == code)
         return QStringLiteral("%1 (endereço %2)").arg(code).arg(endereco);
     return QStringLiteral("%1 (%2, endereço %3)").arg(rele.nome, code).arg(endereco);
+}
+
+void Pedidos_Historico::pede(int id)
+{
+    if (Rele *r = releOuNada(id))
+        r->historico = true;
+}
+
+Pedidos_Historico &Pedidos_Historico::operator|=(int mascara)
+{
+    for (Rele *r : Site_Reles())
+        if (mascara & r->bitEdicao())
+            r->historico = true;
+    return *this;
+}
+
+Pedidos_Historico &Pedidos_Historico::operator=(int mascara)
+{
+    for (Rele *r : Site_Reles())
+        r->historico = (mascara & r->bitEdicao()) != 0;
+    return *this;
+}
+
+int Pedidos_Historico::load() const
+{
+    int mascara = 0;
+    for (const Rele *r : Site_Reles())
+        mascara |= r->historico.load() ? r->bitEdicao() : 0;
+    return mascara;
+}
+
+std::vector<Rele *> Pedidos_Historico::toma()
+{
+    std::vector<Rele *> pedidos;
+    for (Rele *r : Site_Reles())
+        if (r->historico.exchange(false))
+            pedidos.push_back(r);
+    return pedidos;
 }

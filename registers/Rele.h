@@ -67,8 +67,10 @@ struct Rele {
     // One past its last slot.
     int fim() const;
     bool temSlot(int n) const { return n >= base && n < fim(); }
-    // Its bit in a mask of relays (off-line edits, history requests): the
-    // first 31 relays of the site have one.
+    // Its bit in the mask forms of the off-line edit marks and history
+    // requests (ScanControl::Get_AlteracaoParametros, Pedidos_Historico):
+    // only the first 31 relays of the site have one; the flags below are
+    // what counts, for every relay.
     int bitEdicao() const { return posicao < 31 ? 1 << posicao : 0; }
 
     // ---- run-time state
@@ -79,6 +81,7 @@ struct Rele {
     std::atomic<double> ligadoDesde{0.0};    // when the link check first saw it polled (0: not)
     std::atomic<std::uint64_t> txNaResposta{0};   // its TX count at its last good reply
     std::atomic<bool> alteracao{false};      // parameters edited off line and not yet saved
+    std::atomic<bool> historico{false};      // its history plot asked for fresh Firebase data
     std::atomic<bool> atualiza{true};        // its window should refresh (set by the poll worker)
     int linha;                               // row in the statistics tree
 
@@ -95,6 +98,9 @@ const std::vector<Rele *> &Site_Reles();
 // (Rele_Padrao) still name a relay of that model, outside the site. Start-up
 // only: false, and nothing changed, once the site has been used or defined.
 bool Define_Site(const std::vector<Rele_Site> &reles);
+// Whether Define_Site made the site (otherwise it is the standard site,
+// perhaps with relays appended). Any thread.
+bool Site_Definido();
 // The site of the site file `arquivo` (Arquivo_Site), when it gives any relay;
 // otherwise the standard site stays (`definido` tells which). Its bad lines,
 // each as one line of text naming the file, the line's number and why.
@@ -115,6 +121,25 @@ Rele &Rele_Padrao(int device);
 
 // Every relay's state back to start-up (Mapa_RS485_Reset).
 void Reles_Estado_Inicial();
+
+// The history plots' requests for fresh Firebase data: each relay's own flag
+// (Rele::historico), set from the GUI thread and taken by the poll worker.
+// The mask forms name the relays that have a bit (Rele::bitEdicao), as the
+// standard site's callers do. Holds no state of its own.
+class Pedidos_Historico {
+public:
+    // The relay `id` asks (an unknown key: nothing).
+    void pede(int id);
+    // Every relay whose bit is in `mascara` asks.
+    Pedidos_Historico &operator|=(int mascara);
+    // Exactly the relays whose bits are in `mascara` ask (0: none does).
+    Pedidos_Historico &operator=(int mascara);
+    // The bits of the relays asking.
+    int load() const;
+    // The relays asking, in site order, their flags cleared: a request made
+    // after this waits for the next call.
+    std::vector<Rele *> toma();
+};
 
 // The names the rest of the program and its tests give the standard site's
 // relays' state.

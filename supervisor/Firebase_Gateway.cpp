@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Firebase_Login.h"
 #include "Firebase_Rest.h"
+#include "Rele.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,8 +53,27 @@ Cliente_Firebase Gateway_Firebase::Init_Firebase() const
 bool Gateway_Firebase::Delta_TimeStamp_Firebase(int which, double timestamp)
 {
     std::atomic<double> &ultimo = which == 0 ? TimeStamp_Firebase_Device : TimeStamp_Firebase_ESP;
+    double u = ultimo.load();
+    const bool novo = carimboNovo(u, timestamp, which == 0 ? QStringLiteral("dos dados") : QStringLiteral("do sinal de vida"));
+    ultimo = u;
+    return novo;
+}
+
+bool Gateway_Firebase::carimboDoEndereco(int endereco, double timestamp)
+{
+    if (endereco == config_.FirebaseAddress())
+        return Delta_TimeStamp_Firebase(0, timestamp);
+    const auto it = carimbos_.find(endereco);
+    double ultimo = it == carimbos_.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
+    const bool novo = carimboNovo(ultimo, timestamp, QStringLiteral("dos dados do endereço %1").arg(endereco));
+    carimbos_[endereco] = ultimo;
+    return novo;
+}
+
+bool Gateway_Firebase::carimboNovo(double &ultimo, double timestamp, const QString &oque)
+{
     const double agora = calvetra::now();
-    switch (calvetra::Compara_Carimbo(ultimo.load(), timestamp, agora)) {
+    switch (calvetra::Compara_Carimbo(ultimo, timestamp, agora)) {
     case calvetra::Carimbo::Novo:
         ultimo = timestamp;
         return true;
@@ -66,7 +86,7 @@ bool Gateway_Firebase::Delta_TimeStamp_Firebase(int which, double timestamp)
     Aviso_Firebase = QStringLiteral("Firebase: carimbo de tempo %1 %2 está mais de %3 h à frente do relógio deste "
                                     "computador; dados não aceitos até chegar um carimbo válido (acerte o relógio "
                                     "do gateway)")
-                         .arg(which == 0 ? QStringLiteral("dos dados") : QStringLiteral("do sinal de vida"))
+                         .arg(oque)
                          .arg(timestamp, 0, 'f', 0)
                          .arg(calvetra::kFuturoAceito / 3600, 0, 'f', 0);
     traco(Aviso_Firebase);
@@ -74,6 +94,11 @@ bool Gateway_Firebase::Delta_TimeStamp_Firebase(int which, double timestamp)
 }
 
 std::vector<Registro_Firebase> Gateway_Firebase::Read_Holding_Firebase()
+{
+    return Read_Holding_Firebase({config_.FirebaseAddress()});
+}
+
+std::vector<Registro_Firebase> Gateway_Firebase::Read_Holding_Firebase(const std::vector<int> &enderecos)
 {
     std::vector<Registro_Firebase> buffer;
     Aviso_Firebase.clear();
@@ -92,17 +117,25 @@ std::vector<Registro_Firebase> Gateway_Firebase::Read_Holding_Firebase()
     Falhas_Gateway = 0;
     Error_Gateway = false;
 
-    const int endereco = config_.FirebaseAddress();
-    const Leitura_Firebase status = c.get(QStringLiteral("status/address: %1").arg(endereco));
-    const std::optional<calvetra::Status_Firebase> s =
-        status.ok ? calvetra::Le_Status_Firebase(status.valor, endereco) : std::nullopt;
-    if (!s) {
-        traco(status.ok ? QStringLiteral("no status for address %1").arg(endereco) : status.erro);
-        return buffer;
+    std::vector<int> lidos;
+    for (const int endereco : enderecos) {
+        if (std::find(lidos.begin(), lidos.end(), endereco) != lidos.end())
+            continue;
+        lidos.push_back(endereco);
+        const Leitura_Firebase status = c.get(QStringLiteral("status/address: %1").arg(endereco));
+        const std::optional<calvetra::Status_Firebase> s =
+            status.ok ? calvetra::Le_Status_Firebase(status.valor, endereco) : std::nullopt;
+        if (!s) {
+            traco(status.ok ? QStringLiteral("no status for address %1").arg(endereco) : status.erro);
+            continue;   // this device has nothing to give; the others may
+        }
+        // Each device's stamp is its own: one device the gateway no longer
+        // reaches goes stale alone.
+        const bool novo = carimboDoEndereco(endereco, s->carimbo);
+        if (novo)
+            buffer.insert(buffer.end(), s->registros.begin(), s->registros.end());
     }
-    if (!Delta_TimeStamp_Firebase(0, s->carimbo))
-        return buffer;   // nothing new from the device
-    return s->registros;
+    return buffer;
 }
 
 std::optional<Leitura_Registro> Gateway_Firebase::Verifica_Firabase_Registers(
@@ -164,13 +197,17 @@ bool Gateway_Firebase::WriteSingleRegister_Firebase(int address, int registro, l
 
 QStringList Gateway_Firebase::Read_Dados_Log_Firebase(QString *motivo)
 {
+    return Read_Dados_Log_Firebase(config_.FirebaseAddress(), motivo);
+}
+
+QStringList Gateway_Firebase::Read_Dados_Log_Firebase(int endereco, QString *motivo)
+{
     auto falha = [motivo](const QString &porque) {
         traco(porque);
         if (motivo)
             *motivo = porque;
         return QStringList();
     };
-    const int endereco = config_.FirebaseAddress();
     Cliente_Firebase c = Init_Firebase();
     const Leitura_Firebase log = c.get(QStringLiteral("datalogger/address: %1").arg(endereco));
     if (!log.ok)
@@ -198,11 +235,30 @@ QString Arquivo_Log_Firebase(int endereco)
 
 QString Gateway_Firebase::Arquivo_Log_Firebase() const { return ::Arquivo_Log_Firebase(config_.FirebaseAddress()); }
 
-bool Gateway_Firebase::Write_Log_Firebase(int)
+int Endereco_Firebase(const Rele &r, const Config_Comunicacao &config)
+{
+    return Site_Definido() ? config.Get_Address_Modelo(r.id) : config.FirebaseAddress();
+}
+
+std::vector<int> Enderecos_Firebase(const Config_Comunicacao &config)
+{
+    if (!Site_Definido())
+        return {config.FirebaseAddress()};
+    std::vector<int> enderecos;
+    for (const Rele *r : Site_Reles())
+        if (r->scan.load())
+            enderecos.push_back(Endereco_Firebase(*r, config));
+    return enderecos;   // an address twice is read once
+}
+
+bool Gateway_Firebase::Write_Log_Firebase(int) { return Write_Log_Firebase_Endereco(config_.FirebaseAddress()); }
+
+bool Gateway_Firebase::Write_Log_Firebase_Endereco(int endereco)
 {
     QDir().mkpath(DIR_LOG);
     // Written whole or not at all: the history plot never reads half a file.
-    QSaveFile f(Arquivo_Log_Firebase());
+    const QString arquivo = ::Arquivo_Log_Firebase(endereco);
+    QSaveFile f(arquivo);
     bool ok = f.open(QIODevice::WriteOnly);
     for (const QString &l : Lista_Log_Firebase) {
         if (!ok)
@@ -212,7 +268,7 @@ bool Gateway_Firebase::Write_Log_Firebase(int)
     }
     ok = ok && f.commit();
     if (!ok)
-        traco(QStringLiteral("cannot write %1").arg(Arquivo_Log_Firebase()));
+        traco(QStringLiteral("cannot write %1").arg(arquivo));
     Lista_Log_Firebase.clear();
     return ok;
 }

@@ -31,7 +31,7 @@ struct Ambiente_Janelas_Teste {
     std::unique_ptr<Mapas_Registro> mapas;   // register column: slot indexes
     std::unique_ptr<QTreeWidget> geral;
     std::unique_ptr<QMainWindow> config;
-    std::atomic<int> pedido{0};
+    Pedidos_Historico pedido;
 
     void prepara()
     {

@@ -28,7 +28,7 @@ private:
     std::unique_ptr<Mapas_Registro> mapas_;
     std::unique_ptr<QTreeWidget> geral_;
     std::unique_ptr<QMainWindow> config_;
-    std::atomic<int> pedido_{0};
+    Pedidos_Historico pedido_;
     QStringList chamadas_;   // what the bundle asked of its environment
 
     Ambiente_Rele ambiente()

@@ -37,7 +37,7 @@ private:
     std::unique_ptr<Comunicacao> com_;   // built-in settings, no file
     calvetra::FakeClock relogio_{1.7e9};
     std::unique_ptr<calvetra::ScopedClock> usaRelogio_;
-    std::atomic<int> pedido_{0};
+    Pedidos_Historico pedido_;
 
     std::unique_ptr<Warning_Exit> janela(const Modelo_Rele &m)
     {

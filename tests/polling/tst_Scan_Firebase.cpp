@@ -32,6 +32,8 @@ struct CanalRoteiro : Canal_Firebase {
     QString falhaHistorico;                 // non-empty: the fetch fails with this
     std::function<void()> duranteHistorico; // runs while the fetch is in progress
     QString aviso;
+    QList<int> enderecosHistorico;             // the data loggers fetched, in order
+    std::function<int(const Rele &)> enderecoDe; // unset: every relay at 1
 
     std::vector<Registro_Firebase> Read_Holding_Firebase() override
     {
@@ -44,14 +46,16 @@ struct CanalRoteiro : Canal_Firebase {
         eventos << QStringLiteral("escreve %1 R%2=%3").arg(address).arg(registro).arg(value);
         return !escritaFalha;
     }
-    bool Atualiza_Log_Firebase(QString &motivo) override
+    bool Atualiza_Log_Firebase(int endereco, QString &motivo) override
     {
         eventos << QStringLiteral("historico");
+        enderecosHistorico << endereco;
         if (duranteHistorico)
             duranteHistorico();
         motivo = falhaHistorico;
         return falhaHistorico.isEmpty();
     }
+    int Endereco_Historico(const Rele &r) override { return enderecoDe ? enderecoDe(r) : 1; }
     QString Aviso_Firebase() override { return aviso; }
     double periodo() override { return periodoSeg; }
 };
@@ -65,7 +69,7 @@ private:
     CanalRoteiro canal_;
     std::unique_ptr<Comunicacao> com_;   // built-in settings, no file
     std::unique_ptr<Log_Comunicacao> log_;
-    std::atomic<int> pedido_{0};
+    Pedidos_Historico pedido_;
     std::atomic<bool> ativo_{true};
 
     std::unique_ptr<Scan_Firebase> novoScan()

@@ -10,6 +10,7 @@
 #include "Atualiza_Tela.h"
 #include "Draw_Run_Plot.h"
 #include "Modelo_Quarto.h"
+#include "Nome_Rele.h"
 #include "Tela_Dispositivo.h"
 #include "Warning_Exit.h"
 

@@ -124,6 +124,32 @@ private slots:
         QVERIFY(!s_->firebase.Error_Gateway.load());
     }
 
+    // A site's relays each from its own node, behind one heartbeat: the
+    // gateway stamps every node alike, yet each is news once; a node that
+    // stops moving, or is missing, gives nothing while the others go on.
+    void eachAddressIsReadFromItsOwnNodeWithItsOwnStamp()
+    {
+        auto porEndereco = [](const std::vector<Registro_Firebase> &b) {
+            QMap<int, int> m;
+            for (const Registro_Firebase &r : b)
+                m.insert(r.Address, r.Value.value_or(-1));
+            return m;
+        };
+        poe(QStringLiteral("TimestampEsp"), "100");
+        poe(QStringLiteral("status/address: 9"), R"({"Timestamp": 5, "28": 90})");
+        poe(QStringLiteral("status/address: 12"), R"({"Timestamp": 5, "28": 120})");
+        const std::vector<int> enderecos{9, 12, 20, 9};
+        QCOMPARE(porEndereco(s_->firebase.Read_Holding_Firebase(enderecos)), (QMap<int, int>{{9, 90}, {12, 120}}));
+        poe(QStringLiteral("TimestampEsp"), "101");
+        poe(QStringLiteral("status/address: 9"), R"({"Timestamp": 6, "28": 91})");
+        QCOMPARE(porEndereco(s_->firebase.Read_Holding_Firebase(enderecos)), (QMap<int, int>{{9, 91}}));
+        // The configured device's stamp is its own too.
+        poe(QStringLiteral("TimestampEsp"), "102");
+        poe(QStringLiteral("status/address: 1"), R"({"Timestamp": 6, "28": 10})");
+        QCOMPARE(porEndereco(s_->firebase.Read_Holding_Firebase()), (QMap<int, int>{{1, 10}}));
+        QVERIFY(!s_->firebase.Error_Gateway.load());
+    }
+
     void theStatusObjectGivesOneEntryPerRegisterKey()
     {
         poe(QStringLiteral("TimestampEsp"), "100");

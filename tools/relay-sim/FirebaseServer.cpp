@@ -278,6 +278,9 @@ void FirebaseServer::gatewayTick(double now, double epoch)
     root_ = setAt(root_, QStringList{mac_, QStringLiteral("TimestampEsp")}, epoch, false);
     for (Relay *r : relays_) {
         r->update();
+        const auto faults = relayFaults_.find(r->address());
+        if (faults != relayFaults_.end() && dice_.roll(faults->second.silence))
+            continue;   // not reached this time: its node keeps the last poll
         RelayRegisters regs(*r, 0);
         const QString a = QStringLiteral("address: %1").arg(r->address());
         QJsonObject status{{QStringLiteral("Timestamp"), epoch}};

@@ -15,6 +15,9 @@
 // "write" carried out on the relay, answered "pass" or "fail" in "res" and
 // removed shortly after. Faults of target "tcp" apply to the gateway:
 // silence=PCT leaves a write request unanswered, exception=PCT answers "fail".
+// A relay's own silence=PCT is the gateway failing to poll it: at PCT % of
+// heartbeats its status node is left as it was (stale stamp and values) and
+// no data-logger record is taken.
 //
 // Sign-in, as Firebase Authentication's REST interface answers it: e-mail and
 // password accounts, ID tokens that expire after a chosen time, refresh
@@ -65,6 +68,8 @@ public:
     // Runs the gateway's work that is due at `now` (seconds, monotonic) with
     // `epoch` as the wall time in seconds.
     void gatewayTick(double now, double epoch);
+    // The faults of the relay at `address`, as the gateway meets them.
+    void setRelayFaults(int address, const TargetSettings &faults) { relayFaults_[address] = faults; }
 
 private:
     using Connection = HttpConnection;
@@ -87,6 +92,7 @@ private:
     SignIn signIn_;
     std::map<std::string, double> idTokens_;            // token -> expiry (realTime)
     std::map<std::string, std::string> refreshTokens_;  // token -> e-mail
+    std::map<int, TargetSettings> relayFaults_;          // bus address -> its faults
     long long tokenCount_ = 0;
     std::mt19937_64 tokenRng_{std::random_device{}()};
 };

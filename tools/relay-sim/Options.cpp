@@ -110,7 +110,8 @@ by its table number, "datalogger/address: A" records of the temperatures every
 With --site, every relay of the site under its own address.
 Point the program at it with FIREBASE_DATABASE_EMULATOR_HOST=127.0.0.1:PORT.
 Faults of target tcp apply to the gateway: silence=PCT leaves write requests
-unanswered, exception=PCT answers them "fail".
+unanswered, exception=PCT answers them "fail". A relay's silence=PCT is the
+gateway not reaching it: its status node stays as it was (stale).
   --port N         HTTP port (default 9000; 0 picks a free one, printed).
   --bind ADDR      address to listen on (default 127.0.0.1).
   --mac MAC        the gateway's MAC id, the node it writes under.

@@ -253,6 +253,8 @@ int runSimulator(const Options &o)
                 rtu->setFaults(r->address(), ts);
             if (tcp && o.transparent)
                 tcp->setUnitFaults(r->address(), ts);
+            if (firebase)
+                firebase->setRelayFaults(r->address(), ts);
         }
         if (tcp)
             tcp->setFaults(s.forGateway());
