@@ -273,8 +273,9 @@ void VisualizerApp::conectaScan()
     // A run started from the main window's Play shows in each device window
     // whether that relay is read.
     connect(&scan, &ScanControl::modeloEmScan, this, &VisualizerApp::mostraLido);
-    // The Firebase gateway's heartbeat state shows in the RVB window.
-    connect(&scan, &ScanControl::gatewayFirebase, this, &VisualizerApp::St_Gateway_RVB);
+    // The Firebase gateway's heartbeat state shows in the windows of the
+    // relays read through it.
+    connect(&scan, &ScanControl::gatewayFirebase, this, &VisualizerApp::mostraGatewayFirebase);
     connect(&scan, &ScanControl::pausado, this, &VisualizerApp::Show_Msg_Erro_ok);
     connect(&scan, &ScanControl::erroComunicacaoSerial, this, &VisualizerApp::Mostra_Erro_Porta);
     scan.gravaMapaRegistrador = [this](int device) { Grava_Mapa_Registrador(device); };
@@ -404,6 +405,20 @@ void VisualizerApp::St_Equipamento_RVA(bool flag) { atualizaDe(EQ_RVA)->St_Equip
 void VisualizerApp::St_Equipamento_RVB(bool flag) { atualizaDe(EQ_RVB)->St_Equipamento(flag); }
 void VisualizerApp::St_Gateway_RVA(bool falhou) { atualizaDe(EQ_RVA)->St_Gateway(falhou); }
 void VisualizerApp::St_Gateway_RVB(bool falhou) { atualizaDe(EQ_RVB)->St_Gateway(falhou); }
+
+// On the standard site only the RVB is read through the Firebase gateway; a
+// site of the site file reads every relay through it from its own node, so
+// every window with a gateway field shows the heartbeat.
+void VisualizerApp::mostraGatewayFirebase(bool falhou)
+{
+    if (!Site_Definido()) {
+        St_Gateway_RVB(falhou);
+        return;
+    }
+    for (const auto &j : janelas_)
+        if (Atualiza_Tela *a = j->atualiza())
+            a->St_Gateway(falhou);
+}
 
 void VisualizerApp::Grava_Mapa_Registrador(int device)
 {

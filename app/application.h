@@ -142,6 +142,8 @@ public:
     void St_Equipamento_RVB(bool flag);
     void St_Gateway_RVA(bool falhou);
     void St_Gateway_RVB(bool falhou);
+    // The Firebase gateway's heartbeat (true: no new heartbeat for too long).
+    void mostraGatewayFirebase(bool falhou);
 
     // Device window commands (each relay's bundle carries them out).
     void show_Tela_Scan_RVA() { show_Tela_Scan(EQ_RVA); }

@@ -4,6 +4,7 @@
 // and its event view, and the absent RVA gets none.
 #include "Arquivo_Site.h"
 #include "Comunicacao.h"
+#include "Defaut_Setup.h"
 #include "Eventos_App.h"
 #include "Tela_Dispositivo.h"
 #include "Mapa_RS485.h"
@@ -12,6 +13,7 @@
 #include "application.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QtTest>
 
 class TestApplicationSite : public QObject {
@@ -45,6 +47,33 @@ private slots:
         }
         for (QWidget *w : QApplication::allWidgets())
             QVERIFY(!w->findChild<QAction *>(QStringLiteral("action_Eventos_RVA")));
+    }
+
+    // Over Firebase every relay of the site is read through the gateway, so
+    // each window with a gateway field follows its heartbeat, not the first
+    // RVB's alone.
+    void theGatewayHeartbeatShowsInEveryRelayWindow()
+    {
+        TempWorkDir dir;
+        Mapa_RS485_Reset();
+        Comunicacao com;
+        com.config.Set_SerialEnable(COM_Firebase);
+        Enderecos_Do_Site(com.config);
+        VisualizerApp app(com);
+        const auto campos = [&app] {
+            QVector<QLineEdit *> campos;
+            for (const Rele *r : Site_Reles())
+                for (QLineEdit *e : app.telaDe(r->id)->findChildren<QLineEdit *>())
+                    if (e->objectName().startsWith(QLatin1String("lineEdit_St_Gateway_")))
+                        campos << e;
+            return campos;
+        };
+        QCOMPARE(campos().size(), 4);   // the four RVB; the RVC's window has no gateway field
+        for (const bool falhou : {false, true, false}) {
+            emit app.scan.gatewayFirebase(falhou);
+            for (QLineEdit *e : campos())
+                QCOMPARE(e->text(), falhou ? QStringLiteral("Off Line") : QStringLiteral("On Line"));
+        }
     }
 };
 
