@@ -91,10 +91,8 @@ QByteArray Topico_Status(const QString &prefixo) { return (prefixo + QStringLite
 
 QByteArray Topico_Temperatura(const QString &prefixo, int device, int endereco, int sensor)
 {
-    // One per reading: put together straight. A prefix holding a '%' goes the
-    // way of the other topics, whose placeholders it would meet.
-    if (prefixo.contains(QLatin1Char('%')))
-        return QStringLiteral("%1/rele/%2/temperatura/%3").arg(prefixo, Nome_Rele_MQTT(device, endereco)).arg(sensor).toUtf8();
+    // One per reading: put together straight (a '%' in the prefix is text,
+    // never a placeholder).
     const Modelo_Rele *m = modeloOuNada(device);
     QByteArray t = prefixo.toUtf8();
     t.reserve(t.size() + 40);

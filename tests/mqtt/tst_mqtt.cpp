@@ -619,7 +619,7 @@ TEST(Fila_MQTT_Linha, FormatoDosArquivosJaGravados)
 // give them (the form subscribers already parse). Tenths around zero and of
 // both signs, whole degrees, rounding halves, the relays' whole range and
 // values past it; times across days, months, leap days and the ends of the
-// years written directly; every model and one unknown; a prefix with a '%'.
+// years written directly; every model and one unknown; a prefix with a '%' (text, not a placeholder).
 TEST(Mensagens_MQTT, LeituraComoOEscritorJson)
 {
     Inicializa_Modelos();
@@ -668,10 +668,12 @@ TEST(Mensagens_MQTT, LeituraComoOEscritorJson)
         for (const int device : devices)
             for (const int endereco : {1, 31, 247})
                 EXPECT_EQ(Topico_Temperatura(prefixo, device, endereco, 9),
-                          QStringLiteral("%1/rele/%2/temperatura/%3")
-                              .arg(prefixo, Nome_Rele_MQTT(device, endereco))
-                              .arg(9)
+                          (prefixo + QStringLiteral("/rele/") + Nome_Rele_MQTT(device, endereco) +
+                           QStringLiteral("/temperatura/9"))
                               .toUtf8());
+    // A '%' in the prefix is text in every topic.
+    EXPECT_EQ(Topico_Temperatura(QStringLiteral("a%1b"), EQ_RVA, 3, 2), QByteArray("a%1b/rele/RVA-3/temperatura/2"));
+    EXPECT_EQ(Topico_Estado(QStringLiteral("a%1b"), EQ_RVA, 3), QByteArray("a%1b/rele/RVA-3/estado"));
 }
 
 // The confirmed position is saved only now and then: until it is, a reopened
