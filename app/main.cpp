@@ -4,6 +4,7 @@
 #include "Configura_MQTT.h"
 #include "Comunicacao.h"
 #include "Firebase_Login.h"
+#include "Firebase_Rest.h"
 #include "Idioma.h"
 #include "Linha_Comando.h"
 #include "Modelos.h"
@@ -21,6 +22,8 @@
 int main(int argc, char *argv[])
 {
     calvetra::installTimeScaleFromEnvironment();
+    // Before any thread starts (the Firebase road's requests run on the poll worker).
+    calvetra::Prepara_Curl();
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

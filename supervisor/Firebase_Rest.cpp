@@ -59,8 +59,7 @@ constexpr double kEsperaMaxima = 600.0;
 
 CURL *handleDaThread()
 {
-    static std::once_flag global;
-    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    Prepara_Curl();
     if (!t_multi)
         t_multi.reset(curl_multi_init());
     if (!t_handle)
@@ -116,6 +115,12 @@ size_t recebe(char *dados, size_t tamanho, size_t n, void *destino)
 QString segmento(const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
 
 } // namespace
+
+void Prepara_Curl()
+{
+    static std::once_flag global;
+    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 void Libera_Conexao_Firebase()
 {

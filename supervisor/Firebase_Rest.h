@@ -96,6 +96,10 @@ private:
 // Parses a REST body: any JSON value, scalars and null included.
 std::optional<QJsonValue> Json_Firebase(const QByteArray &corpo);
 
+// libcurl's process-wide set-up, done once. libcurl asks for it on the main
+// thread before other threads start: the state it leaves belongs to that thread
+// rather than to a worker that ends. A request made without it does it itself.
+void Prepara_Curl();
 // Closes this thread's connection (a worker thread's, at the end of its run)
 // and forgets its sign-in.
 void Libera_Conexao_Firebase();
