@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "Comunicacao.h"
+#include "Firebase_Rest.h"
 #include "Idioma.h"
 #include "Linha_Comando.h"
 #include "Modelos.h"
@@ -102,6 +103,7 @@ void Abre_Janela_Programa(VisualizerApp &app, const Modelo_Rele &m, const QStrin
 int Executa_Programa_Rele(int argc, char *argv[], int device)
 {
     calvetra::installTimeScaleFromEnvironment();
+    calvetra::Prepara_Curl();   // before any thread starts, as in Calvetra's main
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
