@@ -13,6 +13,7 @@
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
 #include "RelaySimTeste.h"
+#include "SiteTeste.h"
 #include "Registro_Slot.h"
 #include "TestSupport.h"
 
@@ -67,11 +68,6 @@ private:
     QString controle_;
     std::vector<Rele *> reles_;
 
-    bool esperaCiclos(int n, int ms = 30000)
-    {
-        const int alvo = ciclos_.load() + n;
-        return QTest::qWaitFor([&] { return ciclos_.load() >= alvo; }, ms);
-    }
     Rele *rele(int endereco) const
     {
         for (Rele *r : reles_)
@@ -86,13 +82,7 @@ private slots:
     {
         dir_ = std::make_unique<TempWorkDir>();
         const QString arquivo = dir_->parent() + QStringLiteral("/Reles.Conf");
-        QFile f(arquivo);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(kSite);
-        f.close();
-        bool definido = false;
-        QVERIFY(Define_Site_Do_Arquivo(arquivo, &definido).isEmpty());
-        QVERIFY(definido);
+        QVERIFY(Define_Site_Teste(arquivo, kSite));
         reles_ = Site_Reles();
         QCOMPARE(reles_.size(), std::size_t(5));
 
@@ -128,7 +118,7 @@ private slots:
         for (Rele *r : reles_)
             scan_->Liga_Modelo(r->id, true);
         scan_->Set_Scan_Play();
-        QVERIFY(esperaCiclos(2));
+        QVERIFY(Espera_Ciclos(ciclos_, 2));
     }
 
     void cleanupTestCase()
@@ -190,7 +180,7 @@ private slots:
         Write_Registro_RS485.queue(rvb2->slot(Read_RVB_ATA_S1), novo);
         QCOMPARE(Write_Registro_RS485.get(rvb2->slot(Read_RVB_ATA_S1)).Address, 9);
         QVERIFY(QTest::qWaitFor([&] { return !Write_Registro_RS485.flag(rvb2->slot(Read_RVB_ATA_S1)); }, 30000));
-        QVERIFY(esperaCiclos(2));
+        QVERIFY(Espera_Ciclos(ciclos_, 2));
         // Read back from the gateway's nodes.
         QCOMPARE(Read_Registro_RS485.value(rvb2->slot(Read_RVB_ATA_S1)), novo);
         QCOMPARE(Read_Registro_RS485.value(rvb1->slot(Read_RVB_ATA_S1)), alarme1);
@@ -226,7 +216,7 @@ private slots:
         const int congelado = Read_Registro_RS485.value(n);
         QVERIFY(scan_->Slot_Sem_Leitura_Atual(n));
         QVERIFY(seco2->err.load() > 0);
-        QVERIFY(esperaCiclos(1));
+        QVERIFY(Espera_Ciclos(ciclos_, 1));
         QCOMPARE(Read_Registro_RS485.value(n), congelado);   // nothing made up meanwhile
         for (const Rele *r : reles_) {
             if (r == seco2)

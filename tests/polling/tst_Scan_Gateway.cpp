@@ -69,12 +69,6 @@ private:
         QCOMPARE(com_->config.Get_SerialEnable(), COM_TCP);   // Config.Conf as the tcp road has it
     }
 
-    bool esperaCiclos(int n, int ms = 30000)
-    {
-        const int alvo = ciclos_.load() + n;
-        return QTest::qWaitFor([&] { return ciclos_.load() >= alvo; }, ms);
-    }
-
     void paraPeer() { Para_Processo(peer_); }
 
 private slots:
@@ -137,7 +131,7 @@ private slots:
 
         scan_->Liga_Modelo(EQ_RVC, true);
         scan_->Set_Scan_Play();
-        QVERIFY(esperaCiclos(2));
+        QVERIFY(Espera_Ciclos(ciclos_, 2));
         QVERIFY(scan_->Parte_Indisponivel(EQ_RVC).isEmpty());
         for (int s = 0; s < 9; ++s) {
             const int slot = Read_RVC_TEMP_S1 + s;
@@ -172,7 +166,7 @@ private slots:
         configura(port, 3, 1, 7, true);
         scan_->Liga_Modelo(EQ_RVA, true);
         scan_->Set_Scan_Play();
-        QVERIFY(esperaCiclos(1));
+        QVERIFY(Espera_Ciclos(ciclos_, 1));
         QVERIFY(!scan_->Porta_Perdida());
 
         paraPeer();
@@ -201,7 +195,7 @@ private slots:
         scan_->Liga_Modelo(EQ_RVA, true);
         scan_->Liga_Modelo(EQ_RVB, true);
         scan_->Set_Scan_Play();
-        QVERIFY(esperaCiclos(2));
+        QVERIFY(Espera_Ciclos(ciclos_, 2));
 
         // Register r of unit u holds u * 1000 + r (the relays' numbering: table + 1).
         for (const auto &[slot, unidade] : {std::pair{Read_RVA_TEMP_S1, 3}, {Read_RVA_TEMP_S3, 3}, {Read_RVB_TEMP_S4, 5},

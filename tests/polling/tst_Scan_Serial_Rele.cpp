@@ -50,12 +50,6 @@ private:
         return s;
     }
 
-    bool esperaCiclos(int n, int ms = 20000)
-    {
-        const int alvo = ciclos_.load() + n;
-        return QTest::qWaitFor([&] { return ciclos_.load() >= alvo; }, ms);
-    }
-
 private slots:
     void init()
     {
@@ -100,7 +94,7 @@ private slots:
     {
         scan_->Liga_Modelo(EQ_RVB, true);
         scan_->Set_Scan_Play();
-        QVERIFY(esperaCiclos(1));
+        QVERIFY(Espera_Ciclos(ciclos_, 1, 20000));
         QCOMPARE(Read_Registro_RS485.value(Read_RVB_ADDRESS_ERS), 1);
         QCOMPARE(Read_Registro_RS485.value(Read_RVB_ST_SEN), 15);   // four sensors
         const std::uint64_t erros = Msg_RVB_Error.load();
@@ -111,7 +105,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Msg_RVB_RX.load() > rx + 5, 10000);
         com_->config.Set_Address_RVA(3);
         QCOMPARE(com_->config.Get_Address(), 3);
-        QVERIFY(esperaCiclos(3));
+        QVERIFY(Espera_Ciclos(ciclos_, 3, 20000));
 
         QCOMPARE(Read_Registro_RS485.value(Read_RVB_ADDRESS_ERS), 1);
         QCOMPARE(Read_Registro_RS485.value(Read_RVB_ST_SEN), 15);
@@ -129,7 +123,7 @@ private slots:
         scan_->diario.abre();
         scan_->Liga_Modelo(EQ_RVB, true);
         scan_->Set_Scan_Play();
-        QVERIFY(esperaCiclos(1));
+        QVERIFY(Espera_Ciclos(ciclos_, 1, 20000));
         const QList<Tipo_Evento> tipos{Tipo_Evento::Ventilacao_GR1, Tipo_Evento::Alarme,
                                        Tipo_Evento::Contagem_Desligamento, Tipo_Evento::Desligamento};
         QVERIFY(eventosDoSensor(1, tipos).isEmpty());   // 60 % load: below every setpoint

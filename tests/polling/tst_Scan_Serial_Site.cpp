@@ -11,6 +11,7 @@
 #include "Modelos.h"
 #include "Port_Com_RS485.h"
 #include "RelaySimTeste.h"
+#include "SiteTeste.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -36,25 +37,12 @@ private:
     QProcess sim_;
     Rele *rvb1_ = nullptr, *rvb2_ = nullptr;
 
-    bool esperaCiclos(int n, int ms = 30000)
-    {
-        const int alvo = ciclos_.load() + n;
-        return QTest::qWaitFor([&] { return ciclos_.load() >= alvo; }, ms);
-    }
-
 private slots:
     void initTestCase()
     {
         dir_ = std::make_unique<TempWorkDir>();
         const QString arquivo = dir_->parent() + QStringLiteral("/Reles.Conf");
-        QFile f(arquivo);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(kSite);
-        f.close();
-        // Before anything sized from the site is built, as the program does.
-        bool definido = false;
-        QVERIFY(Define_Site_Do_Arquivo(arquivo, &definido).isEmpty());
-        QVERIFY(definido);
+        QVERIFY(Define_Site_Teste(arquivo, kSite));
         QCOMPARE(Site_Reles().size(), std::size_t(3));
         rvb1_ = Site_Reles()[0];
         rvb2_ = Site_Reles()[2];
@@ -96,7 +84,7 @@ private slots:
         scan_->Liga_Modelo(rvb1_->id, true);
         scan_->Liga_Modelo(rvb2_->id, true);
         scan_->Set_Scan_Play();
-        QVERIFY(esperaCiclos(2));
+        QVERIFY(Espera_Ciclos(ciclos_, 2));
         // Each RVB answered at its own address (the relay reports it).
         QCOMPARE(Read_Registro_RS485.value(rvb1_->slot(Read_RVB_ADDRESS_ERS)), 12);
         QCOMPARE(Read_Registro_RS485.value(rvb2_->slot(Read_RVB_ADDRESS_ERS)), 9);
@@ -109,7 +97,7 @@ private slots:
         const int novo = alarme2 - 7;
         Write_Registro_RS485.queue(rvb2_->slot(Read_RVB_ATA_S1), novo);
         QCOMPARE(Write_Registro_RS485.get(rvb2_->slot(Read_RVB_ATA_S1)).Address, 9);
-        QVERIFY(esperaCiclos(3));
+        QVERIFY(Espera_Ciclos(ciclos_, 3));
         QVERIFY(!Write_Registro_RS485.flag(rvb2_->slot(Read_RVB_ATA_S1)));
         // Read back from the relays themselves.
         QCOMPARE(Read_Registro_RS485.value(rvb2_->slot(Read_RVB_ATA_S1)), novo);

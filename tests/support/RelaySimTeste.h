@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <atomic>
+
 // Starts relay-sim `modo` on a free port with the extra arguments and returns
 // the port it printed; 0 when it did not come up within 10 s.
 inline int Inicia_RelaySim(QProcess &sim, const QString &executavel, const QString &modo,
@@ -60,4 +62,12 @@ inline void Para_Processo(QProcess &p)
         p.kill();
         p.waitForFinished(3000);
     }
+}
+
+// Waits, events running, until `ciclos` (a scan's finished cycles) has grown by
+// `n`; false when it has not within `ms`.
+inline bool Espera_Ciclos(const std::atomic<int> &ciclos, int n, int ms = 30000)
+{
+    const int alvo = ciclos.load() + n;
+    return QTest::qWaitFor([&] { return ciclos.load() >= alvo; }, ms);
 }
